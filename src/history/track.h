@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "text/time.h"
+
+namespace history {
+
+// One track that went on air or comes up next: the record every source produces and the
+// service receives.
+struct Track {
+  std::string Title;
+  std::string Artist;        // empty when the source gives none
+  text::Time PlayedAt;       // the zero time when unset
+
+  // The same track: title, then artist, equal under simple case folding. PlayedAt plays no
+  // part. Compares in place, stopping at the first pair of characters that differs.
+  bool same(const Track& other) const;
+};
+
+// An ordered list of tracks that may also be absent; absent and empty differ only in JSON.
+using TrackList = std::optional<std::vector<Track>>;
+
+// Appends the compact JSON form of a track ({"title":…,"artist":…,"playedAt":…}, "artist" only
+// when not empty). False, with `out` unspecified, when the time cannot be written.
+bool appendTrackJson(std::string& out, const Track& track);
+
+// Appends a list: null when absent, [] when empty. False when a track cannot be written.
+bool appendTrackListJson(std::string& out, const TrackList& list);
+
+}  // namespace history

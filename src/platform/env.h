@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The environment, in UTF-8. Empty when the variable is not set.
+std::string getEnv(const std::string& name);
+
+// The user's home folder (USERPROFILE or the profile folder on Windows, $HOME on Linux), or
+// empty when the platform cannot name it.
+std::string homeFolder();
+
+// The user's configuration folder (%AppData% on Windows; $XDG_CONFIG_HOME or ~/.config on
+// Linux), or empty when the platform cannot name it.
+std::string configFolder();
+
+// The platform's path separator: '\\' on Windows, '/' elsewhere.
+char pathSeparator();
+
+// The command-line arguments after the program name, in UTF-8.
+std::vector<std::string> commandLineArgs(int argc, char** argv);
+
+}  // namespace platform

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "text/time.h"
+
+namespace platform {
+
+// The file system, with paths in UTF-8.
+
+struct FileStatus {
+  bool isFolder = false;
+  text::Time modified;
+};
+
+struct FolderEntry {
+  std::string name;
+  bool isFolder = false;
+};
+
+// The whole file, or nothing when it cannot be read.
+std::optional<std::string> readFile(const std::string& path);
+
+// Creates or truncates the file (new files get the mode, where the file system has modes) and
+// writes the data. False on any failure.
+bool writeFile(const std::string& path, const std::string& data, int mode);
+
+// Creates the folder and any missing parents with the mode. False on failure.
+bool makeFolders(const std::string& path, int mode);
+
+// The status of a path, following links; nothing when it cannot be queried.
+std::optional<FileStatus> fileStatus(const std::string& path);
+
+// The entries of a folder sorted by name (without "." and ".."); nothing when it cannot be listed.
+std::optional<std::vector<FolderEntry>> listFolder(const std::string& path);
+
+}  // namespace platform

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// The operating system's protected per-user store for one secret of this program, named by
+// `entry`. A store that cannot be reached reads as holding no entry, quickly and silently.
+class KeyStore {
+ public:
+  explicit KeyStore(std::string entry);
+
+  // The stored secret, or empty when there is none or the store cannot be reached.
+  std::string Read() const;
+  // Stores the secret in place of any earlier one. False when it could not be stored.
+  bool Replace(const std::string& secret) const;
+  // Removes the entry, if any.
+  void Remove() const;
+
+ private:
+  std::string entry_;
+};
+
+}  // namespace platform

@@ -1,0 +1,14 @@
+#!/bin/sh
+# Configures and builds one flavour: linux (the program and benchmarks), linux-asan (tests under
+# AddressSanitizer and UBSan) or windows (MinGW-w64, tests under Wine).
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+flavour=$1
+case "$flavour" in
+  linux) args="-DCMAKE_BUILD_TYPE=Release -DBL_BENCH=ON" ;;
+  linux-asan) args="-DCMAKE_BUILD_TYPE=Debug -DBL_SANITIZE=ON" ;;
+  windows) args="-DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$root/cmake/mingw-w64-x86_64.cmake" ;;
+  *) echo "usage: $0 linux|linux-asan|windows" >&2; exit 2 ;;
+esac
+cmake -S "$root" -B "$root/build/$flavour" -G Ninja $args >/dev/null
+cmake --build "$root/build/$flavour"

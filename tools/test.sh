@@ -1,0 +1,13 @@
+#!/bin/sh
+# Installs what is missing, builds both platforms and runs every test: Linux natively under
+# AddressSanitizer and UBSan, Windows under Wine.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/tools/install.sh"
+"$root/tools/build.sh" linux
+"$root/tools/build.sh" linux-asan
+"$root/tools/build.sh" windows
+status=0
+(cd "$root/build/linux-asan" && ctest --output-on-failure) || status=1
+(cd "$root/build/windows" && ctest --output-on-failure) || status=1
+exit $status
