@@ -1,14 +1,17 @@
 #!/bin/sh
 # Configures and builds one flavour: linux (the program and benchmarks), linux-asan (tests under
-# AddressSanitizer and UBSan) or windows (MinGW-w64, tests under Wine).
+# AddressSanitizer and UBSan) or windows (MinGW-w64, tests under Wine). An optional second
+# argument names another build folder under build/; further arguments go to the build tool.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 flavour=$1
+dir=${2:-$flavour}
+[ $# -ge 2 ] && shift 2 || shift 1
 case "$flavour" in
   linux) args="-DCMAKE_BUILD_TYPE=Release -DBL_BENCH=ON" ;;
   linux-asan) args="-DCMAKE_BUILD_TYPE=Debug -DBL_SANITIZE=ON" ;;
   windows) args="-DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$root/cmake/mingw-w64-x86_64.cmake" ;;
-  *) echo "usage: $0 linux|linux-asan|windows" >&2; exit 2 ;;
+  *) echo "usage: $0 linux|linux-asan|windows [folder [build-tool arguments]]" >&2; exit 2 ;;
 esac
-cmake -S "$root" -B "$root/build/$flavour" -G Ninja $args >/dev/null
-cmake --build "$root/build/$flavour"
+cmake -S "$root" -B "$root/build/$dir" -G Ninja $args >/dev/null
+cmake --build "$root/build/$dir" "$@"
