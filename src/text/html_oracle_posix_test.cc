@@ -1,0 +1,94 @@
+// Compares decodeHtmlText with Python's html.unescape on many generated texts. Python drops
+// the control characters and noncharacters that a numeric reference names, where HTML5 keeps
+// them; the oracle is told to keep them too.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "text/html.h"
+
+namespace text {
+namespace {
+
+const char kPython[] = "/usr/bin/python3";
+
+const char kOracle[] = R"(
+import html, sys
+html._invalid_codepoints = frozenset()
+src, dst = sys.argv[1], sys.argv[2]
+with open(src) as f, open(dst, 'w') as g:
+    for line in f:
+        text = bytes.fromhex(line.strip()).decode('utf-8')
+        g.write(html.unescape(text).encode('utf-8', 'surrogatepass').hex() + '\n')
+)";
+
+std::string toHex(const std::string& s) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : s) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+std::vector<std::string> generate(int count) {
+  const std::vector<std::string> pieces = {
+      "&", "&", "&", "#", "x", "X", ";", ";", "amp", "AMP", "not", "notin", "in", "lt", "gt",
+      "hellip", "AElig", "aelig", "frac12", "frac1", "nbsp", "CounterClockwiseContourIntegral",
+      "NotEqualTilde", "0", "1", "2", "9", "a", "e", "f", "F", "z", " ", "\xC3\xA9", "128",
+      "x80", "x9F", "D800", "dfff", "10FFFF", "110000", "99999999999", "0000", "13", "\t",
+      "<", "b>", "\n"};
+  std::mt19937 rng(20240501);
+  std::uniform_int_distribution<size_t> pick(0, pieces.size() - 1);
+  std::uniform_int_distribution<int> length(1, 12);
+  std::vector<std::string> out;
+  for (int i = 0; i < count; ++i) {
+    std::string s;
+    for (int n = length(rng); n > 0; --n) s += pieces[pick(rng)];
+    out.push_back(s);
+  }
+  return out;
+}
+
+TEST(DecodeHtmlTextOracle, MatchesPython) {
+  if (access(kPython, X_OK) != 0) GTEST_SKIP() << kPython << " not found";
+  std::string dir = ::testing::TempDir();
+  std::string in = dir + "html_oracle_in_" + std::to_string(getpid());
+  std::string out = dir + "html_oracle_out_" + std::to_string(getpid());
+  std::string script = dir + "html_oracle_" + std::to_string(getpid()) + ".py";
+  std::vector<std::string> texts = generate(20000);
+  {
+    std::ofstream f(in);
+    for (const auto& t : texts) f << toHex(t) << '\n';
+    std::ofstream s(script);
+    s << kOracle;
+  }
+  std::string command = std::string(kPython) + " " + script + " " + in + " " + out;
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::ifstream f(out);
+  std::string line;
+  size_t i = 0;
+  int failures = 0;
+  while (std::getline(f, line) && i < texts.size()) {
+    std::string got = toHex(decodeHtmlText(texts[i]));
+    if (got != line && ++failures <= 10) {
+      ADD_FAILURE() << "input " << toHex(texts[i]) << "\n python " << line << "\n ours   " << got;
+    }
+    ++i;
+  }
+  EXPECT_EQ(i, texts.size());
+  std::remove(in.c_str());
+  std::remove(out.c_str());
+  std::remove(script.c_str());
+}
+
+}  // namespace
+}  // namespace text
