@@ -9,6 +9,9 @@ namespace platform {
 // The environment, in UTF-8. Empty when the variable is not set.
 std::string getEnv(const std::string& name);
 
+// Sets (or, with an empty value, removes) a variable of this process's environment; for tests.
+void setEnv(const std::string& name, const std::string& value);
+
 // The user's home folder (USERPROFILE or the profile folder on Windows, $HOME on Linux), or
 // empty when the platform cannot name it.
 std::string homeFolder();

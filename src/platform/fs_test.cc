@@ -1,0 +1,86 @@
+#include "platform/fs.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+
+#include "platform/env.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device rd;
+    dir_ = fs::temp_directory_path() / ("bl-fs-" + std::to_string(rd()));
+    fs::create_directories(dir_);
+    root_ = dir_.string();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string path(const std::string& name) const { return root_ + pathSeparator() + name; }
+
+  fs::path dir_;
+  std::string root_;
+};
+
+TEST_F(FsTest, WritesAndReadsWholeFilesWithUtf8Names) {
+  std::string name = path("Caf\xC3\xA9 \xE2\x80\xA6.txt");
+  std::string data("a\0b\r\n\xFF", 6);
+  ASSERT_TRUE(writeFile(name, data, 0600));
+  EXPECT_EQ(readFile(name), data);
+  ASSERT_TRUE(writeFile(name, "x", 0600));  // truncates
+  EXPECT_EQ(readFile(name), "x");
+  EXPECT_EQ(readFile(path("missing")), std::nullopt);
+  EXPECT_FALSE(writeFile(path("no") + pathSeparator() + "such", "x", 0600));
+}
+
+TEST_F(FsTest, MakesNestedFoldersAndReportsStatus) {
+  std::string nested = path("a") + pathSeparator() + "b" + pathSeparator() + "c";
+  ASSERT_TRUE(makeFolders(nested, 0700));
+  EXPECT_TRUE(makeFolders(nested, 0700));  // already there
+  auto st = fileStatus(nested);
+  ASSERT_TRUE(st);
+  EXPECT_TRUE(st->isFolder);
+
+  ASSERT_TRUE(writeFile(path("f"), "x", 0600));
+  EXPECT_FALSE(makeFolders(path("f"), 0700));
+  auto fst = fileStatus(path("f"));
+  ASSERT_TRUE(fst);
+  EXPECT_FALSE(fst->isFolder);
+  EXPECT_FALSE(fileStatus(path("missing")));
+}
+
+TEST_F(FsTest, ReportsModificationTimes) {
+  ASSERT_TRUE(writeFile(path("old.m3u"), "", 0600));
+  auto when = fs::file_time_type::clock::now() - std::chrono::hours(30);
+  fs::last_write_time(dir_ / "old.m3u", when);
+  auto st = fileStatus(path("old.m3u"));
+  ASSERT_TRUE(st);
+  auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                 std::chrono::system_clock::now().time_since_epoch())
+                 .count();
+  EXPECT_NEAR(static_cast<double>(now - st->modified.sec), 30 * 3600, 60);
+}
+
+TEST_F(FsTest, ListsFoldersSortedByName) {
+  ASSERT_TRUE(writeFile(path("b.m3u"), "", 0600));
+  ASSERT_TRUE(writeFile(path("a.m3u"), "", 0600));
+  ASSERT_TRUE(makeFolders(path("c.m3u"), 0700));
+  auto entries = listFolder(root_);
+  ASSERT_TRUE(entries);
+  ASSERT_EQ(entries->size(), 3u);
+  EXPECT_EQ((*entries)[0].name, "a.m3u");
+  EXPECT_FALSE((*entries)[0].isFolder);
+  EXPECT_EQ((*entries)[1].name, "b.m3u");
+  EXPECT_EQ((*entries)[2].name, "c.m3u");
+  EXPECT_TRUE((*entries)[2].isFolder);
+  EXPECT_FALSE(listFolder(path("missing")));
+}
+
+}  // namespace
+}  // namespace platform

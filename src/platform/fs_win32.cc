@@ -1,0 +1,119 @@
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/fs.h"
+#include "platform/wide_win32.h"
+
+namespace platform {
+namespace {
+
+// Closes a Win32 handle when it goes out of scope.
+class Handle {
+ public:
+  explicit Handle(HANDLE h) : h_(h) {}
+  ~Handle() {
+    if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HANDLE get() const { return h_; }
+  bool release() {
+    HANDLE h = h_;
+    h_ = INVALID_HANDLE_VALUE;
+    return CloseHandle(h) != 0;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+// FILETIME counts 100 ns steps since 1601-01-01 UTC.
+text::Time fromFileTime(FILETIME ft) {
+  int64_t ticks = static_cast<int64_t>((static_cast<uint64_t>(ft.dwHighDateTime) << 32) |
+                                       ft.dwLowDateTime);
+  constexpr int64_t kEpochDiff = 11644473600;  // seconds from 1601 to 1970
+  int64_t sec = ticks / 10000000 - kEpochDiff;
+  return text::Time::fromUnix(sec, static_cast<int32_t>((ticks % 10000000) * 100));
+}
+
+}  // namespace
+
+std::optional<std::string> readFile(const std::string& path) {
+  Handle h(CreateFileW(widen(path).c_str(), GENERIC_READ,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (h.get() == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::string data;
+  char buf[65536];
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(h.get(), buf, sizeof buf, &n, nullptr)) return std::nullopt;
+    if (n == 0) return data;
+    data.append(buf, n);
+  }
+}
+
+bool writeFile(const std::string& path, const std::string& data, int /*mode*/) {
+  Handle h(CreateFileW(widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (h.get() == INVALID_HANDLE_VALUE) return false;
+  size_t done = 0;
+  while (done < data.size()) {
+    DWORD n = 0;
+    DWORD want = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1 << 30));
+    if (!WriteFile(h.get(), data.data() + done, want, &n, nullptr) || n == 0) return false;
+    done += n;
+  }
+  return h.release();
+}
+
+bool makeFolders(const std::string& path, int /*mode*/) {
+  if (path.empty()) return false;
+  std::wstring wpath = widen(path);
+  for (size_t end = 1; end <= wpath.size(); ++end) {
+    if (end != wpath.size() && wpath[end] != L'\\' && wpath[end] != L'/') continue;
+    std::wstring prefix = wpath.substr(0, end);
+    if (prefix.back() == L':') continue;  // a drive, "C:"
+    if (!CreateDirectoryW(prefix.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS &&
+        GetLastError() != ERROR_ACCESS_DENIED) {
+      return false;
+    }
+  }
+  DWORD attrs = GetFileAttributesW(wpath.c_str());
+  return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::optional<FileStatus> fileStatus(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(widen(path).c_str(), GetFileExInfoStandard, &data)) {
+    return std::nullopt;
+  }
+  return FileStatus{(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                    fromFileTime(data.ftLastWriteTime)};
+}
+
+std::optional<std::vector<FolderEntry>> listFolder(const std::string& path) {
+  std::wstring pattern = widen(path);
+  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                              nullptr, 0);
+  if (h == INVALID_HANDLE_VALUE) {
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) return std::vector<FolderEntry>{};
+    return std::nullopt;
+  }
+  std::vector<FolderEntry> entries;
+  do {
+    std::string name = narrow(found.cFileName);
+    if (name == "." || name == "..") continue;
+    entries.push_back({std::move(name), (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+  } while (FindNextFileW(h, &found));
+  FindClose(h);
+  std::sort(entries.begin(), entries.end(),
+            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+  return entries;
+}
+
+}  // namespace platform
