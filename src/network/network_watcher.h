@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "history/track.h"
+#include "platform/clock.h"
+#include "platform/error.h"
+#include "platform/http_client.h"
+#include "text/time.h"
+
+namespace network {
+
+// One deck's reading within one poll.
+struct deckState {
+  int deck = 0;         // 1 to 4; 0 for a reading that failed
+  bool audible = false;
+  history::Track track;  // empty when no song is loaded; PlayedAt is always the zero time
+};
+
+// The live reader: VirtualDJ's Network Control on 127.0.0.1, read once per tick by the
+// poll-and-send loop. It decides which deck is on air, reports a track once it has stood on
+// air for 20 seconds, and works out the tracks coming up next. One watcher lives for the whole
+// run and is never reset; only the loop's thread calls it. Time comes from the clock given at
+// creation, which must outlive the watcher.
+class NetworkWatcher {
+ public:
+  NetworkWatcher(int64_t port, std::string password, platform::Clock& clock);
+  NetworkWatcher(const NetworkWatcher&) = delete;
+  NetworkWatcher& operator=(const NetworkWatcher&) = delete;
+
+  // Sends one script and returns its trimmed answer, or an empty answer and the error: the
+  // HTTP client's when no reply came, "VirtualDJ said <status>" for any status but 200, and
+  // an error with nothing sent for a port outside 1 to 65535. Never retries.
+  platform::Result<std::string> query(const std::string& script);
+
+  // True exactly when "get_clock" is answered with status 200.
+  bool Available();
+
+  // Reads deck n: "loaded", then, only when loaded, "is_audible" and the title and artist.
+  // The error is that of "loaded"; the other queries read a failure as an empty answer.
+  platform::Result<deckState> readDeck(int n);
+
+  // One poll: sandbox, decks 1 to 4, the up-next step, then the on-air update. Returns the
+  // newly confirmed on-air track (carrying the time it was first seen) or an absent list. A
+  // failed "sandbox" or deck 1 or 2 "loaded" query is returned as the error and changes
+  // nothing.
+  platform::Result<history::TrackList> Poll();
+
+  // Automix's list of songs to come, positions 1 to 5, ending at the first empty title;
+  // absent when automix is off or names no song.
+  history::TrackList readAutomix();
+
+  // Steadies the up-next list: a list is due once it has stood unchanged for `wait`; an
+  // unchanged non-empty list is due again 300 seconds after the last hand-over.
+  void updateUpNext(const history::TrackList& list, text::Duration wait);
+
+  // The due up-next list, once: absent when nothing is due, present and empty when what is
+  // due is that nothing comes next.
+  history::TrackList TakeUpNext();
+
+  // The state, in the order the design lists it. Tests read it; only the loop writes port and
+  // password, at creation.
+  int64_t port;
+  std::string password;                          // empty for none; sent exactly as given
+  std::unique_ptr<platform::HttpClient> client;  // made by the first query
+  int lastDeck = 0;                  // deck chosen as on air by the last poll; 0 for none
+  history::Track candidate;          // on-air track waiting for confirmation; PlayedAt unset
+  text::Time candidateSince;         // when candidate was taken
+  history::Track lastSent;           // the track Poll returned last, with its PlayedAt
+  std::vector<history::Track> recent;  // tracks Poll returned, oldest first, at most 10
+  history::TrackList nextSeen;       // up-next list as last worked out
+  text::Time nextSeenSince;          // when nextSeen took its present form
+  history::TrackList nextConfirmed;  // up-next list that stood long enough: absent or 1 to 5
+  bool nextReady = false;            // a hand-over of nextConfirmed is due
+  text::Time nextTaken;              // when TakeUpNext last handed a list over
+
+ private:
+  // The up-next step of a poll, given the poll's decks and its on-air deck (or null).
+  void upNextStep(const std::vector<deckState>& decks, const deckState* onAir);
+
+  platform::Clock& clock_;
+};
+
+}  // namespace network

@@ -1,0 +1,71 @@
+#include "network/query.h"
+
+#include <chrono>
+#include <utility>
+
+#include "network/network_watcher.h"
+#include "text/space.h"
+
+namespace network {
+
+namespace {
+
+constexpr std::chrono::milliseconds kQueryTimeout{1500};
+constexpr std::size_t kAnswerCap = 4096;
+
+bool unreserved(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+         c == '-' || c == '_' || c == '.' || c == '~';
+}
+
+}  // namespace
+
+std::string escapeQueryComponent(std::string_view s) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(s.size() * 3);
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (unreserved(c)) {
+      out += ch;
+    } else if (c == ' ') {
+      out += '+';
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0x0F];
+    }
+  }
+  return out;
+}
+
+std::string queryUrl(int64_t port, std::string_view script) {
+  return "http://127.0.0.1:" + std::to_string(port) + "/query?script=" +
+         escapeQueryComponent(script);
+}
+
+platform::Result<std::string> NetworkWatcher::query(const std::string& script) {
+  if (!client) client = std::make_unique<platform::HttpClient>(kQueryTimeout);
+
+  platform::HttpRequest request;
+  request.method = "GET";
+  request.url = queryUrl(port, script);
+  // Port 0 never reaches a server: some HTTP stacks read it as "the default port" and would
+  // ask whatever listens on port 80. So only 1 to 65535 go out.
+  if (port < 1 || port > 65535) {
+    return {"", platform::Error("Get \"" + request.url + "\": invalid port " +
+                                std::to_string(port))};
+  }
+  if (!password.empty()) request.headers.emplace_back("Authorization", "Bearer " + password);
+
+  platform::Result<platform::HttpResponse> reply = client->Do(request, kAnswerCap);
+  if (reply.error) return {"", reply.error};
+  if (reply.value.status != 200) {
+    return {"", platform::Error("VirtualDJ said " + reply.value.statusText)};
+  }
+  return {std::string(text::trimSpace(reply.value.body)), {}};
+}
+
+bool NetworkWatcher::Available() { return !query("get_clock").error; }
+
+}  // namespace network

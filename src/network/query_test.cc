@@ -1,0 +1,200 @@
+#include "network/query.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "network/network_watcher.h"
+#include "platform/fake_clock.h"
+#include "testing/http_server.h"
+
+namespace network {
+namespace {
+
+using testing_support::HttpServer;
+using testing_support::RecordedRequest;
+using testing_support::Reply;
+
+TEST(EscapeQueryComponentTest, Table) {
+  struct Case {
+    std::string in;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"deck 1 get_loaded_song 'title'", "deck+1+get_loaded_song+%27title%27"},
+      {"get_automix_song 'artist' 5", "get_automix_song+%27artist%27+5"},
+      {"AZaz09-_.~", "AZaz09-_.~"},
+      {"a+b&c/d%e=f?g#h", "a%2Bb%26c%2Fd%25e%3Df%3Fg%23h"},
+      {"\"x\"", "%22x%22"},
+      {"Caf\xC3\xA9", "Caf%C3%A9"},
+      {std::string("\t\n\x7F\0", 4), "%09%0A%7F%00"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(escapeQueryComponent(c.in), c.want);
+  }
+  EXPECT_EQ(queryUrl(8080, "deck 1 loaded"), "http://127.0.0.1:8080/query?script=deck+1+loaded");
+}
+
+// A server that gives every request the same reply.
+class QueryTest : public ::testing::Test {
+ protected:
+  void serve(Reply reply) {
+    server_.emplace([reply](const RecordedRequest&) { return reply; });
+    watcher_.port = server_->port();
+  }
+  Reply ok(std::string body) {
+    Reply r;
+    r.version = "HTTP/1.0";
+    r.body = std::move(body);
+    return r;
+  }
+
+  platform::FakeClock clock_;
+  NetworkWatcher watcher_{0, "", clock_};
+  std::optional<HttpServer> server_;
+};
+
+TEST_F(QueryTest, SendsTheEscapedScriptAndTrimsTheAnswer) {
+  serve(ok("  Blue Monday\r\n"));
+  platform::Result<std::string> got = watcher_.query("deck 1 get_loaded_song 'title'");
+  ASSERT_FALSE(got.error) << got.error.message();
+  EXPECT_EQ(got.value, "Blue Monday");
+  const auto requests = server_->requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "GET");
+  EXPECT_EQ(requests[0].target, "/query?script=deck+1+get_loaded_song+%27title%27");
+  EXPECT_EQ(requests[0].body, "");
+  EXPECT_FALSE(requests[0].header("Content-Length"));
+}
+
+TEST_F(QueryTest, AuthorizationOnlyWithAPassword) {
+  struct Case {
+    std::string password;
+    std::optional<std::string> header;  // the line as it must appear, or none at all
+  };
+  const Case cases[] = {
+      {"", std::nullopt},
+      {"secret", "\r\nAuthorization: Bearer secret\r\n"},
+      {" two words ", "\r\nAuthorization: Bearer  two words \r\n"},
+      {"p\xC3\xA4ss", "\r\nAuthorization: Bearer p\xC3\xA4ss\r\n"},
+  };
+  serve(ok("yes"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE("password \"" + c.password + "\"");
+    server_->clearRequests();
+    NetworkWatcher w(server_->port(), c.password, clock_);
+    ASSERT_FALSE(w.query("sandbox").error);
+    const auto requests = server_->requests();
+    ASSERT_EQ(requests.size(), 1u);
+    if (c.header) {
+      EXPECT_NE(requests[0].raw.find(*c.header), std::string::npos) << requests[0].raw;
+    } else {
+      EXPECT_FALSE(requests[0].header("Authorization")) << requests[0].raw;
+    }
+  }
+}
+
+TEST_F(QueryTest, AnyStatusBut200Fails) {
+  struct Case {
+    int status;
+    std::string reason;
+    std::string body;
+    std::string error;
+  };
+  const Case cases[] = {
+      {204, "No Content", "", "VirtualDJ said 204 No Content"},
+      {201, "Created", "yes", "VirtualDJ said 201 Created"},
+      {401, "Unauthorized", "Unauthorized", "VirtualDJ said 401 Unauthorized"},
+      {503, "Service Unavailable", "busy", "VirtualDJ said 503 Service Unavailable"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    Reply r = ok(c.body);
+    r.status = c.status;
+    r.reason = c.reason;
+    serve(r);
+    platform::Result<std::string> got = watcher_.query("get_clock");
+    ASSERT_TRUE(got.error);
+    EXPECT_EQ(got.error.message(), c.error);
+    EXPECT_EQ(got.value, "");
+    EXPECT_FALSE(watcher_.Available());
+  }
+}
+
+TEST_F(QueryTest, AnErrorAnswerWithStatus200IsAnAnswer) {
+  serve(ok("error:-2147467259"));
+  platform::Result<std::string> got = watcher_.query("no_such_script");
+  EXPECT_FALSE(got.error);
+  EXPECT_EQ(got.value, "error:-2147467259");
+}
+
+TEST_F(QueryTest, ReadsAtMost4096BytesAndTrimsAfterwards) {
+  // The space at byte 4096 ends what is read, and the trim then takes it off.
+  serve(ok(std::string(4095, 'x') + " " + std::string(1000, 'y')));
+  platform::Result<std::string> got = watcher_.query("get_clock");
+  ASSERT_FALSE(got.error) << got.error.message();
+  EXPECT_EQ(got.value, std::string(4095, 'x'));
+}
+
+TEST_F(QueryTest, OneClientForEveryQuery) {
+  serve(ok("09:18 AM"));
+  EXPECT_EQ(watcher_.client, nullptr);
+  ASSERT_TRUE(watcher_.Available());
+  const platform::HttpClient* first = watcher_.client.get();
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(watcher_.Available());
+  EXPECT_EQ(watcher_.client.get(), first);
+  EXPECT_EQ(server_->requests().size(), 2u);
+  EXPECT_EQ(server_->requests()[1].target, "/query?script=get_clock");
+}
+
+TEST_F(QueryTest, NothingListening) {
+  int port;
+  {
+    HttpServer gone([](const RecordedRequest&) { return Reply{}; });
+    port = gone.port();
+  }
+  watcher_.port = port;
+  const auto start = std::chrono::steady_clock::now();
+  platform::Result<std::string> got = watcher_.query("get_clock");
+  EXPECT_TRUE(got.error);
+  EXPECT_EQ(got.value, "");
+  EXPECT_FALSE(watcher_.Available());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
+}
+
+TEST_F(QueryTest, PortOutOfRangeSendsNothing) {
+  serve(ok("09:18 AM"));
+  // server port + 65536 would reach the server if the number were cut to 16 bits.
+  for (int64_t port : {int64_t{-1}, int64_t{0}, int64_t{65536}, server_->port() + int64_t{65536},
+                       int64_t{1} << 40}) {
+    SCOPED_TRACE(port);
+    watcher_.port = port;
+    platform::Result<std::string> got = watcher_.query("get_clock");
+    EXPECT_TRUE(got.error);
+    EXPECT_EQ(got.value, "");
+    EXPECT_FALSE(watcher_.Available());
+  }
+  EXPECT_EQ(server_->connections(), 0);
+}
+
+// The one test that takes real time: the client's overall limit of 1.5 seconds.
+TEST_F(QueryTest, ASilentServerFailsAfterOneAndAHalfSeconds) {
+  Reply r;
+  r.hang = true;
+  serve(r);
+  const auto start = std::chrono::steady_clock::now();
+  platform::Result<std::string> got = watcher_.query("get_clock");
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_TRUE(got.error);
+  EXPECT_EQ(got.value, "");
+  EXPECT_GE(took, std::chrono::milliseconds(1400));
+  EXPECT_LT(took, std::chrono::milliseconds(4000));
+}
+
+}  // namespace
+}  // namespace network
