@@ -1,0 +1,211 @@
+#include "history/history_watcher.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "history/test_folder.h"
+#include "platform/fake_clock.h"
+#include "platform/local_time.h"
+
+namespace history {
+namespace {
+
+using std::chrono::hours;
+using std::chrono::minutes;
+
+text::Time local(int year, int month, int day, int hour = 0, int minute = 0) {
+  return platform::fromLocal(text::Civil{year, month, day, hour, minute, 0, 0});
+}
+
+// Playlist lines for the titles, each with a play time one minute after the previous one.
+std::string entries(const std::string& prefix, int from, int to, text::Time first) {
+  std::string out;
+  for (int i = from; i < to; ++i) {
+    out += "#EXTVDJ:<lastplaytime>" + std::to_string(first.sec + 60 * i) +
+           "</lastplaytime><artist>Ann</artist><title>" + prefix + std::to_string(i) +
+           "</title>\nD:\\Music\\" + prefix + std::to_string(i) + ".mp3\n";
+  }
+  return out;
+}
+
+std::vector<std::string> titles(const std::vector<Track>& tracks) {
+  std::vector<std::string> out;
+  for (const Track& t : tracks) out.push_back(t.Title);
+  return out;
+}
+
+// A History folder on disk and a watcher on it, with a fake clock that starts at `start_`.
+class WatcherTest : public ::testing::Test {
+ protected:
+  WatcherTest() : clock_(start_), watcher_(clock_) { watcher_.folder = folder_.path(); }
+
+  // Moves the clock on and writes the playlist, modified at the new time.
+  void writeLater(const std::string& name, const std::string& data) {
+    clock_.Advance(minutes(1));
+    folder_.write(name, data, clock_.Now());
+  }
+
+  const text::Time start_ = text::Time::fromUnix(1740859445);
+  TestFolder folder_;
+  platform::FakeClock clock_;
+  HistoryWatcher watcher_;
+};
+
+TEST_F(WatcherTest, OldPlaylistCountsAsHandled) {
+  const std::string old = entries("Old", 0, 10, start_ + hours(-2));
+  folder_.write("2025-03-01.m3u", old, start_ + hours(-1));
+  EXPECT_TRUE(watcher_.Poll().empty());
+  EXPECT_EQ(watcher_.started, start_);
+  EXPECT_EQ(watcher_.file, folder_.at("2025-03-01.m3u"));
+  EXPECT_EQ(watcher_.seen, 10u);
+
+  writeLater("2025-03-01.m3u", old + entries("Old", 10, 11, clock_.Now()));
+  EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Old10"});
+  EXPECT_TRUE(watcher_.Poll().empty());
+  EXPECT_EQ(watcher_.seen, 11u);
+}
+
+TEST_F(WatcherTest, PlaylistCreatedAfterStartIsReturnedWhole) {
+  EXPECT_TRUE(watcher_.Poll().empty());  // no playlist yet
+  EXPECT_EQ(watcher_.started, start_);
+  writeLater("2025-03-01.m3u", entries("New", 0, 3, clock_.Now()));
+  EXPECT_EQ(titles(watcher_.Poll()), (std::vector<std::string>{"New0", "New1", "New2"}));
+  EXPECT_EQ(watcher_.started, start_);
+}
+
+TEST_F(WatcherTest, NewDaysPlaylistReplacesTheOld) {
+  folder_.write("2025-02-28.m3u", entries("Old", 0, 5, start_ + hours(-3)), start_ + hours(-2));
+  EXPECT_TRUE(watcher_.Poll().empty());
+
+  const std::string day2 = entries("Day", 0, 2, clock_.Now());
+  writeLater("2025-03-01.m3u", day2);
+  EXPECT_EQ(titles(watcher_.Poll()), (std::vector<std::string>{"Day0", "Day1"}));
+  EXPECT_EQ(watcher_.file, folder_.at("2025-03-01.m3u"));
+
+  writeLater("2025-03-01.m3u", day2 + entries("Day", 2, 3, clock_.Now()));
+  EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Day2"});
+}
+
+TEST_F(WatcherTest, ShrunkenPlaylistLowersSeen) {
+  folder_.write("2025-03-01.m3u", entries("A", 0, 10, start_ + hours(-2)), start_ + hours(-1));
+  EXPECT_TRUE(watcher_.Poll().empty());
+  EXPECT_EQ(watcher_.seen, 10u);
+
+  const std::string four = entries("B", 0, 4, clock_.Now());
+  writeLater("2025-03-01.m3u", four);
+  EXPECT_TRUE(watcher_.Poll().empty());
+  EXPECT_EQ(watcher_.seen, 4u);
+
+  writeLater("2025-03-01.m3u", four + entries("B", 4, 5, clock_.Now()));
+  EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"B4"});
+}
+
+TEST_F(WatcherTest, DeletedNewestFallsBackToOlder) {
+  folder_.write("2025-02-28.m3u", entries("Old", 0, 7, start_ + hours(-30)), start_ + hours(-20));
+  EXPECT_TRUE(watcher_.Poll().empty());
+  writeLater("2025-03-01.m3u", entries("New", 0, 2, clock_.Now()));
+  EXPECT_EQ(watcher_.Poll().size(), 2u);
+
+  std::filesystem::remove(std::filesystem::path(folder_.at("2025-03-01.m3u")));
+  EXPECT_TRUE(watcher_.Poll().empty());
+  EXPECT_EQ(watcher_.file, folder_.at("2025-02-28.m3u"));
+  EXPECT_EQ(watcher_.seen, 7u);
+}
+
+TEST_F(WatcherTest, MissingFolderReadsAsNothing) {
+  watcher_.folder = folder_.at("absent");
+  EXPECT_TRUE(watcher_.Poll().empty());
+  EXPECT_EQ(watcher_.started, start_);
+  EXPECT_EQ(watcher_.file, "");
+  EXPECT_EQ(watcher_.seen, 0u);
+}
+
+TEST_F(WatcherTest, StalePlayTimesBecomeNow) {
+  clock_.Advance(hours(10));
+  const text::Time now = clock_.Now();
+  const auto line = [](const std::string& title, text::Time played) {
+    return "#EXTVDJ:<lastplaytime>" + std::to_string(played.sec) + "</lastplaytime><title>" +
+           title + "</title>\n";
+  };
+  const std::string playlist = "#EXTVDJ:<title>None</title>\n" + line("Seven", now + hours(-7)) +
+                               line("Six", now + hours(-6)) + line("Five", now + hours(-5)) +
+                               line("Later", now + hours(1)) + line("Past6", now + hours(-6) + std::chrono::seconds(-1));
+  folder_.write("2025-03-01.m3u", playlist, now);
+  const std::vector<Track> got = watcher_.Poll();
+  ASSERT_EQ(got.size(), 6u);
+  EXPECT_EQ(got[0].PlayedAt, now);
+  EXPECT_EQ(got[1].PlayedAt, now);
+  EXPECT_EQ(got[2].PlayedAt, now + hours(-6));
+  EXPECT_EQ(got[3].PlayedAt, now + hours(-5));
+  EXPECT_EQ(got[4].PlayedAt, now + hours(1));
+  EXPECT_EQ(got[5].PlayedAt, now);
+}
+
+TEST(NewestHistoryFile, PicksLatestPlaylist) {
+  TestFolder folder;
+  EXPECT_EQ(newestHistoryFile(folder.path()).path, "");
+  EXPECT_EQ(newestHistoryFile(folder.at("absent")).path, "");
+
+  const text::Time ten = local(2024, 5, 1, 10), eleven = local(2024, 5, 1, 11);
+  folder.write("a.m3u", "", ten);
+  folder.write("b.m3u", "", eleven);
+  folder.write("z.m3u8", "", eleven + hours(1));
+  folder.write("y.txt", "", eleven + hours(1));
+  folder.makeFolder("c.m3u");
+  TestFolder::setModified(folder.at("c.m3u"), eleven + hours(2));
+  folder.makeFolder("2024");
+  folder.write("2024/newer.m3u", "", eleven + hours(3));
+  Candidate got = newestHistoryFile(folder.path());
+  EXPECT_EQ(got.path, folder.at("b.m3u"));
+  EXPECT_EQ(got.mod, eleven);
+
+  folder.write("UPPER.M3U", "", eleven + hours(1));
+  EXPECT_EQ(newestHistoryFile(folder.path()).path, folder.at("UPPER.M3U"));
+  folder.write(".m3u", "", eleven + hours(2));
+  EXPECT_EQ(newestHistoryFile(folder.path()).path, folder.at(".m3u"));
+
+  // Of equal times, the first by name.
+  folder.write("0.m3u", "", eleven + hours(2));
+  EXPECT_EQ(newestHistoryFile(folder.path()).path, folder.at(".m3u"));
+}
+
+TEST(FileDay, Table) {
+  const text::Time mod = local(2024, 6, 15, 13, 30);
+  const struct {
+    const char* path;
+    text::Time want;
+  } cases[] = {
+      {"2024-05-01.m3u", local(2024, 5, 1)},
+      {"D:\\VDJ\\History\\History 2024-05-01 (2).m3u", local(2024, 5, 1)},
+      {"/home/dj/VirtualDJ/History/2024-05-01.m3u", local(2024, 5, 1)},
+      {"2024-05-01 2023-01-01.m3u", local(2024, 5, 1)},
+      {"2024-02-29.m3u", local(2024, 2, 29)},
+      {"2024-05-01.M3U", mod},
+      {"2024-02-30.m3u", mod},
+      {"2023-02-29.m3u", mod},
+      {"2024-13-01.m3u", mod},
+      {"2024-02-30 2024-05-01.m3u", mod},  // only the first date counts
+      {"set-2024-5-1.m3u", mod},
+      {"2024-05-01\\other.m3u", mod},
+      {"2024-05-01.m3u.bak", mod},
+      {"x.m3u", mod},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(fileDay(c.path, mod), c.want);
+  }
+}
+
+TEST(BirthBefore, StrictlyEarlier) {
+  const text::Time t = text::Time::fromUnix(1000);
+  EXPECT_TRUE(birthBefore(platform::FileStatus{false, text::Time::fromUnix(999)}, t));
+  EXPECT_FALSE(birthBefore(platform::FileStatus{false, t}, t));
+  EXPECT_FALSE(birthBefore(platform::FileStatus{false, text::Time::fromUnix(1001)}, t));
+}
+
+}  // namespace
+}  // namespace history

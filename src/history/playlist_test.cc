@@ -1,0 +1,230 @@
+#include "history/playlist.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/local_time.h"
+
+namespace history {
+namespace {
+
+// The local clock time on a day, whatever the test machine's time zone.
+text::Time local(int year, int month, int day, int hour = 0, int minute = 0) {
+  return platform::fromLocal(text::Civil{year, month, day, hour, minute, 0, 0});
+}
+
+text::Time unset() { return text::Time{}; }
+
+struct Want {
+  std::string title;
+  std::string artist;
+  text::Time played;
+};
+
+struct Case {
+  const char* name;
+  std::string text;
+  std::vector<Want> want;
+};
+
+void expectEntries(const std::vector<Track>& got, const std::vector<Want>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE("entry " + std::to_string(i));
+    EXPECT_EQ(got[i].Title, want[i].title);
+    EXPECT_EQ(got[i].Artist, want[i].artist);
+    EXPECT_EQ(got[i].PlayedAt, want[i].played)
+        << got[i].PlayedAt.sec << " against " << want[i].played.sec;
+  }
+}
+
+const char kUtf16[] =
+    "\xFF\xFE#\0E\0X\0T\0V\0D\0J\0:\0<\0t\0i\0t\0l\0e\0>\0A\0<\0/\0t\0i\0t\0l\0e\0>\0\n\0";
+
+TEST(ParseHistory, Table) {
+  const text::Time t1 = text::Time::fromUnix(1700000000);  // 2023-11-14 22:13:20 UTC
+  const Case cases[] = {
+      {"entry line",
+       "#EXTVDJ:<time>22:19</time><lastplaytime>1700000000</lastplaytime>"
+       "<filesize>4244095</filesize><artist>Ann</artist><title>Song</title>\n"
+       "D:\\Music\\Ann - Song.mp3\n",
+       {{"Song", "Ann", t1}}},
+      {"CR LF line ends",
+       "#EXTVDJ:<artist>Ann</artist><title>Song</title><lastplaytime>1700000000</lastplaytime>\r\n"
+       "D:\\Music\\Ann - Song.mp3\r\n"
+       "#EXTINF:200,Bo - Tune\r\nD:\\Music\\x.mp3\r\n",
+       {{"Song", "Ann", t1}, {"Tune", "Bo", unset()}}},
+      {"header and byte-order marks",
+       "\xEF\xBB\xBF#EXTM3U\n\xEF\xBB\xBF#EXTVDJ:<title>A</title>\n"
+       "#EXTINF:1,X - Y\n \xEF\xBB\xBF#EXTVDJ:<title>B</title>\n",
+       {{"A", "", unset()}, {"Y", "X", unset()}}},
+      {"last line without LF", "#EXTVDJ:<title>A</title>\n#EXTVDJ:<title>B</title>",
+       {{"A", "", unset()}, {"B", "", unset()}}},
+      {"lower-case directive is a comment", "#extvdj:<title>A</title>\n#EXTinf:1,B\nx.mp3", {}},
+      {"blank title makes no entry", "#EXTVDJ:<title> </title>\n", {}},
+      {"title trimmed, artist decoded",
+       "#EXTVDJ:<artist> Ann &amp; Bo </artist><title> Song</title>\n"
+       "#EXTVDJ:<artist>Ann & Bo</artist><title>Song</title>\n",
+       {{"Song", "Ann & Bo", unset()}, {"Song", "Ann & Bo", unset()}}},
+      {"artist and title inside the title stay there",
+       "#EXTVDJ:<artist></artist><title>Ann - Song</title>\n", {{"Ann - Song", "", unset()}}},
+      {"two title elements: the first counts", "#EXTVDJ:<title>A</title><title>B</title>\n",
+       {{"A", "", unset()}}},
+      {"remix already in the title",
+       "#EXTVDJ:<title>Song (Extended Mix)</title><remix>extended mix</remix>\n"
+       "#EXTVDJ:<title>Bluecode [OUT NOW]</title><remix>OUT NOW</remix>\n",
+       {{"Song (Extended Mix)", "", unset()}, {"Bluecode [OUT NOW]", "", unset()}}},
+      {"remix added", "#EXTVDJ:<title>Song (Extended Mix)</title><remix>Club Mix</remix>\n",
+       {{"Song (Extended Mix) (Club Mix)", "", unset()}}},
+      {"remix without title", "#EXTVDJ:<remix>Club Mix</remix>\n", {}},
+      {"remix with a non-ASCII letter in another case",
+       "#EXTVDJ:<title>\xC3\x89t\xC3\xA9 (Club)</title><remix>\xC3\xA9T\xC3\x89</remix>\n",
+       {{"\xC3\x89t\xC3\xA9 (Club)", "", unset()}}},
+      {"legacy code-page letters are not all alike",
+       "#EXTVDJ:<title>Caf\xE9</title><remix>caf\xE8</remix>\n",
+       {{"Caf\xE9 (caf\xE8)", "", unset()}}},
+      {"lastplaytime wins over time",
+       "#EXTVDJ:<time>07:05</time><lastplaytime>1700000000</lastplaytime><title>A</title>\n",
+       {{"A", "", t1}}},
+      {"lastplaytime with a plus sign",
+       "#EXTVDJ:<lastplaytime>+1700000000</lastplaytime><title>A</title>\n", {{"A", "", t1}}},
+      {"bad lastplaytime falls back to time",
+       "#EXTVDJ:<time>7:05</time><lastplaytime>0</lastplaytime><title>A</title>\n"
+       "#EXTVDJ:<time>7:05</time><lastplaytime>-5</lastplaytime><title>B</title>\n"
+       "#EXTVDJ:<time>7:05</time><lastplaytime>abc</lastplaytime><title>C</title>\n"
+       "#EXTVDJ:<time>7:05</time><lastplaytime></lastplaytime><title>D</title>\n"
+       "#EXTVDJ:<time>7:05</time><lastplaytime>9223372036854775808</lastplaytime>"
+       "<title>E</title>\n"
+       "#EXTVDJ:<time>7:05</time><lastplaytime>17e8</lastplaytime><title>F</title>\n",
+       {{"A", "", local(2024, 5, 1, 7, 5)},
+        {"B", "", local(2024, 5, 1, 7, 5)},
+        {"C", "", local(2024, 5, 1, 7, 5)},
+        {"D", "", local(2024, 5, 1, 7, 5)},
+        {"E", "", local(2024, 5, 1, 7, 5)},
+        {"F", "", local(2024, 5, 1, 7, 5)}}},
+      {"lastplaytime after the year 9999 falls back",
+       "#EXTVDJ:<time>23:59</time><lastplaytime>300000000000</lastplaytime><title>A</title>\n"
+       "#EXTVDJ:<lastplaytime>9223372036854775807</lastplaytime><title>B</title>\n",
+       {{"A", "", local(2024, 5, 1, 23, 59)}, {"B", "", unset()}}},
+      {"time formats",
+       "#EXTVDJ:<time>07:05</time><title>A</title>\n"
+       "#EXTVDJ:<time>0:00</time><title>B</title>\n"
+       "#EXTVDJ:<time> 23:59 </time><title>C</title>\n"
+       "#EXTVDJ:<time>7:5</time><title>D</title>\n"
+       "#EXTVDJ:<time>07:05:00</time><title>E</title>\n"
+       "#EXTVDJ:<time>24:00</time><title>F</title>\n"
+       "#EXTVDJ:<time>9:05 PM</time><title>G</title>\n"
+       "#EXTVDJ:<time>007:05</time><title>H</title>\n"
+       "#EXTVDJ:<time>12:60</time><title>I</title>\n",
+       {{"A", "", local(2024, 5, 1, 7, 5)},
+        {"B", "", local(2024, 5, 1, 0, 0)},
+        {"C", "", local(2024, 5, 1, 23, 59)},
+        {"D", "", unset()},
+        {"E", "", unset()},
+        {"F", "", unset()},
+        {"G", "", unset()},
+        {"H", "", unset()},
+        {"I", "", unset()}}},
+      {"info line", "#EXTINF:215,Artist - Title - Extended\nC:\\x.mp3\n",
+       {{"Title - Extended", "Artist", unset()}}},
+      {"info line cut before trimming",
+       "#EXTINF:1, - Intro\nC:\\a.mp3\n#EXTINF:1,Artist - \nC:\\Outro.mp3\n"
+       "#EXTINF:1,  Plain  \nC:\\b.mp3\n",
+       // The line is trimmed first, so "Artist - " at its end has lost its last blank.
+       {{"Intro", "", unset()}, {"Artist -", "", unset()}, {"Plain", "", unset()}}},
+      {"info line without display text",
+       "#EXTINF:1,\nC:\\Music\\live.set.flac\n#EXTINF:1\n\\\\server\\share\\Set.mp3\n"
+       "#EXTINF:1,\n.mp3\n",
+       {{"live.set", "", unset()}, {"Set", "", unset()}, {"", "", unset()}}},
+      {"blank and comment lines keep an info line",
+       "#EXTINF:1,A - B\n\n   \n#EXTM3U\n#EXTVDJ\nC:\\x.mp3\nC:\\y.mp3\n",
+       {{"B", "A", unset()}}},
+      {"path line without info line", "C:\\x.mp3\n", {}},
+      {"entry line replaces an info line",
+       "#EXTINF:1,A - B\n#EXTVDJ:<title>C</title>\nC:\\x.mp3\n", {{"C", "", unset()}}},
+      {"untitled entry takes the file name",
+       "#EXTVDJ:<time>22:19</time><lastplaytime>1700000000</lastplaytime>"
+       "<filesize>4244095</filesize>\nD:\\Music\\Some_Song.mp3\n"
+       "#EXTVDJ:<artist>Ann</artist><remix>Club Mix</remix>\nD:\\Music\\Tune.flac\n"
+       "#EXTVDJ:<remix>dub</remix>\nD:\\Music\\Tune (Dub).mp3\n"
+       "#EXTVDJ:<lastplaytime>1700000000</lastplaytime>\nnetsearch://dz3130706\n",
+       {{"Some_Song", "", t1},
+        {"Tune (Club Mix)", "Ann", unset()},
+        {"Tune (Dub)", "", unset()},
+        {"dz3130706", "", t1}}},
+      {"untitled entry replaces an info line",
+       "#EXTINF:1,A - B\n#EXTVDJ:<artist>Ann</artist>\n\n#note\nC:\\Music\\x.mp3\n",
+       {{"x", "Ann", unset()}}},
+      {"untitled entry dropped by a later entry or info line",
+       "#EXTVDJ:<artist>Ann</artist>\n#EXTVDJ:<title>T</title>\nC:\\a.mp3\n"
+       "#EXTVDJ:<artist>Bo</artist>\n#EXTINF:1,X - Y\nC:\\b.mp3\n",
+       {{"T", "", unset()}, {"Y", "X", unset()}}},
+      {"sampler pads make no entry",
+       "#EXTVDJ:<lastplaytime>1700000000</lastplaytime>\n"
+       "D:\\Sampler\\Pack.zip\\808 16 Bars.vdjsample\nD:\\Music\\x.mp3\n"
+       "#EXTVDJ:<lastplaytime>1700000000</lastplaytime>\nD:\\Sampler\\Horn.VDJSAMPLE\n",
+       {}},
+      {"untitled entry whose file name is only an extension", "#EXTVDJ:\nC:\\Music\\.mp3\n",
+       {}},
+      {"UTF-16 text gives nothing",
+       std::string(kUtf16, sizeof kUtf16 - 1),
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectEntries(parseHistory(c.text, local(2024, 5, 1)), c.want);
+  }
+}
+
+TEST(ParseHistory, LineLimit) {
+  const std::string entry = "#EXTVDJ:<title>A</title>\n";
+  const std::string after = "#EXTVDJ:<title>B</title>\n";
+  // A path line that, with its LF, just fills the limit.
+  std::string fits(kMaxPlaylistLine - 1, 'x');
+  expectEntries(parseHistory(entry + fits + "\n" + after, unset()),
+                {{"A", "", unset()}, {"B", "", unset()}});
+  // A CR counts towards the line.
+  expectEntries(parseHistory(entry + fits + "\r\n" + after, unset()), {{"A", "", unset()}});
+  // One byte more ends the parse.
+  expectEntries(parseHistory(entry + fits + "x\n" + after, unset()), {{"A", "", unset()}});
+  // The last line, without LF, may hold one byte less than the limit.
+  expectEntries(parseHistory(entry + fits, unset()), {{"A", "", unset()}});
+  expectEntries(parseHistory(entry + fits + "x", unset()), {{"A", "", unset()}});
+  // An entry line that long is read whole.
+  std::string longEntry = "#EXTVDJ:<title>C</title>";
+  longEntry += std::string(kMaxPlaylistLine - 1 - longEntry.size(), ' ');
+  expectEntries(parseHistory(longEntry + "\n" + after, unset()),
+                {{"C", "", unset()}, {"B", "", unset()}});
+  expectEntries(parseHistory(longEntry, unset()), {{"C", "", unset()}});
+}
+
+TEST(FileTitle, Table) {
+  const struct {
+    const char* path;
+    const char* want;
+  } cases[] = {
+      {"C:\\Music\\DJ Set\\Intro.mp3", "Intro"},
+      {"live.set.flac", "live.set"},
+      {"C:/Music/Intro.mp3", "Intro"},
+      {"C:\\Music\\Intro\\", "Intro"},
+      {"C:Intro.mp3", "Intro"},
+      {"C:", ""},
+      {"C:\\", ""},
+      {"\\\\server\\share", ""},
+      {"\\\\server\\share\\", ""},
+      {"\\\\server\\share\\Set.mp3", "Set"},
+      {"/home/dj/Music/Track", "Track"},
+      {"netsearch://dz3130706", "dz3130706"},
+      {".mp3", ""},
+      {"D:\\Sampler\\Pack.zip\\808 16 Bars.vdjsample", "808 16 Bars"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(fileTitle(c.path), c.want);
+  }
+}
+
+}  // namespace
+}  // namespace history

@@ -1,0 +1,63 @@
+#include "history/tag.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace history {
+namespace {
+
+struct Case {
+  const char* name;
+  std::string element;
+  std::string text;
+  std::string want;
+};
+
+TEST(Tag, Table) {
+  const Case cases[] = {
+      {"plain", "title", "#EXTVDJ:<title>Song</title>", "Song"},
+      {"absent", "title", "#EXTVDJ:<artist>Ann</artist>", ""},
+      {"empty content", "title", "<title></title>", ""},
+      {"first of two counts", "title", "<title>One</title><title>Two</title>", "One"},
+      {"shortest content", "t", "<t>a</t>b</t>", "a"},
+      {"nested opening is content", "t", "<t><t>x</t></t>", "<t>x"},
+      {"name is exact", "time", "<timer>1</timer><time>22:19</time>", "22:19"},
+      {"closing must follow the opening", "t", "</t>x<t>y</t>", "y"},
+      {"letter case matters", "title", "<Title>A</Title><TITLE>B</TITLE>", ""},
+      {"attributes are not read", "title", "<title lang=\"en\">A</title>", ""},
+      {"decoded then trimmed", "artist", "<artist> Ann &amp; Bo </artist>", "Ann & Bo"},
+      {"raw ampersand kept", "artist", "<artist>Ann & Bo</artist>", "Ann & Bo"},
+      {"decoded blanks trimmed", "title", "<title>&nbsp;&#32;Song&#x20;</title>", "Song"},
+      {"unicode blanks trimmed", "title", "<title>\xC2\xA0 Song\xE3\x80\x80</title>", "Song"},
+      {"opening and closing on one line", "title", "<title>A\nB</title>", ""},
+      {"a later line matches", "title", "<title>A\n<title>B</title>", "B"},
+      {"CR is no line end", "title", "<title>A\rB</title>", "A\rB"},
+      {"in a settings file", "writeHistory",
+       "<settings>\n  <autoSave>yes</autoSave>\n  <writeHistory> No </writeHistory>\n</settings>",
+       "No"},
+      {"invalid UTF-8 passes", "title", "<title>Caf\xE9</title>", "Caf\xE9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(tag(c.element, c.text), c.want);
+  }
+}
+
+TEST(Tag, RawContentIsUndecodedAndUntrimmed) {
+  EXPECT_EQ(rawTag("a", "<a> x &amp; </a>"), std::optional<std::string_view>(" x &amp; "));
+  EXPECT_EQ(rawTag("a", "<a></a>"), std::optional<std::string_view>(""));
+  EXPECT_EQ(rawTag("a", "<a>"), std::nullopt);
+}
+
+// Many opening elements without a closing one on a megabyte line: each line is searched once,
+// so this stays linear.
+TEST(Tag, UnclosedOpeningsStayLinear) {
+  std::string text;
+  for (int i = 0; i < 150000; ++i) text += "<title>";
+  text += "\n<title>Found</title>";
+  EXPECT_EQ(tag("title", text), "Found");
+}
+
+}  // namespace
+}  // namespace history
