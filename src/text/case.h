@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace text {
+
+// Unicode simple case folding (one character to one character; no full folding, so ß does not
+// match "ss"). Two characters are equivalent exactly when simpleFold gives the same for both.
+char32_t simpleFold(char32_t c);
+
+// Whether two UTF-8 texts are equal under simple case folding. Reads both in place, without
+// allocating, and stops at the first pair of characters that differs. A byte that does not start
+// a valid UTF-8 sequence reads as U+FFFD.
+bool equalFold(std::string_view a, std::string_view b);
+
+// The simple lower-case mapping of one character.
+char32_t simpleLower(char32_t c);
+
+// The text lower-cased character by character; invalid bytes come out as U+FFFD.
+std::string toLower(std::string_view s);
+
+}  // namespace text
