@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "network/fake_vdj_test_support.h"
+#include "network/timed_case_test_support.h"
 #include "platform/fake_clock.h"
 
 namespace network {
@@ -89,7 +89,10 @@ TEST(PollTest, QueryOrder) {
       out.push_back("get_automix_song 'title'" + suffix);
       out.push_back("get_automix_song 'artist'" + suffix);
     }
-    if (endsEmpty) out.push_back("get_automix_song 'title' " + std::to_string(positions + 1));
+    if (endsEmpty) {
+      out.push_back("get_automix_song 'title'" +
+                    (positions == 0 ? "" : " " + std::to_string(positions + 1)));
+    }
     return out;
   };
   const std::vector<std::string> head = {"get_clock", "sandbox"};

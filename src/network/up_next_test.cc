@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "network/fake_vdj_test_support.h"
+#include "network/timed_case_test_support.h"
 #include "network/network_watcher.h"
 #include "platform/fake_clock.h"
 
