@@ -1,0 +1,105 @@
+#include "app/console.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "platform/console.h"
+#include "platform/local_time.h"
+#include "text/space.h"
+
+namespace app {
+
+std::string clockText(const text::Civil& local) {
+  int hour = local.hour % 12;
+  if (hour == 0) hour = 12;
+  std::string out = std::to_string(hour);
+  out += ':';
+  out += static_cast<char>('0' + local.minute / 10);
+  out += static_cast<char>('0' + local.minute % 10);
+  out += local.hour < 12 ? " am" : " pm";
+  return out;
+}
+
+std::string fillMessage(std::string_view format, std::initializer_list<MessageArg> args) {
+  std::string out;
+  auto next = args.begin();
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    char c = format[i];
+    if (c == '%' && i + 1 < format.size()) {
+      char verb = format[i + 1];
+      if (verb == '%') {
+        out += '%';
+        ++i;
+        continue;
+      }
+      if ((verb == 's' || verb == 'd' || verb == 'v') && next != args.end()) {
+        out += next->text();
+        ++next;
+        ++i;
+        continue;
+      }
+    }
+    out += c;
+  }
+  return out;
+}
+
+LineReader::LineReader() : LineReader(&platform::readIn) {}
+
+LineReader::LineReader(Source source) : source_(std::move(source)) {}
+
+std::optional<std::string> LineReader::ReadLine() {
+  std::string line;
+  bool any = false;
+  for (;;) {
+    if (start_ < end_) {
+      const char* begin = buffer_.data() + start_;
+      const char* stop = buffer_.data() + end_;
+      const char* feed = std::find(begin, stop, '\n');
+      const char* take = feed == stop ? stop : feed + 1;
+      line.append(begin, take);
+      any = true;
+      start_ += static_cast<std::size_t>(take - begin);
+      if (feed != stop) return line;
+    }
+    if (ended_) break;
+    start_ = end_ = 0;
+    std::size_t n = source_(buffer_.data(), buffer_.size());
+    if (n == 0) {
+      ended_ = true;
+      break;
+    }
+    end_ = std::min(n, buffer_.size());
+  }
+  if (!any) return std::nullopt;
+  return line;
+}
+
+Console::Console(platform::Clock& clock) : Console(clock, &platform::writeOut) {}
+
+Console::Console(platform::Clock& clock, Sink out) : clock_(clock), out_(std::move(out)) {}
+
+void Console::sayText(std::string_view message) {
+  std::string line = "[";
+  line += clockText(platform::toLocal(clock_.Now()));
+  line += "] ";
+  line += message;
+  line += '\n';
+  out_(line);
+}
+
+void Console::print(std::string_view line) {
+  std::string text(line);
+  text += '\n';
+  out_(text);
+}
+
+std::optional<std::string> Console::ask(LineReader& in, std::string_view prompt) {
+  out_(prompt);
+  std::optional<std::string> line = in.ReadLine();
+  if (!line) return std::nullopt;
+  return std::string(text::trimSpace(*line));
+}
+
+}  // namespace app

@@ -1,0 +1,142 @@
+#include "app/options.h"
+
+#include <charconv>
+#include <utility>
+
+namespace app {
+namespace {
+
+std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+
+}  // namespace
+
+OptionParser::OptionParser(std::string program) : program_(std::move(program)) {}
+
+void OptionParser::Text(std::string name, std::string* target, std::string help) {
+  options_.push_back({std::move(name), target, std::move(help), *target});
+}
+
+void OptionParser::Integer(std::string name, int64_t* target, std::string help) {
+  options_.push_back(
+      {std::move(name), target, std::move(help), *target ? std::to_string(*target) : ""});
+}
+
+void OptionParser::Switch(std::string name, bool* target, std::string help) {
+  options_.push_back({std::move(name), target, std::move(help), *target ? "true" : ""});
+}
+
+const OptionParser::Option* OptionParser::find(std::string_view name) const {
+  for (const Option& o : options_) {
+    if (o.name == name) return &o;
+  }
+  return nullptr;
+}
+
+std::string OptionParser::set(const Option& option, const std::string& value) const {
+  if (auto* text = std::get_if<std::string*>(&option.target)) {
+    **text = value;
+    return "";
+  }
+  std::string fault = "invalid value " + quoted(value) + " for option -" + option.name + ": ";
+  if (auto* number = std::get_if<int64_t*>(&option.target)) {
+    // Decimal, with an optional sign; any value that fits in 64 bits.
+    std::string_view digits = value;
+    bool negative = false;
+    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {
+      negative = digits[0] == '-';
+      digits.remove_prefix(1);
+    }
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+      return fault + "not a whole number";
+    }
+    // from_chars takes a minus sign but no plus sign.
+    std::string_view numberText = negative ? std::string_view(value) : digits;
+    int64_t parsed = 0;
+    auto [end, err] =
+        std::from_chars(numberText.data(), numberText.data() + numberText.size(), parsed);
+    if (err != std::errc() || end != numberText.data() + numberText.size()) {
+      return fault + "out of range";
+    }
+    **number = parsed;
+    return "";
+  }
+  bool* flag = std::get<bool*>(option.target);
+  static const char* const kTrue[] = {"1", "t", "T", "TRUE", "true", "True"};
+  static const char* const kFalse[] = {"0", "f", "F", "FALSE", "false", "False"};
+  for (const char* t : kTrue) {
+    if (value == t) {
+      *flag = true;
+      return "";
+    }
+  }
+  for (const char* f : kFalse) {
+    if (value == f) {
+      *flag = false;
+      return "";
+    }
+  }
+  return fault + "not true or false";
+}
+
+OptionParser::Result OptionParser::Parse(const std::vector<std::string>& args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg.size() < 2 || arg[0] != '-') break;  // the first argument that is not an option
+    std::size_t dashes = arg[1] == '-' ? 2 : 1;
+    if (dashes == 2 && arg.size() == 2) break;  // "--" ends the options
+    std::string body = arg.substr(dashes);
+    if (body.empty() || body[0] == '-' || body[0] == '=') {
+      return {Outcome::Rejected, "bad option syntax: " + arg};
+    }
+    std::size_t equals = body.find('=');
+    std::string name = body.substr(0, equals);
+    const Option* option = find(name);
+    if (!option) {
+      if (name == "h" || name == "help") return {Outcome::Help, ""};
+      return {Outcome::Rejected, "unknown option: -" + name};
+    }
+    std::string fault;
+    if (equals != std::string::npos) {
+      fault = set(*option, body.substr(equals + 1));
+    } else if (auto* flag = std::get_if<bool*>(&option->target)) {
+      **flag = true;
+    } else if (i + 1 < args.size()) {
+      fault = set(*option, args[++i]);
+    } else {
+      fault = "option needs a value: -" + name;
+    }
+    if (!fault.empty()) return {Outcome::Rejected, fault};
+  }
+  return {Outcome::Parsed, ""};
+}
+
+std::string OptionParser::Usage() const {
+  std::string out = "Usage: " + program_ + " [options]\n";
+  for (const Option& o : options_) {
+    out += "  -" + o.name;
+    if (std::holds_alternative<std::string*>(o.target)) out += " text";
+    if (std::holds_alternative<int64_t*>(o.target)) out += " number";
+    out += "\n        " + o.help;
+    if (!o.defaultText.empty()) {
+      out += std::holds_alternative<std::string*>(o.target) ? " (default " + quoted(o.defaultText) + ")"
+                                                             : " (default " + o.defaultText + ")";
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+}  // namespace app
+
+namespace app {
+
+void defineOptions(OptionParser& parser, CommandLine& into) {
+  parser.Text("key", &into.key, "your boothline key (saved for next time)");
+  parser.Text("site", &into.site, "boothline address (for testing)");
+  parser.Integer("port", &into.port, "VirtualDJ Network Control port");
+  parser.Text("password", &into.password, "VirtualDJ Network Control password, if you set one");
+  parser.Text("history", &into.history, "VirtualDJ History folder, if it's somewhere unusual");
+  parser.Switch("reset", &into.reset, "forget the saved key");
+}
+
+}  // namespace app

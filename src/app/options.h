@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace app {
+
+// A small command-line parser in the style of the usual single-dash flags: "-name value",
+// "-name=value", two dashes accepted as one; a switch is set by its name alone (or "-name=true",
+// "-name=false"); the last of repeated options wins; parsing stops at the first argument that is
+// not an option, or after a bare "--". Each option writes into a variable of the caller, whose
+// value at definition is the default shown in the usage text.
+class OptionParser {
+ public:
+  explicit OptionParser(std::string program);
+
+  void Text(std::string name, std::string* target, std::string help);
+  void Integer(std::string name, int64_t* target, std::string help);
+  void Switch(std::string name, bool* target, std::string help);
+
+  enum class Outcome {
+    Parsed,    // the variables hold the options' values
+    Help,      // -h or -help: show the usage and end successfully
+    Rejected,  // show `message` and the usage and end with status 2
+  };
+  struct Result {
+    Outcome outcome = Outcome::Parsed;
+    std::string message;
+  };
+  // Parses the arguments that follow the program's name.
+  Result Parse(const std::vector<std::string>& args);
+
+  // "Usage of NAME:" and one entry per option in the order defined, each with its help text
+  // and any default that is not empty, zero or off.
+  std::string Usage() const;
+
+ private:
+  struct Option {
+    std::string name;
+    std::variant<std::string*, int64_t*, bool*> target;
+    std::string help;
+    std::string defaultText;  // empty when the default is empty, zero or off
+  };
+  const Option* find(std::string_view name) const;
+  // Sets the option from its value text; an error message when the text does not fit.
+  std::string set(const Option& option, const std::string& value) const;
+
+  std::string program_;
+  std::vector<Option> options_;
+};
+
+}  // namespace app
+
+namespace app {
+
+// The program's options, with their defaults.
+struct CommandLine {
+  std::string key;
+  std::string site;
+  int64_t port = 8080;
+  std::string password;
+  std::string history;
+  bool reset = false;
+};
+
+// Defines the program's six options on `parser`, writing into `into`.
+void defineOptions(OptionParser& parser, CommandLine& into);
+
+}  // namespace app

@@ -1,0 +1,156 @@
+#include "app/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace app {
+namespace {
+
+using Outcome = OptionParser::Outcome;
+
+struct Parsed {
+  OptionParser::Result result;
+  CommandLine values;
+};
+
+Parsed parse(const std::vector<std::string>& args) {
+  OptionParser parser("boothline-now-playing");
+  Parsed p;
+  defineOptions(parser, p.values);
+  p.result = parser.Parse(args);
+  return p;
+}
+
+TEST(OptionsTest, AcceptedCommandLines) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    CommandLine want;
+  };
+  auto with = [](auto change) {
+    CommandLine c;
+    change(c);
+    return c;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", {}, CommandLine{}},
+      {"value in the next argument", {"-key", "abc"}, with([](auto& c) { c.key = "abc"; })},
+      {"value after equals", {"-key=abc"}, with([](auto& c) { c.key = "abc"; })},
+      {"two dashes", {"--key", "abc", "--port=9000"},
+       with([](auto& c) { c.key = "abc"; c.port = 9000; })},
+      {"equals inside the value", {"-key=a=b"}, with([](auto& c) { c.key = "a=b"; })},
+      {"empty value after equals", {"-site="}, CommandLine{}},
+      {"blanks kept in the value", {"-key", "  k  "}, with([](auto& c) { c.key = "  k  "; })},
+      {"next argument taken even when it looks like an option", {"-key", "-reset"},
+       with([](auto& c) { c.key = "-reset"; })},
+      {"all six",
+       {"-key", "k", "-site", "http://127.0.0.1:1", "-port", "80", "-password", "pw", "-history",
+        "C:\\Hist", "-reset"},
+       with([](auto& c) {
+         c.key = "k";
+         c.site = "http://127.0.0.1:1";
+         c.port = 80;
+         c.password = "pw";
+         c.history = "C:\\Hist";
+         c.reset = true;
+       })},
+      {"switch by its name alone", {"-reset", "-key", "k"},
+       with([](auto& c) { c.reset = true; c.key = "k"; })},
+      {"switch set to false", {"-reset", "-reset=false"}, CommandLine{}},
+      {"switch set to true", {"--reset=1"}, with([](auto& c) { c.reset = true; })},
+      {"last value wins", {"-port", "1", "-port=2", "-key", "a", "-key", "b"},
+       with([](auto& c) { c.port = 2; c.key = "b"; })},
+      {"negative port", {"-port", "-5"}, with([](auto& c) { c.port = -5; })},
+      {"plus sign", {"-port=+443"}, with([](auto& c) { c.port = 443; })},
+      {"port beyond 65535", {"-port", "70000"}, with([](auto& c) { c.port = 70000; })},
+      {"largest 64-bit port", {"-port", "9223372036854775807"},
+       with([](auto& c) { c.port = INT64_MAX; })},
+      {"smallest 64-bit port", {"-port", "-9223372036854775808"},
+       with([](auto& c) { c.port = INT64_MIN; })},
+      {"stops at a non-option", {"-key", "a", "extra", "-port", "oops", "-nonsense"},
+       with([](auto& c) { c.key = "a"; })},
+      {"stops at a lone dash", {"-", "-key", "a"}, CommandLine{}},
+      {"stops after a double dash", {"-reset", "--", "-key", "a"},
+       with([](auto& c) { c.reset = true; })},
+      {"stops at an empty argument", {"", "-key", "a"}, CommandLine{}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Parsed p = parse(c.args);
+    ASSERT_EQ(p.result.outcome, Outcome::Parsed) << p.result.message;
+    EXPECT_EQ(p.values.key, c.want.key);
+    EXPECT_EQ(p.values.site, c.want.site);
+    EXPECT_EQ(p.values.port, c.want.port);
+    EXPECT_EQ(p.values.password, c.want.password);
+    EXPECT_EQ(p.values.history, c.want.history);
+    EXPECT_EQ(p.values.reset, c.want.reset);
+  }
+}
+
+TEST(OptionsTest, RejectedCommandLines) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"-nonsense"}, "unknown option: -nonsense"},
+      {{"--nonsense=1"}, "unknown option: -nonsense"},
+      {{"-Key", "k"}, "unknown option: -Key"},
+      {{"-key"}, "option needs a value: -key"},
+      {{"-reset", "-port"}, "option needs a value: -port"},
+      {{"-port", "abc"}, "invalid value \"abc\" for option -port: not a whole number"},
+      {{"-port="}, "invalid value \"\" for option -port: not a whole number"},
+      {{"-port", "80.5"}, "invalid value \"80.5\" for option -port: not a whole number"},
+      {{"-port", " 80"}, "invalid value \" 80\" for option -port: not a whole number"},
+      {{"-port", "0x50"}, "invalid value \"0x50\" for option -port: not a whole number"},
+      {{"-port", "+-5"}, "invalid value \"+-5\" for option -port: not a whole number"},
+      {{"-port", "9223372036854775808"},
+       "invalid value \"9223372036854775808\" for option -port: out of range"},
+      {{"-port", "-9223372036854775809"},
+       "invalid value \"-9223372036854775809\" for option -port: out of range"},
+      {{"-reset=maybe"}, "invalid value \"maybe\" for option -reset: not true or false"},
+      {{"---key", "k"}, "bad option syntax: ---key"},
+      {{"-=k"}, "bad option syntax: -=k"},
+      {{"-key", "k", "-bogus", "-key", "j"}, "unknown option: -bogus"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    Parsed p = parse(c.args);
+    EXPECT_EQ(p.result.outcome, Outcome::Rejected);
+    EXPECT_EQ(p.result.message, c.message);
+  }
+}
+
+TEST(OptionsTest, HelpWherePlacedBeforeTheEnd) {
+  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+           {"-h"}, {"-help"}, {"--help"}, {"-key", "k", "-h"}, {"-help=1"}}) {
+    SCOPED_TRACE(args.back());
+    EXPECT_EQ(parse(args).result.outcome, Outcome::Help);
+  }
+  EXPECT_EQ(parse({"--", "-h"}).result.outcome, Outcome::Parsed);
+}
+
+TEST(OptionsTest, UsageListsEveryOptionWithHelpAndThePortDefault) {
+  OptionParser parser("boothline-now-playing");
+  CommandLine values;
+  defineOptions(parser, values);
+  EXPECT_EQ(parser.Usage(),
+            "Usage: boothline-now-playing [options]\n"
+            "  -key text\n"
+            "        your boothline key (saved for next time)\n"
+            "  -site text\n"
+            "        boothline address (for testing)\n"
+            "  -port number\n"
+            "        VirtualDJ Network Control port (default 8080)\n"
+            "  -password text\n"
+            "        VirtualDJ Network Control password, if you set one\n"
+            "  -history text\n"
+            "        VirtualDJ History folder, if it's somewhere unusual\n"
+            "  -reset\n"
+            "        forget the saved key\n");
+}
+
+}  // namespace
+}  // namespace app
