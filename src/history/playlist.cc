@@ -26,6 +26,10 @@ constexpr int64_t kYear10000 = 253402300800;
 constexpr int64_t kZoneMargin = 2 * 24 * 3600;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool startsWith(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
 
 char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
@@ -138,15 +142,121 @@ class DayClock {
   std::array<std::optional<text::Time>, 24 * 60> cache_{};
 };
 
+// The raw contents of the elements of one entry line, found as tag finds them but in one pass
+// over the line. A line holds no LF, and within one line only the first opening element of a
+// name can match: any later one sees less of the line after it.
+struct EntryElements {
+  enum Name { kTitle, kArtist, kRemix, kLastPlayTime, kTime, kCount };
+  std::array<std::optional<std::string_view>, kCount> raw;
+
+  std::string value(Name name) const { return raw[name] ? tagValue(*raw[name]) : std::string(); }
+};
+
+EntryElements scanEntryLine(std::string_view line) {
+  static constexpr std::string_view kOpen[EntryElements::kCount] = {
+      "<title>", "<artist>", "<remix>", "<lastplaytime>", "<time>"};
+  static constexpr std::string_view kClose[EntryElements::kCount] = {
+      "</title>", "</artist>", "</remix>", "</lastplaytime>", "</time>"};
+  std::array<size_t, EntryElements::kCount> open;
+  open.fill(std::string_view::npos);
+  int missing = EntryElements::kCount;
+  for (size_t i = line.find('<'); i != std::string_view::npos && missing > 0;
+       i = line.find('<', i + 1)) {
+    if (i + 1 >= line.size()) break;
+    int name;
+    switch (line[i + 1]) {
+      case 't':
+        name = startsWith(line.substr(i), kOpen[EntryElements::kTime]) ? EntryElements::kTime
+                                                                       : EntryElements::kTitle;
+        break;
+      case 'a':
+        name = EntryElements::kArtist;
+        break;
+      case 'r':
+        name = EntryElements::kRemix;
+        break;
+      case 'l':
+        name = EntryElements::kLastPlayTime;
+        break;
+      default:
+        continue;
+    }
+    if (open[name] != std::string_view::npos) continue;
+    if (!startsWith(line.substr(i), kOpen[name])) continue;
+    open[name] = i;
+    --missing;
+  }
+  EntryElements found;
+  for (int name = 0; name < EntryElements::kCount; ++name) {
+    if (open[name] == std::string_view::npos) continue;
+    const size_t content = open[name] + kOpen[name].size();
+    const size_t end = line.find(kClose[name], content);
+    if (end != std::string_view::npos) found.raw[name] = line.substr(content, end - content);
+  }
+  return found;
+}
+
 // The play time of an entry line: "lastplaytime" (Unix seconds), else "time" on the file's
 // day, else unset.
-text::Time playTime(std::string_view line, DayClock& day) {
-  if (std::optional<int64_t> n = parseInt64(tag("lastplaytime", line)); n && *n > 0) {
+text::Time playTime(const EntryElements& elements, DayClock& day) {
+  if (std::optional<int64_t> n = parseInt64(elements.value(EntryElements::kLastPlayTime));
+      n && *n > 0) {
     const text::Time t = text::Time::fromUnix(*n);
     if (writable(t)) return t;
   }
-  if (std::optional<int> minute = parseClock(tag("time", line))) return day.at(*minute);
+  if (std::optional<int> minute = parseClock(elements.value(EntryElements::kTime))) {
+    return day.at(*minute);
+  }
   return text::Time{};
+}
+
+// Cuts the text into lines: at each LF, without the LF and one CR before it (or at the end
+// of the last line). A line and its LF must fit kMaxPlaylistLine; the last line may lack the
+// LF. A line that does not fit ends the reading.
+class LineReader {
+ public:
+  explicit LineReader(std::string_view text) : text_(text) {}
+
+  bool next(std::string_view& line) {
+    if (pos_ >= text_.size()) return false;
+    const size_t lf = text_.substr(pos_, kMaxPlaylistLine).find('\n');
+    if (lf == std::string_view::npos && text_.size() - pos_ >= kMaxPlaylistLine) {
+      pos_ = text_.size();
+      return false;
+    }
+    line = text_.substr(pos_, lf);
+    pos_ = lf == std::string_view::npos ? text_.size() : pos_ + lf + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return true;
+  }
+
+ private:
+  std::string_view text_;
+  size_t pos_ = 0;
+};
+
+// One byte-order mark removed from the start, then white space from both ends.
+std::string_view prepare(std::string_view line) {
+  if (line.substr(0, kBom.size()) == kBom) line.remove_prefix(kBom.size());
+  return text::trimSpace(line);
+}
+
+// The number of entry and info lines: more than the entries can be, since each entry uses one
+// of them up.
+size_t countEntryLines(std::string_view text) {
+  size_t count = 0;
+  LineReader lines(text);
+  std::string_view line;
+  while (lines.next(line)) {
+    if (!line.empty() && line[0] != '#') {
+      // Only a mark or white space can stand before the prefix; skip them the slow way.
+      const auto first = static_cast<unsigned char>(line[0]);
+      if (first < 0x80 && first > ' ') continue;
+      line = text::trimSpace(line.substr(startsWith(line, kBom) ? kBom.size() : 0));
+    }
+    if (startsWith(line, kEntryPrefix) || startsWith(line, kInfoPrefix)) ++count;
+  }
+  return count;
 }
 
 // What waits for the next path line.
@@ -199,22 +309,19 @@ std::vector<Track> parseHistory(std::string_view text, text::Time day) {
   Track untitled;              // artist and play time of a pending untitled entry line
   std::string untitledRemix;
 
-  size_t pos = 0;
-  while (pos < text.size()) {
-    // A line and its LF must fit the line limit; the last line may lack the LF.
-    const size_t lf = text.substr(pos, kMaxPlaylistLine).find('\n');
-    if (lf == std::string_view::npos && text.size() - pos >= kMaxPlaylistLine) break;
-    std::string_view line = text.substr(pos, lf == std::string_view::npos ? text.npos : lf);
-    pos = lf == std::string_view::npos ? text.size() : pos + lf + 1;
+  // Room for every entry at once: the result never grows (and so never holds two arrays)
+  // while the lines are read.
+  entries.reserve(countEntryLines(text));
 
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.substr(0, kBom.size()) == kBom) line.remove_prefix(kBom.size());
-    line = text::trimSpace(line);
-
-    if (line.substr(0, kEntryPrefix.size()) == kEntryPrefix) {
-      Track t{tag("title", line), tag("artist", line), {}};
-      std::string remix = tag("remix", line);
-      t.PlayedAt = playTime(line, clock);
+  LineReader lines(text);
+  std::string_view line;
+  while (lines.next(line)) {
+    line = prepare(line);
+    if (startsWith(line, kEntryPrefix)) {
+      const EntryElements elements = scanEntryLine(line);
+      Track t{elements.value(EntryElements::kTitle), elements.value(EntryElements::kArtist),
+              playTime(elements, clock)};
+      std::string remix = elements.value(EntryElements::kRemix);
       if (t.Title.empty()) {
         pending = Pending::kUntitled;
         untitled = std::move(t);
@@ -226,7 +333,7 @@ std::vector<Track> parseHistory(std::string_view text, text::Time day) {
       }
       continue;
     }
-    if (line.substr(0, kInfoPrefix.size()) == kInfoPrefix) {
+    if (startsWith(line, kInfoPrefix)) {
       pending = Pending::kInfo;
       info = line;
       continue;

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "history/tag.h"
 #include "platform/local_time.h"
 
 namespace history {
@@ -72,6 +75,15 @@ TEST(ParseHistory, Table) {
        "#EXTVDJ:<artist></artist><title>Ann - Song</title>\n", {{"Ann - Song", "", unset()}}},
       {"two title elements: the first counts", "#EXTVDJ:<title>A</title><title>B</title>\n",
        {{"A", "", unset()}}},
+      {"elements found as tag finds them",
+       "#EXTVDJ:<timer>1:00</timer><time>7:05</time><titles>X</titles><title>A</title>\n"
+       "#EXTVDJ:</title><title>A<title>B</title>\n"
+       "#EXTVDJ:<artist>Ann<title>T</title></artist><remix>a</remix><remix>b</remix>\n"
+       "#EXTVDJ:<title>Unclosed\nC:\\Music\\File.mp3\n",
+       {{"A", "", local(2024, 5, 1, 7, 5)},
+        {"A<title>B", "", unset()},
+        {"T (a)", "Ann<title>T</title>", unset()},
+        {"File", "", unset()}}},
       {"remix already in the title",
        "#EXTVDJ:<title>Song (Extended Mix)</title><remix>extended mix</remix>\n"
        "#EXTVDJ:<title>Bluecode [OUT NOW]</title><remix>OUT NOW</remix>\n",
@@ -198,6 +210,38 @@ TEST(ParseHistory, LineLimit) {
   expectEntries(parseHistory(longEntry + "\n" + after, unset()),
                 {{"C", "", unset()}, {"B", "", unset()}});
   expectEntries(parseHistory(longEntry, unset()), {{"C", "", unset()}});
+}
+
+// Entry lines read their elements in one pass; they must come out as tag gives them.
+TEST(ParseHistory, ElementsAgreeWithTag) {
+  const std::string pieces[] = {"<title>", "</title>", "<artist>", "</artist>", "<remix>",
+                                "</remix>", "<time>", "<timer>", "<t", "<", ">", "/", "a",
+                                "B", " ", "&amp;"};
+  const auto lower = [](std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](char c) {
+      return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    });
+    return s;
+  };
+  std::mt19937 rng(7);
+  for (int i = 0; i < 20000; ++i) {
+    std::string line = "#EXTVDJ:";
+    for (int n = static_cast<int>(rng() % 16); n > 0; --n) line += pieces[rng() % std::size(pieces)];
+    SCOPED_TRACE(line);
+    std::string title = tag("title", line);
+    const std::string remix = tag("remix", line);
+    if (!remix.empty() && lower(title).find(lower(remix)) == std::string::npos) {
+      title += " (" + remix + ")";
+    }
+    const std::vector<Track> got = parseHistory(line, unset());
+    if (tag("title", line).empty()) {
+      EXPECT_TRUE(got.empty());
+      continue;
+    }
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].Title, title);
+    EXPECT_EQ(got[0].Artist, tag("artist", line));
+  }
 }
 
 TEST(FileTitle, Table) {

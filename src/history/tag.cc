@@ -25,11 +25,14 @@ std::optional<std::string_view> rawTag(std::string_view name, std::string_view t
   return std::nullopt;
 }
 
+std::string tagValue(std::string_view raw) {
+  if (raw.find('&') == std::string_view::npos) return std::string(text::trimSpace(raw));
+  return std::string(text::trimSpace(text::decodeHtmlText(raw)));
+}
+
 std::string tag(std::string_view name, std::string_view text) {
   const std::optional<std::string_view> raw = rawTag(name, text);
-  if (!raw) return {};
-  if (raw->find('&') == std::string_view::npos) return std::string(text::trimSpace(*raw));
-  return std::string(text::trimSpace(text::decodeHtmlText(*raw)));
+  return raw ? tagValue(*raw) : std::string();
 }
 
 }  // namespace history

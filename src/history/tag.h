@@ -14,6 +14,10 @@ namespace history {
 // VirtualDJ's settings file. Linear in the length of `text`.
 std::string tag(std::string_view name, std::string_view text);
 
+// An element's raw content with its character references decoded and then white space
+// trimmed at both ends, as tag gives it.
+std::string tagValue(std::string_view raw);
+
 // The same element's content as it stands in `text`, undecoded and untrimmed; nothing when
 // there is no such element.
 std::optional<std::string_view> rawTag(std::string_view name, std::string_view text);

@@ -1,0 +1,180 @@
+// Speed and memory of parseHistory on generated playlists shaped like real VirtualDJ history:
+// one night of 500 entries, 10 and 100 nights in one file, and one line of a megabyte.
+//
+//   tools/build.sh linux h4-rel --target parse_bench && build/h4-rel/bench/parse_bench
+//
+// With PARSE_BENCH_WRITE=<file> set, the 100-night playlist is also written there, so that
+// other tools (grep -c) can be timed on the same bytes.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "history/playlist.h"
+
+namespace {
+
+// Heap bytes in use and their peak, counted by the replaced global operator new below.
+std::atomic<size_t> gInUse{0};
+std::atomic<size_t> gPeak{0};
+
+void* counted(size_t size) {
+  void* block = std::malloc(size + 16);
+  if (!block) throw std::bad_alloc();
+  *static_cast<size_t*>(block) = size;
+  size_t now = gInUse += size;
+  size_t peak = gPeak.load();
+  while (now > peak && !gPeak.compare_exchange_weak(peak, now)) {
+  }
+  return static_cast<char*>(block) + 16;
+}
+
+void uncounted(void* p) {
+  if (!p) return;
+  void* block = static_cast<char*>(p) - 16;
+  gInUse -= *static_cast<size_t*>(block);
+  std::free(block);
+}
+
+const char* const kWords[] = {"Midnight", "Bluecode", "Sunrise", "Echo", "Gold", "River",
+                              "Neon", "Tide", "Velvet", "Pulse", "Ember", "Glass", "Orbit",
+                              "Caf\xC3\xA9", "Ann & Bo", "Drift", "Halo", "Static"};
+const char* const kRemixes[] = {"Extended Mix", "Club Mix", "OUT NOW", "Radio Edit", "Dub"};
+
+std::string words(std::mt19937& rng, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) {
+    if (i) out += ' ';
+    out += kWords[rng() % std::size(kWords)];
+  }
+  return out;
+}
+
+// One night: 500 entries a few minutes apart, about a third without title or artist, a few
+// sampler pads and streamed tracks, LF line ends.
+std::string night(int index) {
+  std::mt19937 rng(static_cast<unsigned>(1000 + index));
+  std::string out;
+  int64_t played = 1571676579 + int64_t{86400} * index;
+  for (int i = 0; i < 500; ++i) {
+    played += 150 + rng() % 200;
+    const int minute = static_cast<int>((played / 60) % 1440);
+    char clock[8];
+    std::snprintf(clock, sizeof clock, "%02d:%02d", minute / 60, minute % 60);
+    std::string line = "#EXTVDJ:<time>" + std::string(clock) + "</time><lastplaytime>" +
+                       std::to_string(played) + "</lastplaytime><filesize>" +
+                       std::to_string(3000000 + rng() % 9000000) + "</filesize>";
+    const std::string artist = words(rng, 1 + static_cast<int>(rng() % 2));
+    std::string title = words(rng, 1 + static_cast<int>(rng() % 3));
+    const unsigned kind = rng() % 30;
+    if (kind < 10) {
+      // Untagged: only the path names the track.
+    } else {
+      std::string remix;
+      if (kind < 16) {
+        remix = kRemixes[rng() % std::size(kRemixes)];
+        title += " [" + remix + "]";
+      }
+      std::string shownArtist = artist;
+      if (kind == 16) {
+        title = artist + " - " + title;
+        shownArtist.clear();
+      }
+      if (kind == 17) title = " " + title;
+      if (kind == 18) shownArtist = "Ann &amp; Bo";
+      line += "<artist>" + shownArtist + "</artist><title>" + title + "</title>";
+      if (!remix.empty()) line += "<remix>" + remix + "</remix>";
+    }
+    out += line + "\n";
+    if (kind == 0) {
+      out += "D:\\Sampler\\Pack.zip\\808 16 Bars.vdjsample\n";
+    } else if (kind == 20) {
+      out += "netsearch://dz" + std::to_string(3130706 + i) + "\n";
+    } else {
+      out += "D:\\Music\\House\\" + artist + " - " + title + ".mp3\n";
+    }
+  }
+  return out;
+}
+
+std::string nights(int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += night(i);
+  return out;
+}
+
+// The heap the entries themselves hold.
+size_t entryBytes(const std::vector<history::Track>& entries) {
+  size_t bytes = entries.capacity() * sizeof(history::Track);
+  for (const auto& t : entries) {
+    if (t.Title.capacity() > 15) bytes += t.Title.capacity() + 1;
+    if (t.Artist.capacity() > 15) bytes += t.Artist.capacity() + 1;
+  }
+  return bytes;
+}
+
+void run(benchmark::State& state, const std::string& text) {
+  const text::Time day = text::Time::fromUnix(1571616000);
+  size_t count = 0;
+  for (auto _ : state) {
+    auto entries = history::parseHistory(text, day);
+    count = entries.size();
+    benchmark::DoNotOptimize(entries.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  // One more parse to measure the heap it takes beyond the input.
+  const size_t before = gInUse.load();
+  gPeak = before;
+  auto entries = history::parseHistory(text, day);
+  state.counters["entries"] = static_cast<double>(count);
+  state.counters["file_bytes"] = static_cast<double>(text.size());
+  state.counters["peak_heap"] = static_cast<double>(gPeak.load() - before);
+  state.counters["entries_heap"] = static_cast<double>(entryBytes(entries));
+}
+
+void BM_ParseNights(benchmark::State& state) {
+  const std::string text = nights(static_cast<int>(state.range(0)));
+  run(state, text);
+}
+BENCHMARK(BM_ParseNights)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+// One entry line that, with its LF, fills the line limit; its elements stand at the end, so
+// every element search crosses the whole line.
+void BM_ParseMegabyteLine(benchmark::State& state) {
+  const std::string tail = "<artist>Ann</artist><title>Long</title>";
+  std::string line = "#EXTVDJ:";
+  line += std::string(history::kMaxPlaylistLine - 1 - line.size() - tail.size(), 'x');
+  line += tail + "\n";
+  run(state, line);
+}
+BENCHMARK(BM_ParseMegabyteLine)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+void* operator new(size_t size) { return counted(size); }
+void* operator new[](size_t size) { return counted(size); }
+void operator delete(void* p) noexcept { uncounted(p); }
+void operator delete[](void* p) noexcept { uncounted(p); }
+void operator delete(void* p, size_t) noexcept { uncounted(p); }
+void operator delete[](void* p, size_t) noexcept { uncounted(p); }
+
+int main(int argc, char** argv) {
+  if (const char* path = std::getenv("PARSE_BENCH_WRITE")) {
+    const std::string text = nights(100);
+    if (FILE* f = std::fopen(path, "wb")) {
+      std::fwrite(text.data(), 1, text.size(), f);
+      std::fclose(f);
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
