@@ -155,8 +155,7 @@ TEST(NewestHistoryFile, PicksLatestPlaylist) {
   folder.write("b.m3u", "", eleven);
   folder.write("z.m3u8", "", eleven + hours(1));
   folder.write("y.txt", "", eleven + hours(1));
-  folder.makeFolder("c.m3u");
-  TestFolder::setModified(folder.at("c.m3u"), eleven + hours(2));
+  folder.makeFolder("c.m3u");  // modified now, later than every file here
   folder.makeFolder("2024");
   folder.write("2024/newer.m3u", "", eleven + hours(3));
   Candidate got = newestHistoryFile(folder.path());
