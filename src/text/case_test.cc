@@ -24,17 +24,23 @@ TEST(CaseTest, EqualFold) {
       {"prefix", "Abba", "Abb", false},
       {"trailing space", "Abba ", "Abba", false},
       {"different letter", "Abba", "Abbo", false},
-      {"E acute", "\xC3\x89lodie", "\xC3\xA9LODIE", true},       // É / é
-      {"Kelvin sign and K", "\xE2\x84\xAA", "K", true},          // U+212A
+      {"E acute", "\xC3\x89lodie", "\xC3\xA9LODIE", true},  // É / é
+      {"Kelvin sign and K", "\xE2\x84\xAA", "K", true},     // U+212A
       {"Kelvin sign and k", "\xE2\x84\xAA", "k", true},
       {"capital sharp s and sharp s", "\xE1\xBA\x9E", "\xC3\x9F", true},  // U+1E9E / ß
-      {"sharp s and ss", "Stra\xC3\x9F" "e", "Strasse", false},
-      {"ss and sharp s", "strasse", "STRA\xC3\x9F" "E", false},
-      {"long s and s", "\xC5\xBF", "S", true},                   // U+017F folds to s
-      {"greek sigma forms", "\xCE\xA3", "\xCF\x82", true},       // Σ / ς
-      {"cyrillic", "\xD0\x96", "\xD0\xB6", true},                // Ж / ж
+      {"sharp s and ss",
+       "Stra\xC3\x9F"
+       "e",
+       "Strasse", false},
+      {"ss and sharp s", "strasse",
+       "STRA\xC3\x9F"
+       "E",
+       false},
+      {"long s and s", "\xC5\xBF", "S", true},              // U+017F folds to s
+      {"greek sigma forms", "\xCE\xA3", "\xCF\x82", true},  // Σ / ς
+      {"cyrillic", "\xD0\x96", "\xD0\xB6", true},           // Ж / ж
       {"deseret (four bytes)", "\xF0\x90\x90\x80", "\xF0\x90\x90\xA8", true},
-      {"dotted capital I is not i", "\xC4\xB0", "i", false},     // only a T/F mapping
+      {"dotted capital I is not i", "\xC4\xB0", "i", false},  // only a T/F mapping
       {"latin-1 bytes that differ", "Caf\xE9", "Caf\xE8", true},
       {"invalid byte and encoded U+FFFD", "\xFF", "\xEF\xBF\xBD", true},
       {"invalid byte and letter", "Caf\xE9", "Cafe", false},
@@ -54,15 +60,15 @@ TEST(CaseTest, SimpleFoldIsCanonical) {
     char32_t a, b;
     bool same;
   } cases[] = {
-      {'A', 'a', true},        {0x212A, 'K', true},    {0x212A, 'k', true},
-      {0x1E9E, 0xDF, true},    {0xDF, 's', false},     {0x3A3, 0x3C2, true},
-      {0x3C3, 0x3C2, true},    {0x1C4, 0x1C5, true},   {0x1C5, 0x1C6, true},
-      {0x130, 'i', false},     {0x131, 'i', false},    {0x10400, 0x10428, true},
+      {'A', 'a', true},         {0x212A, 'K', true},  {0x212A, 'k', true},
+      {0x1E9E, 0xDF, true},     {0xDF, 's', false},   {0x3A3, 0x3C2, true},
+      {0x3C3, 0x3C2, true},     {0x1C4, 0x1C5, true}, {0x1C5, 0x1C6, true},
+      {0x130, 'i', false},      {0x131, 'i', false},  {0x10400, 0x10428, true},
       {0x1E921, 0x1E943, true}, {'0', '1', false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << std::hex << static_cast<unsigned>(c.a) << " "
-                                    << static_cast<unsigned>(c.b));
+    SCOPED_TRACE(testing::Message()
+                 << std::hex << static_cast<unsigned>(c.a) << " " << static_cast<unsigned>(c.b));
     EXPECT_EQ(simpleFold(c.a) == simpleFold(c.b), c.same);
   }
 }

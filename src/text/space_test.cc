@@ -27,7 +27,10 @@ TEST(SpaceTest, TrimSpace) {
       {"inner space kept", "  Dancing Queen  ", "Dancing Queen"},
       {"only space", " \t \xC2\xA0 ", ""},
       {"empty", "", ""},
-      {"no-break space", "\xC2\xA0" "Abba\xC2\xA0", "Abba"},
+      {"no-break space",
+       "\xC2\xA0"
+       "Abba\xC2\xA0",
+       "Abba"},
       {"next line U+0085", "\xC2\x85x\xC2\x85", "x"},
       {"line separator U+2028", "\xE2\x80\xA8x\xE2\x80\xA8", "x"},
       {"ideographic space", "\xE3\x80\x80x\xE3\x80\x80", "x"},

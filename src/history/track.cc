@@ -1,0 +1,42 @@
+#include "history/track.h"
+
+#include "platform/local_time.h"
+#include "text/case.h"
+#include "text/json_writer.h"
+
+namespace history {
+
+bool Track::same(const Track& other) const {
+  return text::equalFold(Title, other.Title) && text::equalFold(Artist, other.Artist);
+}
+
+bool appendTrackJson(std::string& out, const Track& track) {
+  const auto playedAt = text::timeText(track.PlayedAt, platform::localOffset(track.PlayedAt));
+  if (!playedAt) return false;
+  out += "{\"title\":";
+  text::appendJsonString(out, track.Title);
+  if (!track.Artist.empty()) {
+    out += ",\"artist\":";
+    text::appendJsonString(out, track.Artist);
+  }
+  out += ",\"playedAt\":";
+  text::appendJsonString(out, *playedAt);
+  out += '}';
+  return true;
+}
+
+bool appendTrackListJson(std::string& out, const TrackList& list) {
+  if (!list) {
+    out += "null";
+    return true;
+  }
+  out += '[';
+  for (size_t i = 0; i < list->size(); ++i) {
+    if (i > 0) out += ',';
+    if (!appendTrackJson(out, (*list)[i])) return false;
+  }
+  out += ']';
+  return true;
+}
+
+}  // namespace history
