@@ -1,0 +1,20 @@
+#pragma once
+
+#include <chrono>
+
+namespace platform {
+
+// The console interrupt (Ctrl+C; on Windows also Ctrl+Break), caught from Start() on and
+// delivered into a queue with room for one notice: a notice that comes while one is waiting is
+// dropped. The handler only fills the queue; the program's one thread takes the notice.
+class ConsoleInterrupt {
+ public:
+  // Starts catching the interrupt for the rest of the process. Before this, the interrupt
+  // ends the process in the platform's default way.
+  static void Start();
+
+  // Waits until a notice can be taken or the timeout passes. True when a notice was taken.
+  static bool Wait(std::chrono::milliseconds timeout);
+};
+
+}  // namespace platform

@@ -1,0 +1,34 @@
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "platform/console_interrupt.h"
+#include "platform/ticker.h"
+
+namespace platform {
+namespace {
+
+using std::chrono::milliseconds;
+
+TEST(ConsoleInterruptTest, HoldsOneNoticeForTheLoop) {
+  ConsoleInterrupt::Start();
+  EXPECT_FALSE(ConsoleInterrupt::Wait(milliseconds(0)));
+  raise(SIGINT);
+  raise(SIGINT);  // dropped: the one slot is taken
+  EXPECT_TRUE(ConsoleInterrupt::Wait(milliseconds(0)));
+  EXPECT_FALSE(ConsoleInterrupt::Wait(milliseconds(10)));
+}
+
+TEST(ConsoleInterruptTest, ConsoleTickerReturnsAWaitingInterrupt) {
+  ConsoleInterrupt::Start();
+  ConsoleTicker ticker(std::chrono::seconds(3));
+  auto start = std::chrono::steady_clock::now();
+  raise(SIGINT);
+  EXPECT_EQ(ticker.Next(), LoopEvent::Interrupt);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(500));
+}
+
+}  // namespace
+}  // namespace platform

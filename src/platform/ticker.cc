@@ -1,0 +1,34 @@
+#include "platform/ticker.h"
+
+#include "platform/console_interrupt.h"
+
+namespace platform {
+
+std::chrono::milliseconds Ticker::Remaining(TimePoint now) const {
+  if (now >= due_) return std::chrono::milliseconds(0);
+  // Round up: a wait of the remaining time must not end before the tick is due.
+  return std::chrono::ceil<std::chrono::milliseconds>(due_ - now);
+}
+
+void Ticker::Take(TimePoint now) {
+  due_ += period_;
+  if (due_ <= now) due_ += ((now - due_) / period_ + 1) * period_;
+}
+
+ConsoleTicker::ConsoleTicker(std::chrono::milliseconds period)
+    : ticker_(period, std::chrono::steady_clock::now()) {}
+
+LoopEvent ConsoleTicker::Next() {
+  for (;;) {
+    if (ConsoleInterrupt::Wait(std::chrono::milliseconds(0))) return LoopEvent::Interrupt;
+    auto now = std::chrono::steady_clock::now();
+    auto left = ticker_.Remaining(now);
+    if (left.count() == 0) {
+      ticker_.Take(now);
+      return LoopEvent::Tick;
+    }
+    if (ConsoleInterrupt::Wait(left)) return LoopEvent::Interrupt;
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <chrono>
+
+namespace platform {
+
+enum class LoopEvent { Tick, Interrupt };
+
+// What the poll-and-send loop waits on: its ticks and the console interrupt. An interface so that
+// tests can hand the loop a scripted sequence of events.
+class LoopEvents {
+ public:
+  virtual ~LoopEvents() = default;
+  // Blocks until a tick or an interrupt notice can be taken, and takes it.
+  virtual LoopEvent Next() = 0;
+};
+
+// The arithmetic of a periodic ticker. The first tick is due one period after the start. A tick
+// that comes due while the loop is busy waits to be taken, one at most: when it is taken, the
+// next one is due at the first period boundary after that moment, so missed ticks are dropped,
+// not queued.
+class Ticker {
+ public:
+  using TimePoint = std::chrono::steady_clock::time_point;
+  Ticker(std::chrono::milliseconds period, TimePoint start)
+      : period_(period), due_(start + period) {}
+
+  // How long until the next tick is due; zero when one is due now.
+  std::chrono::milliseconds Remaining(TimePoint now) const;
+  // Takes the tick that is due at `now`.
+  void Take(TimePoint now);
+
+ private:
+  std::chrono::milliseconds period_;
+  TimePoint due_;
+};
+
+// The real events: a Ticker on the steady clock, started at construction, and the console
+// interrupt (ConsoleInterrupt::Start must have been called).
+class ConsoleTicker : public LoopEvents {
+ public:
+  explicit ConsoleTicker(std::chrono::milliseconds period);
+  LoopEvent Next() override;
+
+ private:
+  Ticker ticker_;
+};
+
+}  // namespace platform
