@@ -30,6 +30,7 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool startsWith(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
 }
+
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
 
 char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
