@@ -1,0 +1,244 @@
+// The part of HttpClient that both platforms share: checking the request, choosing the proxy,
+// following redirects and wording errors. One hop is the platform's (http_client_*.cc).
+#include "platform/http_client.h"
+
+#include <chrono>
+
+#include "platform/http_transport.h"
+#include "platform/proxy.h"
+#include "platform/url.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kMaxRedirects = 10;
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalsIgnoreCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// A token as HTTP defines it: what a method or a header name may be made of.
+bool isToken(const std::string& s) {
+  if (s.empty()) return false;
+  for (char c : s) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!ok) {
+      for (char t : std::string("!#$%&'*+-.^_`|~")) ok = ok || c == t;
+    }
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool isValidHeaderValue(const std::string& s) {
+  for (char c : s) {
+    auto u = static_cast<unsigned char>(c);
+    if ((u < 0x20 && c != '\t') || u == 0x7f) return false;
+  }
+  return true;
+}
+
+// "GET" -> "Get": how a method names the operation in an error.
+std::string operationName(const std::string& method) {
+  std::string op;
+  for (std::size_t i = 0; i < method.size(); ++i) {
+    char c = method[i];
+    op += i == 0 ? ((c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c) : lower(c);
+  }
+  return op;
+}
+
+Error requestError(const std::string& method, const std::string& url, const std::string& cause) {
+  return Error(operationName(method) + " " + quoteText(redactUrl(url)) + ": " + cause);
+}
+
+bool isRedirect(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool sameServer(const Url& a, const Url& b) { return a.host == b.host && a.port == b.port; }
+
+// The standard reason phrase for a status code, empty for codes without one.
+std::string standardReasonPhrase(int status) {
+  switch (status) {
+    case 100: return "Continue";
+    case 101: return "Switching Protocols";
+    case 102: return "Processing";
+    case 103: return "Early Hints";
+    case 200: return "OK";
+    case 201: return "Created";
+    case 202: return "Accepted";
+    case 203: return "Non-Authoritative Information";
+    case 204: return "No Content";
+    case 205: return "Reset Content";
+    case 206: return "Partial Content";
+    case 207: return "Multi-Status";
+    case 208: return "Already Reported";
+    case 226: return "IM Used";
+    case 300: return "Multiple Choices";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 304: return "Not Modified";
+    case 305: return "Use Proxy";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 402: return "Payment Required";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 406: return "Not Acceptable";
+    case 407: return "Proxy Authentication Required";
+    case 408: return "Request Timeout";
+    case 409: return "Conflict";
+    case 410: return "Gone";
+    case 411: return "Length Required";
+    case 412: return "Precondition Failed";
+    case 413: return "Request Entity Too Large";
+    case 414: return "Request URI Too Long";
+    case 415: return "Unsupported Media Type";
+    case 416: return "Requested Range Not Satisfiable";
+    case 417: return "Expectation Failed";
+    case 418: return "I'm a teapot";
+    case 421: return "Misdirected Request";
+    case 422: return "Unprocessable Entity";
+    case 423: return "Locked";
+    case 424: return "Failed Dependency";
+    case 425: return "Too Early";
+    case 426: return "Upgrade Required";
+    case 428: return "Precondition Required";
+    case 429: return "Too Many Requests";
+    case 431: return "Request Header Fields Too Large";
+    case 451: return "Unavailable For Legal Reasons";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    case 505: return "HTTP Version Not Supported";
+    case 506: return "Variant Also Negotiates";
+    case 507: return "Insufficient Storage";
+    case 508: return "Loop Detected";
+    case 510: return "Not Extended";
+    case 511: return "Network Authentication Required";
+    default: return "";
+  }
+}
+
+}  // namespace
+
+struct HttpClient::Impl {
+  std::chrono::milliseconds timeout;
+  std::unique_ptr<HttpTransport> transport;
+};
+
+HttpClient::HttpClient(std::chrono::milliseconds timeout)
+    : impl_(new Impl{timeout, makeHttpTransport()}) {}
+
+HttpClient::~HttpClient() = default;
+
+Result<HttpResponse> HttpClient::Do(const HttpRequest& request, std::size_t bodyCap) {
+  const auto deadline = std::chrono::steady_clock::now() + impl_->timeout;
+  Result<HttpResponse> result;
+  std::string method = request.method;
+  if (!isToken(method)) {
+    result.error = requestError(method, request.url, "invalid method");
+    return result;
+  }
+  Result<Url> parsed = parseUrl(request.url);
+  if (!parsed.ok()) {
+    result.error = requestError(method, request.url, parsed.error.message());
+    return result;
+  }
+
+  // A later header replaces an earlier one of the same name, in the earlier one's place.
+  std::vector<std::pair<std::string, std::string>> headers;
+  for (const auto& [name, value] : request.headers) {
+    if (!isToken(name)) {
+      result.error = requestError(method, request.url, "invalid header field name " + quoteText(name));
+      return result;
+    }
+    if (!isValidHeaderValue(value)) {
+      // The value is never shown: it may be a key.
+      result.error = requestError(method, request.url, "invalid header field value for " + quoteText(name));
+      return result;
+    }
+    bool replaced = false;
+    for (auto& h : headers) {
+      if (equalsIgnoreCase(h.first, name)) {
+        h.second = value;
+        replaced = true;
+      }
+    }
+    if (!replaced) headers.emplace_back(name, value);
+  }
+
+  const Url first = parsed.value;
+  HttpHop hop{method, first, {}, request.body, std::nullopt};
+  std::string urlText = request.url;  // as the caller gave it, for the first hop's errors
+  for (int redirects = 0;; ++redirects) {
+    // Credentials go only to the server the caller named, as libcurl does it.
+    hop.headers.clear();
+    for (const auto& h : headers) {
+      if (!sameServer(hop.url, first) && equalsIgnoreCase(h.first, "Authorization")) continue;
+      hop.headers.push_back(h);
+    }
+    Result<std::optional<Proxy>> proxy = proxyFor(hop.url);
+    if (!proxy.ok()) {
+      result.error = requestError(hop.method, urlText, proxy.error.message());
+      return result;
+    }
+    hop.proxy = proxy.value;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      result.error = requestError(hop.method, urlText, "timed out");
+      return result;
+    }
+
+    HttpHopResult reply = impl_->transport->exchange(hop, deadline, bodyCap);
+    if (!reply.responded) {
+      result.error = requestError(hop.method, urlText, reply.cause);
+      return result;
+    }
+    if (isRedirect(reply.status) && !reply.location.empty()) {
+      if (redirects == kMaxRedirects) {
+        result.error = requestError(hop.method, urlText, "too many redirects");
+        return result;
+      }
+      Result<Url> next = resolveUrl(hop.url, reply.location);
+      if (!next.ok()) {
+        result.error = requestError(hop.method, urlText, "bad redirect address: " + next.error.message());
+        return result;
+      }
+      // 303, and 301/302 after anything but GET or HEAD, go on as a GET without body.
+      bool toGet = reply.status == 303 ||
+                   ((reply.status == 301 || reply.status == 302) && hop.method != "GET" &&
+                    hop.method != "HEAD");
+      if (toGet && hop.method != "HEAD") {
+        hop.method = "GET";
+        hop.body.reset();
+      }
+      hop.url = next.value;
+      urlText = hop.url.text();
+      continue;
+    }
+
+    HttpResponse& response = result.value;
+    response.status = reply.status;
+    std::string phrase = reply.reason.empty() ? standardReasonPhrase(reply.status) : reply.reason;
+    response.statusText = std::to_string(reply.status);
+    if (!phrase.empty()) response.statusText += " " + phrase;
+    response.body = std::move(reply.body);
+    return result;
+  }
+}
+
+}  // namespace platform

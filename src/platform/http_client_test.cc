@@ -1,0 +1,509 @@
+#include "platform/http_client.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "platform/env.h"
+#include "testing/http_server.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/wide_win32.h"
+#endif
+
+namespace platform {
+namespace {
+
+using std::chrono::milliseconds;
+using testing_support::HttpServer;
+using testing_support::RecordedRequest;
+using testing_support::Reply;
+
+// Sets (or, with nullptr, removes) an environment variable for one test.
+class ScopedEnv {
+ public:
+  ScopedEnv(std::string name, const char* value) : name_(std::move(name)), old_(getEnv(name_)) {
+    set(value);
+  }
+  ~ScopedEnv() { set(old_.empty() ? nullptr : old_.c_str()); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  void set(const char* value) {
+#ifdef _WIN32
+    SetEnvironmentVariableW(widen(name_).c_str(), value ? widen(value).c_str() : nullptr);
+#else
+    if (value) {
+      setenv(name_.c_str(), value, 1);
+    } else {
+      unsetenv(name_.c_str());
+    }
+#endif
+  }
+  std::string name_;
+  std::string old_;
+};
+
+// Clears every proxy variable, so that a proxy set on the machine running the tests plays no
+// part unless a test sets one.
+struct NoProxyEnv {
+  ScopedEnv a{"HTTP_PROXY", nullptr}, b{"http_proxy", nullptr}, c{"HTTPS_PROXY", nullptr},
+      d{"https_proxy", nullptr}, e{"NO_PROXY", nullptr}, f{"no_proxy", nullptr};
+};
+
+// The headers a backend adds of its own accord; anything else in a request must be ours.
+const std::set<std::string> kBackendHeaders = {"host", "accept", "accept-encoding", "connection",
+                                               "cache-control", "pragma"};
+
+std::string lower(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+// Our headers in the order sent, without the backend's own.
+std::vector<std::pair<std::string, std::string>> ownHeaders(const RecordedRequest& r) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& h : r.headers) {
+    if (!kBackendHeaders.count(lower(h.first))) out.push_back(h);
+  }
+  return out;
+}
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+// WinHTTP does not tell a refused connection from an unreachable host.
+#ifdef _WIN32
+const char kRefused[] = "couldn't connect";
+#else
+const char kRefused[] = "connection refused";
+#endif
+
+class HttpClientTest : public ::testing::Test {
+ protected:
+  HttpServer server{[this](const RecordedRequest& r) { return handle(r); }};
+  std::function<Reply(const RecordedRequest&)> handle = [](const RecordedRequest&) {
+    return Reply{};
+  };
+  NoProxyEnv noProxy;
+
+  static Result<HttpResponse> get(HttpClient& client, const std::string& url,
+                                  std::size_t cap = 1 << 20, Headers headers = {}) {
+    return client.Do(HttpRequest{"GET", url, std::move(headers), std::nullopt}, cap);
+  }
+};
+
+TEST_F(HttpClientTest, GetWithoutBodySendsNoLengthAndOurHeadersInOrder) {
+  HttpClient client(milliseconds(5000));
+  auto r = get(client, server.url() + "/api/now-playing", 1000,
+               {{"Authorization", "Bearer k"}, {"Content-Type", "application/json"},
+                {"User-Agent", "boothline-now-playing/1.1.0"}});
+  ASSERT_TRUE(r.ok()) << r.error.message();
+  ASSERT_EQ(server.requests().size(), 1u);
+  RecordedRequest req = server.requests()[0];
+  EXPECT_EQ(req.raw.substr(0, req.raw.find("\r\n") + 2), "GET /api/now-playing HTTP/1.1\r\n");
+  EXPECT_EQ(req.header("Host"), "127.0.0.1:" + std::to_string(server.port()));
+  EXPECT_EQ(ownHeaders(req), (Headers{{"Authorization", "Bearer k"},
+                                      {"Content-Type", "application/json"},
+                                      {"User-Agent", "boothline-now-playing/1.1.0"}}));
+  EXPECT_FALSE(req.header("Content-Length"));
+  EXPECT_FALSE(req.header("Transfer-Encoding"));
+  EXPECT_EQ(req.body, "");
+  EXPECT_EQ(req.raw.substr(req.raw.size() - 4), "\r\n\r\n");  // nothing after the head
+}
+
+TEST_F(HttpClientTest, PostCarriesExactlyItsBody) {
+  struct Case {
+    const char* name;
+    std::string body;
+  } cases[] = {
+      {"small", R"({"tracks":null})"},
+      {"empty", ""},
+      {"2 KB, past the size where libcurl would ask Expect: 100-continue", std::string(2048, 'x')},
+  };
+  HttpClient client(milliseconds(5000));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.clearRequests();
+    auto r = client.Do(HttpRequest{"POST", server.url() + "/p",
+                                   {{"Content-Type", "application/json"}}, c.body},
+                       1000);
+    ASSERT_TRUE(r.ok()) << r.error.message();
+    ASSERT_EQ(server.requests().size(), 1u);
+    RecordedRequest req = server.requests()[0];
+    EXPECT_EQ(req.raw.substr(0, req.raw.find("\r\n") + 2), "POST /p HTTP/1.1\r\n");
+    EXPECT_EQ(req.header("Content-Length"), std::to_string(c.body.size()));
+    EXPECT_FALSE(req.header("Transfer-Encoding"));
+    EXPECT_FALSE(req.header("Expect"));
+    EXPECT_EQ(ownHeaders(req),
+              (Headers{{"Content-Type", "application/json"},
+                       {"Content-Length", std::to_string(c.body.size())}}));
+    EXPECT_EQ(req.body, c.body);
+    EXPECT_EQ(req.raw.substr(req.raw.size() - c.body.size() - 4), "\r\n\r\n" + c.body);
+  }
+}
+
+TEST_F(HttpClientTest, LaterHeaderReplacesEarlierInItsPlace) {
+  HttpClient client(milliseconds(5000));
+  auto r = get(client, server.url() + "/", 1000,
+               {{"X-One", "1"}, {"X-Two", "2"}, {"x-one", "3"}, {"X-Empty", ""}});
+  ASSERT_TRUE(r.ok()) << r.error.message();
+  EXPECT_EQ(ownHeaders(server.requests()[0]),
+            (Headers{{"X-One", "3"}, {"X-Two", "2"}, {"X-Empty", ""}}));
+}
+
+TEST_F(HttpClientTest, RefusedRequestsSendNothing) {
+  struct Case {
+    const char* name;
+    std::string url;
+    Headers headers;
+    const char* cause;
+  } cases[] = {
+      {"no scheme, with a port", "127.0.0.1:" + std::to_string(server.port()) + "/x", {},
+       "missing protocol scheme"},
+      {"control character", server.url() + "/a\nb", {}, "invalid control character in URL"},
+      {"port out of range", "http://127.0.0.1:99999/x", {}, "invalid port \"99999\" in URL"},
+      {"port not a number", "http://127.0.0.1:8o/x", {}, "invalid port \"8o\" in URL"},
+      {"other scheme", "ftp://127.0.0.1/x", {}, "unsupported protocol scheme \"ftp\""},
+      {"no host", "http:///x", {}, "no host in URL"},
+      {"line break in a header value", server.url() + "/x",
+       {{"Authorization", "Bearer secret\r\nX-Evil: 1"}},
+       "invalid header field value for \"Authorization\""},
+  };
+  HttpClient client(milliseconds(2000));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = get(client, c.url, 1000, c.headers);
+    ASSERT_FALSE(r.ok());
+    std::string quoted = c.url;
+    std::size_t nl = quoted.find('\n');
+    if (nl != std::string::npos) quoted.replace(nl, 1, "\\n");
+    EXPECT_EQ(r.error.message(), "Get \"" + quoted + "\": " + c.cause);
+    EXPECT_EQ(r.error.message().find("secret"), std::string::npos);
+  }
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(HttpClientTest, StatusTextKeepsThePhraseAsSent) {
+  struct Case {
+    int status;
+    std::string reason;
+    std::string want;
+  } cases[] = {
+      {503, "Service Unavailable", "503 Service Unavailable"},
+      {200, "Fine, Thanks", "200 Fine, Thanks"},
+      {500, "internal server error", "500 internal server error"},
+      {404, "", "404 Not Found"},
+      {429, "", "429 Too Many Requests"},
+      {299, "", "299"},
+  };
+  HttpClient client(milliseconds(5000));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.want);
+    handle = [&](const RecordedRequest&) {
+      Reply reply;
+      reply.status = c.status;
+      reply.reason = c.reason;
+      reply.body = "b";
+      return reply;
+    };
+    auto r = get(client, server.url() + "/");
+    ASSERT_TRUE(r.ok()) << r.error.message();
+    EXPECT_EQ(r.value.status, c.status);
+    EXPECT_EQ(r.value.statusText, c.want);
+    EXPECT_EQ(r.value.body, "b");
+  }
+}
+
+TEST_F(HttpClientTest, BodyIsReadUpToTheCap) {
+  struct Case {
+    const char* name;
+    std::size_t size;
+    std::size_t cap;
+  } cases[] = {
+      {"shorter", 10, 100}, {"exactly the cap", 100, 100}, {"one over", 101, 100},
+      {"a megabyte through a 64 KiB cap", 1 << 20, 65536},
+  };
+  HttpClient client(milliseconds(5000));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string body;
+    for (std::size_t i = 0; i < c.size; ++i) body += static_cast<char>('a' + i % 26);
+    handle = [&](const RecordedRequest&) {
+      Reply reply;
+      reply.body = body;
+      return reply;
+    };
+    auto r = get(client, server.url() + "/", c.cap);
+    ASSERT_TRUE(r.ok()) << r.error.message();
+    EXPECT_EQ(r.value.body, body.substr(0, c.cap));
+  }
+}
+
+TEST_F(HttpClientTest, TimeLimitBeforeTheHeadIsAnError) {
+  handle = [](const RecordedRequest&) {
+    Reply reply;
+    reply.hang = true;
+    return reply;
+  };
+  HttpClient client(milliseconds(300));
+  auto start = std::chrono::steady_clock::now();
+  std::string url = server.url() + "/slow";
+  auto r = get(client, url);
+  auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error.message(), "Get \"" + url + "\": timed out");
+  EXPECT_GE(took, milliseconds(250));
+  EXPECT_LT(took, milliseconds(2000));
+}
+
+TEST_F(HttpClientTest, TimeLimitDuringTheBodyKeepsWhatCame) {
+  handle = [](const RecordedRequest&) {
+    Reply reply;
+    reply.body = std::string(100, 'z');
+    reply.trickleBytes = 10;
+    reply.tricklePause = milliseconds(150);
+    return reply;
+  };
+  HttpClient client(milliseconds(500));
+  auto start = std::chrono::steady_clock::now();
+  auto r = get(client, server.url() + "/");
+  auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(r.ok()) << r.error.message();
+  EXPECT_EQ(r.value.status, 200);
+  EXPECT_GT(r.value.body.size(), 0u);
+  EXPECT_LT(r.value.body.size(), 100u);
+  EXPECT_EQ(r.value.body, std::string(r.value.body.size(), 'z'));
+  EXPECT_LT(took, milliseconds(2000));
+}
+
+TEST_F(HttpClientTest, RedirectsKeepTheKeyOnlyOnTheSameServer) {
+  HttpServer other([](const RecordedRequest&) {
+    Reply reply;
+    reply.body = "other";
+    return reply;
+  });
+  handle = [&](const RecordedRequest& r) {
+    Reply reply;
+    if (r.target == "/start") {
+      reply.status = 302;
+      reply.reason = "Found";
+      reply.headers = {{"Location", "next"}};
+    } else if (r.target == "/next") {
+      reply.status = 301;
+      reply.reason = "Moved Permanently";
+      reply.headers = {{"Location", other.url() + "/away"}};
+    }
+    return reply;
+  };
+  HttpClient client(milliseconds(5000));
+  auto r = get(client, server.url() + "/start", 100, {{"Authorization", "Bearer k"}});
+  ASSERT_TRUE(r.ok()) << r.error.message();
+  EXPECT_EQ(r.value.statusText, "200 OK");
+  EXPECT_EQ(r.value.body, "other");
+  auto here = server.requests();
+  ASSERT_EQ(here.size(), 2u);
+  EXPECT_EQ(here[1].target, "/next");
+  EXPECT_EQ(here[1].header("Authorization"), "Bearer k");
+  auto there = other.requests();
+  ASSERT_EQ(there.size(), 1u);
+  EXPECT_EQ(there[0].target, "/away");
+  EXPECT_FALSE(there[0].header("Authorization"));
+}
+
+TEST_F(HttpClientTest, RedirectMethods) {
+  struct Case {
+    int status;
+    const char* wantMethod;
+    bool keepsBody;
+  } cases[] = {{301, "GET", false}, {302, "GET", false}, {303, "GET", false},
+               {307, "POST", true}, {308, "POST", true}};
+  HttpClient client(milliseconds(5000));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    server.clearRequests();
+    handle = [&](const RecordedRequest& r) {
+      Reply reply;
+      if (r.target == "/a") {
+        reply.status = c.status;
+        reply.reason = "Moved";
+        reply.headers = {{"Location", "/b"}};
+      }
+      return reply;
+    };
+    auto r = client.Do(HttpRequest{"POST", server.url() + "/a", {}, "data"}, 100);
+    ASSERT_TRUE(r.ok()) << r.error.message();
+    auto reqs = server.requests();
+    ASSERT_EQ(reqs.size(), 2u);
+    EXPECT_EQ(reqs[1].method, c.wantMethod);
+    EXPECT_EQ(reqs[1].body, c.keepsBody ? "data" : "");
+    EXPECT_EQ(reqs[1].header("Content-Length").has_value(), c.keepsBody);
+  }
+}
+
+TEST_F(HttpClientTest, TenRedirectsAreFollowedNotEleven) {
+  int hops = 0;
+  handle = [&](const RecordedRequest& r) {
+    Reply reply;
+    int n = std::atoi(r.target.c_str() + 1);
+    if (n < hops) {
+      reply.status = 302;
+      reply.reason = "Found";
+      reply.headers = {{"Location", "/" + std::to_string(n + 1)}};
+    } else {
+      reply.body = "arrived";
+    }
+    return reply;
+  };
+  HttpClient client(milliseconds(5000));
+  hops = 10;
+  auto ten = get(client, server.url() + "/0");
+  ASSERT_TRUE(ten.ok()) << ten.error.message();
+  EXPECT_EQ(ten.value.body, "arrived");
+  EXPECT_EQ(server.requests().size(), 11u);
+
+  server.clearRequests();
+  hops = 11;
+  auto eleven = get(client, server.url() + "/0");
+  ASSERT_FALSE(eleven.ok());
+  EXPECT_EQ(eleven.error.message(), "Get \"" + server.url() + "/10\": too many redirects");
+  EXPECT_EQ(server.requests().size(), 11u);
+}
+
+TEST_F(HttpClientTest, RedirectStatusWithoutLocationIsTheReply) {
+  handle = [](const RecordedRequest&) {
+    Reply reply;
+    reply.status = 304;
+    reply.reason = "Not Modified";
+    return reply;
+  };
+  HttpClient client(milliseconds(5000));
+  auto r = get(client, server.url() + "/");
+  ASSERT_TRUE(r.ok()) << r.error.message();
+  EXPECT_EQ(r.value.statusText, "304 Not Modified");
+}
+
+TEST_F(HttpClientTest, GzipIsAskedForAndUnpacked) {
+  static const char kPacked[] =
+      "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\xff\xab\x56\xca\x4b\xcc\x4d\x55\xb2\x52\x0a\x48\x4c"
+      "\xce\x4e\x4d\x51\xd2\x51\x2a\x48\x4c\x07\xf1\x33\x4a\x4a\x0a\x8a\xad\xf4\xf5\x53\x2b\x12"
+      "\x73\x0b\x72\x52\xf5\x4a\x52\x8b\x4b\xf4\x0b\x94\x6a\xab\x69\xae\x01\x00\xd4\xc3\x4e\x6a"
+      "\x93\x00\x00\x00";
+  std::string plain;
+  for (int i = 0; i < 3; ++i) plain += R"({"name":"Packed","page":"https://example.test/p"})";
+  // Like a real server: packed only for a client that asks for it.
+  handle = [&](const RecordedRequest& r) {
+    Reply reply;
+    auto accepts = r.header("Accept-Encoding");
+    if (accepts && accepts->find("gzip") != std::string::npos) {
+      reply.headers = {{"Content-Encoding", "gzip"}};
+      reply.body = std::string(kPacked, sizeof kPacked - 1);
+    } else {
+      reply.body = plain;
+    }
+    return reply;
+  };
+  HttpClient client(milliseconds(5000));
+  auto r = get(client, server.url() + "/");
+  ASSERT_TRUE(r.ok()) << r.error.message();
+  EXPECT_EQ(r.value.body, plain);
+#ifndef _WIN32
+  // WinHTTP asks only where it can unpack (not under Wine).
+  auto asked = server.requests()[0].header("Accept-Encoding");
+  ASSERT_TRUE(asked);
+  EXPECT_NE(asked->find("gzip"), std::string::npos);
+#endif
+
+  // The cap counts unpacked bytes.
+  auto capped = get(client, server.url() + "/", 20);
+  ASSERT_TRUE(capped.ok()) << capped.error.message();
+  EXPECT_EQ(capped.value.body, plain.substr(0, 20));
+}
+
+TEST_F(HttpClientTest, RefusedConnectionNamesMethodUrlAndCause) {
+  int port;
+  {
+    HttpServer closed([](const RecordedRequest&) { return Reply{}; });
+    port = closed.port();
+  }
+  std::string url = "http://127.0.0.1:" + std::to_string(port) + "/api/now-playing";
+  HttpClient client(milliseconds(5000));
+  auto g = get(client, url);
+  ASSERT_FALSE(g.ok());
+  EXPECT_EQ(g.error.message(), "Get \"" + url + "\": " + std::string(kRefused));
+  auto p = client.Do(HttpRequest{"POST", url, {}, "{}"}, 100);
+  ASSERT_FALSE(p.ok());
+  EXPECT_EQ(p.error.message(), "Post \"" + url + "\": " + std::string(kRefused));
+}
+
+TEST_F(HttpClientTest, ConnectionIsKeptForTheNextExchange) {
+  handle = [](const RecordedRequest&) {
+    Reply reply;
+    reply.close = false;
+    reply.body = "kept";
+    return reply;
+  };
+  HttpClient client(milliseconds(5000));
+  ASSERT_TRUE(get(client, server.url() + "/1").ok());
+  ASSERT_TRUE(client.Do(HttpRequest{"POST", server.url() + "/2", {}, "x"}, 100).ok());
+  auto reqs = server.requests();
+  ASSERT_EQ(reqs.size(), 2u);
+  EXPECT_EQ(reqs[0].connection, 1);
+  EXPECT_EQ(reqs[1].connection, 1);
+  EXPECT_EQ(server.connections(), 1);
+}
+
+TEST_F(HttpClientTest, ProxyFromTheEnvironment) {
+  HttpServer proxy([](const RecordedRequest& r) {
+    Reply reply;
+    if (r.method == "CONNECT") {
+      reply.status = 403;
+      reply.reason = "Forbidden";
+    } else {
+      reply.body = "via proxy";
+    }
+    return reply;
+  });
+  ScopedEnv http("HTTP_PROXY", proxy.url().c_str());
+  ScopedEnv https("https_proxy", proxy.url().c_str());
+  HttpClient client(milliseconds(5000));
+
+  auto plain = get(client, "http://boothline.invalid/api/now-playing", 100,
+                   {{"Authorization", "Bearer k"}});
+  ASSERT_TRUE(plain.ok()) << plain.error.message();
+  EXPECT_EQ(plain.value.body, "via proxy");
+
+  // https goes through a tunnel that this proxy refuses.
+  auto secure = get(client, "https://boothline.invalid/api/now-playing");
+  EXPECT_FALSE(secure.ok());
+
+  // Loopback is never proxied.
+  auto direct = get(client, server.url() + "/direct");
+  ASSERT_TRUE(direct.ok()) << direct.error.message();
+
+  auto seen = proxy.requests();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].method, "GET");
+  // The absolute form; WinHTTP spells out the default port.
+  EXPECT_TRUE(seen[0].target == "http://boothline.invalid/api/now-playing" ||
+              seen[0].target == "http://boothline.invalid:80/api/now-playing")
+      << seen[0].target;
+  EXPECT_EQ(seen[0].header("Authorization"), "Bearer k");
+  EXPECT_EQ(seen[1].method, "CONNECT");
+  EXPECT_EQ(seen[1].target, "boothline.invalid:443");
+  EXPECT_FALSE(seen[1].header("Authorization"));
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.requests()[0].target, "/direct");
+}
+
+}  // namespace
+}  // namespace platform

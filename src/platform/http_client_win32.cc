@@ -1,0 +1,198 @@
+// One HTTP hop through WinHTTP. The session handle lives as long as the client, and WinHTTP
+// pools connections per session, so they are reused between exchanges. Redirects are ours
+// (http_client.cc), so that Authorization follows the same rule as on the other platforms.
+#include <winsock2.h>
+#include <windows.h>
+#include <winhttp.h>
+
+#include <algorithm>
+#include <map>
+
+#include "platform/http_transport.h"
+#include "platform/wide_win32.h"
+
+namespace platform {
+
+namespace {
+
+// Owns one WinHTTP handle.
+class Handle {
+ public:
+  explicit Handle(HINTERNET h = nullptr) : h_(h) {}
+  ~Handle() {
+    if (h_) WinHttpCloseHandle(h_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  Handle(Handle&& other) noexcept : h_(other.h_) { other.h_ = nullptr; }
+  HINTERNET get() const { return h_; }
+  explicit operator bool() const { return h_ != nullptr; }
+
+ private:
+  HINTERNET h_;
+};
+
+std::string causeOf(DWORD code, bool viaProxy) {
+  switch (code) {
+    case ERROR_WINHTTP_TIMEOUT:
+    case WSAETIMEDOUT:  // Wine passes the socket's own codes through
+      return "timed out";
+    case WSAECONNREFUSED: return viaProxy ? "proxy: connection refused" : "connection refused";
+    case WSAECONNRESET: return "connection reset";
+    case ERROR_WINHTTP_NAME_NOT_RESOLVED: return viaProxy ? "no such proxy host" : "no such host";
+    case ERROR_WINHTTP_CANNOT_CONNECT:
+      // WinHTTP does not tell a refusal from an unreachable host.
+      return viaProxy ? "proxy: couldn't connect" : "couldn't connect";
+    case ERROR_WINHTTP_CONNECTION_ERROR: return "connection reset";
+    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE: return "malformed reply";
+    case ERROR_WINHTTP_SECURE_FAILURE:
+    case ERROR_WINHTTP_SECURE_INVALID_CA:
+    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
+    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
+      return "server certificate not trusted";
+    default: return "WinHTTP error " + std::to_string(code);
+  }
+}
+
+int millisLeft(std::chrono::steady_clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  return static_cast<int>(std::clamp<long long>(left.count(), 1, 0x7fffffff));
+}
+
+std::wstring queryText(HINTERNET request, DWORD what) {
+  DWORD bytes = 0;
+  WinHttpQueryHeaders(request, what, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &bytes,
+                      WINHTTP_NO_HEADER_INDEX);
+  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || bytes == 0) return L"";
+  std::wstring text(bytes / sizeof(wchar_t), L'\0');
+  if (!WinHttpQueryHeaders(request, what, WINHTTP_HEADER_NAME_BY_INDEX, text.data(), &bytes,
+                           WINHTTP_NO_HEADER_INDEX)) {
+    return L"";
+  }
+  text.resize(bytes / sizeof(wchar_t));
+  return text;
+}
+
+class WinHttpTransport : public HttpTransport {
+ public:
+
+  HttpHopResult exchange(const HttpHop& hop, std::chrono::steady_clock::time_point deadline,
+                         std::size_t bodyCap) override {
+    HttpHopResult result;
+    bool viaProxy = hop.proxy.has_value();
+    auto fail = [&](DWORD code) {
+      result.cause = causeOf(code, viaProxy);
+      return result;
+    };
+    if (hop.proxy && hop.proxy->scheme != "http") {
+      result.cause = "unsupported proxy scheme \"" + hop.proxy->scheme + "\"";
+      return result;
+    }
+    HINTERNET session = sessionFor(hop.proxy);
+    if (!session) return fail(GetLastError());
+
+    Handle connection(WinHttpConnect(session, widen(hop.url.host).c_str(),
+                                     static_cast<INTERNET_PORT>(hop.url.port), 0));
+    if (!connection) return fail(GetLastError());
+    DWORD flags = WINHTTP_FLAG_ESCAPE_DISABLE | WINHTTP_FLAG_ESCAPE_DISABLE_QUERY;
+    if (hop.url.scheme == "https") flags |= WINHTTP_FLAG_SECURE;
+    Handle request(WinHttpOpenRequest(connection.get(), widen(hop.method).c_str(),
+                                      widen(hop.url.target).c_str(), nullptr, WINHTTP_NO_REFERER,
+                                      WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
+    if (!request) return fail(GetLastError());
+
+    DWORD disable = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES;
+    WinHttpSetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &disable, sizeof disable);
+    // Asks for gzip and unpacks it (Windows 8.1 and later). Where WinHTTP cannot (Wine), the
+    // option fails and nothing is asked for, so replies come unpacked all the same.
+    DWORD decompress = WINHTTP_DECOMPRESSION_FLAG_ALL;
+    WinHttpSetOption(request.get(), WINHTTP_OPTION_DECOMPRESSION, &decompress, sizeof decompress);
+
+    if (hop.proxy) {
+      if (!hop.proxy->user.empty() || !hop.proxy->password.empty()) {
+        std::wstring user = widen(hop.proxy->user);
+        std::wstring password = widen(hop.proxy->password);
+        WinHttpSetOption(request.get(), WINHTTP_OPTION_PROXY_USERNAME, user.data(),
+                         static_cast<DWORD>(user.size()));
+        WinHttpSetOption(request.get(), WINHTTP_OPTION_PROXY_PASSWORD, password.data(),
+                         static_cast<DWORD>(password.size()));
+      }
+    }
+
+    for (const auto& [name, value] : hop.headers) {
+      std::wstring line = widen(name + ": " + value);
+      if (!WinHttpAddRequestHeaders(request.get(), line.c_str(), static_cast<DWORD>(line.size()),
+                                    WINHTTP_ADDREQ_FLAG_ADD)) {
+        return fail(GetLastError());
+      }
+    }
+
+    // WinHTTP's limits are per step; each step gets what is left of the whole.
+    int left = millisLeft(deadline);
+    WinHttpSetTimeouts(request.get(), left, left, left, left);
+    WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &left, sizeof left);
+    void* data = hop.body ? const_cast<char*>(hop.body->data()) : WINHTTP_NO_REQUEST_DATA;
+    DWORD length = hop.body ? static_cast<DWORD>(hop.body->size()) : 0;
+    if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, data, length, length,
+                            0)) {
+      return fail(GetLastError());
+    }
+    left = millisLeft(deadline);
+    WinHttpSetTimeouts(request.get(), left, left, left, left);
+    WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &left, sizeof left);
+    if (!WinHttpReceiveResponse(request.get(), nullptr)) return fail(GetLastError());
+
+    DWORD status = 0;
+    DWORD size = sizeof status;
+    WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                        WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
+    result.responded = true;
+    result.status = static_cast<int>(status);
+    result.reason = narrow(queryText(request.get(), WINHTTP_QUERY_STATUS_TEXT));
+    while (!result.reason.empty() && result.reason.back() == ' ') result.reason.pop_back();
+    result.location = narrow(queryText(request.get(), WINHTTP_QUERY_LOCATION));
+
+    // The body up to the cap; a failure or the deadline ends it where it is. Only what has
+    // arrived is read, so a slow body does not hold the call past the deadline.
+    std::string buffer;
+    while (result.body.size() < bodyCap) {
+      if (std::chrono::steady_clock::now() >= deadline) break;
+      int receive = millisLeft(deadline);
+      WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_TIMEOUT, &receive, sizeof receive);
+      DWORD available = 0;
+      if (!WinHttpQueryDataAvailable(request.get(), &available) || available == 0) break;
+      DWORD want = static_cast<DWORD>(std::min<std::size_t>(available, bodyCap - result.body.size()));
+      buffer.resize(want);
+      DWORD got = 0;
+      if (!WinHttpReadData(request.get(), buffer.data(), want, &got) || got == 0) break;
+      result.body.append(buffer.data(), got);
+    }
+    return result;
+  }
+
+ private:
+  // The session for direct connections or for one proxy ("host:port"); made when first needed.
+  // WinHTTP pools connections per session.
+  HINTERNET sessionFor(const std::optional<Proxy>& proxy) {
+    std::string key = proxy ? proxy->address().substr(proxy->scheme.size() + 3) : "";
+    auto found = sessions_.find(key);
+    if (found != sessions_.end()) return found->second.get();
+    std::wstring name = widen(key);
+    HINTERNET session =
+        proxy ? WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NAMED_PROXY, name.c_str(),
+                            WINHTTP_NO_PROXY_BYPASS, 0)
+              : WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
+                            WINHTTP_NO_PROXY_BYPASS, 0);
+    if (session) sessions_.emplace(key, Handle(session));
+    return session;
+  }
+
+  std::map<std::string, Handle> sessions_;
+};
+
+}  // namespace
+
+std::unique_ptr<HttpTransport> makeHttpTransport() { return std::make_unique<WinHttpTransport>(); }
+
+}  // namespace platform

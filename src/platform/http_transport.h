@@ -1,0 +1,47 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/proxy.h"
+#include "platform/url.h"
+
+namespace platform {
+
+// One request without redirects, as HttpClient hands it to the platform's HTTP library.
+struct HttpHop {
+  std::string method;
+  Url url;
+  std::vector<std::pair<std::string, std::string>> headers;  // final: no duplicates
+  std::optional<std::string> body;
+  std::optional<Proxy> proxy;
+};
+
+// What came back from one hop.
+struct HttpHopResult {
+  bool responded = false;  // the head of a reply arrived
+  std::string cause;       // why not, in plain words ("connection refused", "timed out")
+  int status = 0;
+  std::string reason;      // the phrase as the server sent it, maybe empty
+  std::string location;    // the Location header, if any
+  std::string body;        // unpacked, at most the cap; cut short by the cap or the deadline
+};
+
+// The platform's HTTP library behind HttpClient: libcurl on Linux, WinHTTP on Windows. Keeps
+// connections open between hops. Redirects, proxy choice and error texts are HttpClient's.
+class HttpTransport {
+ public:
+  virtual ~HttpTransport() = default;
+  virtual HttpHopResult exchange(const HttpHop& hop,
+                                 std::chrono::steady_clock::time_point deadline,
+                                 std::size_t bodyCap) = 0;
+};
+
+std::unique_ptr<HttpTransport> makeHttpTransport();
+
+}  // namespace platform

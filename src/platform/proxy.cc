@@ -1,0 +1,228 @@
+#include "platform/proxy.h"
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/env.h"
+
+namespace platform {
+
+namespace {
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string lowerText(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = lower(c);
+  return out;
+}
+
+std::string_view trimBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// Parses a dotted IPv4 address.
+std::optional<uint32_t> parseIPv4(std::string_view s) {
+  uint32_t addr = 0;
+  for (int part = 0; part < 4; ++part) {
+    if (part > 0) {
+      if (s.empty() || s[0] != '.') return std::nullopt;
+      s.remove_prefix(1);
+    }
+    std::size_t digits = 0;
+    uint32_t value = 0;
+    while (digits < s.size() && s[digits] >= '0' && s[digits] <= '9' && digits < 3) {
+      value = value * 10 + static_cast<uint32_t>(s[digits] - '0');
+      ++digits;
+    }
+    if (digits == 0 || value > 255) return std::nullopt;
+    s.remove_prefix(digits);
+    addr = (addr << 8) | value;
+  }
+  if (!s.empty()) return std::nullopt;
+  return addr;
+}
+
+bool isLoopback(const std::string& host) {
+  if (host == "localhost" || host == "::1" || host == "0:0:0:0:0:0:0:1") return true;
+  std::optional<uint32_t> v4 = parseIPv4(host);
+  return v4 && (*v4 >> 24) == 127;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  c = lower(c);
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::string percentDecode(std::string_view s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
+      out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+// Splits "host:port", "[v6]:port", "[v6]" or a bare IPv6 address into host and port text.
+void splitHostPort(std::string_view s, std::string_view& host, std::string_view& port) {
+  port = {};
+  if (!s.empty() && s[0] == '[') {
+    std::size_t close = s.find(']');
+    if (close == std::string_view::npos) {
+      host = s;
+      return;
+    }
+    host = s.substr(1, close - 1);
+    if (close + 1 < s.size() && s[close + 1] == ':') port = s.substr(close + 2);
+    return;
+  }
+  std::size_t colon = s.find(':');
+  if (colon != std::string_view::npos && s.find(':', colon + 1) == std::string_view::npos) {
+    host = s.substr(0, colon);
+    port = s.substr(colon + 1);
+  } else {
+    host = s;
+  }
+}
+
+std::optional<int> parsePort(std::string_view s) {
+  if (s.empty() || s.size() > 5) return std::nullopt;
+  int port = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    port = port * 10 + (c - '0');
+  }
+  if (port < 1 || port > 65535) return std::nullopt;
+  return port;
+}
+
+std::optional<Proxy> parseProxy(std::string_view value) {
+  Proxy proxy;
+  std::size_t sep = value.find("://");
+  if (sep == std::string_view::npos) {
+    proxy.scheme = "http";
+  } else {
+    proxy.scheme = lowerText(value.substr(0, sep));
+    value.remove_prefix(sep + 3);
+  }
+  int defaultPort;
+  if (proxy.scheme == "http") {
+    defaultPort = 80;
+  } else if (proxy.scheme == "https") {
+    defaultPort = 443;
+  } else if (proxy.scheme == "socks5" || proxy.scheme == "socks5h") {
+    defaultPort = 1080;
+  } else {
+    return std::nullopt;
+  }
+  value = value.substr(0, value.find('/'));
+  std::size_t at = value.rfind('@');
+  if (at != std::string_view::npos) {
+    std::string_view userinfo = value.substr(0, at);
+    std::size_t colon = userinfo.find(':');
+    proxy.user = percentDecode(userinfo.substr(0, colon));
+    if (colon != std::string_view::npos) proxy.password = percentDecode(userinfo.substr(colon + 1));
+    value.remove_prefix(at + 1);
+  }
+  std::string_view host;
+  std::string_view port;
+  splitHostPort(value, host, port);
+  if (host.empty()) return std::nullopt;
+  for (char c : host) {
+    auto u = static_cast<unsigned char>(c);
+    if (u <= 0x20 || u >= 0x7f || c == '@' || c == '[' || c == ']') return std::nullopt;
+  }
+  proxy.host = lowerText(host);
+  proxy.port = defaultPort;
+  if (!port.empty()) {
+    std::optional<int> p = parsePort(port);
+    if (!p) return std::nullopt;
+    proxy.port = *p;
+  }
+  return proxy;
+}
+
+// Whether one NO_PROXY entry exempts `url`.
+bool exempts(std::string_view entry, const Url& url) {
+  if (entry == "*") return true;
+  std::size_t slash = entry.find('/');
+  if (slash != std::string_view::npos) {
+    std::optional<uint32_t> net = parseIPv4(entry.substr(0, slash));
+    std::optional<int> bits;
+    std::string_view bitsText = entry.substr(slash + 1);
+    if (bitsText == "0") {
+      bits = 0;
+    } else if (std::optional<int> b = parsePort(bitsText); b && *b <= 32) {
+      bits = b;
+    }
+    std::optional<uint32_t> host = parseIPv4(url.host);
+    if (!net || !bits || !host) return false;
+    uint32_t mask = *bits == 0 ? 0 : ~uint32_t{0} << (32 - *bits);
+    return (*net & mask) == (*host & mask);
+  }
+  std::string_view host;
+  std::string_view port;
+  splitHostPort(entry, host, port);
+  if (!port.empty() && port != std::to_string(url.port)) return false;
+  if (host.empty()) return false;
+  if (parseIPv4(host) || host.find(':') != std::string_view::npos) return host == url.host;
+  if (host.substr(0, 2) == "*.") host.remove_prefix(1);
+  std::string_view name = url.host;
+  if (host[0] == '.') {
+    return name.size() > host.size() && name.substr(name.size() - host.size()) == host;
+  }
+  if (name == host) return true;
+  return name.size() > host.size() && name.substr(name.size() - host.size()) == host &&
+         name[name.size() - host.size() - 1] == '.';
+}
+
+std::string firstSet(const EnvLookup& env, const char* upper, const char* lowerName) {
+  std::string value = env(upper);
+  if (value.empty()) value = env(lowerName);
+  return value;
+}
+
+}  // namespace
+
+std::string Proxy::address() const {
+  std::string h = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+  return scheme + "://" + h + ":" + std::to_string(port);
+}
+
+Result<std::optional<Proxy>> proxyFor(const Url& url, const EnvLookup& env) {
+  Result<std::optional<Proxy>> result;
+  if (isLoopback(url.host)) return result;
+  bool https = url.scheme == "https";
+  const char* name = https ? "HTTPS_PROXY" : "HTTP_PROXY";
+  std::string value(trimBlanks(https ? firstSet(env, "HTTPS_PROXY", "https_proxy")
+                                     : firstSet(env, "HTTP_PROXY", "http_proxy")));
+  if (value.empty()) return result;
+
+  std::string noProxy = lowerText(firstSet(env, "NO_PROXY", "no_proxy"));
+  std::string_view list = noProxy;
+  while (!list.empty()) {
+    std::size_t comma = list.find(',');
+    std::string_view entry = trimBlanks(list.substr(0, comma));
+    if (!entry.empty() && exempts(entry, url)) return result;
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+
+  result.value = parseProxy(value);
+  if (!result.value) result.error = Error(std::string("invalid proxy address in ") + name);
+  return result;
+}
+
+Result<std::optional<Proxy>> proxyFor(const Url& url) {
+  return proxyFor(url, [](const std::string& name) { return getEnv(name); });
+}
+
+}  // namespace platform

@@ -1,0 +1,254 @@
+#include "platform/url.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string lowerText(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = lower(c);
+  return out;
+}
+
+// The length of a leading "scheme:" (without the colon), or 0 when there is none.
+std::size_t schemeLength(std::string_view s) {
+  if (s.empty() || !isAlpha(s[0])) return 0;
+  for (std::size_t i = 1; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == ':') return i;
+    if (!isAlpha(c) && !isDigit(c) && c != '+' && c != '-' && c != '.') return 0;
+  }
+  return 0;
+}
+
+int defaultPort(const std::string& scheme) { return scheme == "https" ? 443 : 80; }
+
+// Percent-encodes the bytes that may not stand in a request line as they are.
+std::string encodeTarget(std::string_view s) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char ch : s) {
+    auto c = static_cast<unsigned char>(ch);
+    bool plain = c > 0x20 && c < 0x7f && c != '"' && c != '<' && c != '>' && c != '\\' &&
+                 c != '^' && c != '`' && c != '{' && c != '|' && c != '}';
+    if (plain) {
+      out += ch;
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+// Removes "." and ".." segments from an absolute path (the query is left alone).
+std::string removeDotSegments(std::string_view target) {
+  std::size_t q = target.find('?');
+  std::string_view path = target.substr(0, q);
+  std::string_view query = q == std::string_view::npos ? "" : target.substr(q);
+  std::vector<std::string_view> out;
+  std::size_t pos = 1;
+  bool trailingSlash = false;
+  while (pos <= path.size()) {
+    std::size_t end = path.find('/', pos);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view seg = path.substr(pos, end - pos);
+    bool last = end == path.size();
+    if (seg == ".") {
+      trailingSlash = last;
+    } else if (seg == "..") {
+      if (!out.empty()) out.pop_back();
+      trailingSlash = last;
+    } else {
+      out.push_back(seg);
+      trailingSlash = false;
+    }
+    pos = end + 1;
+  }
+  std::string result;
+  for (std::string_view seg : out) {
+    result += '/';
+    result += seg;
+  }
+  if (trailingSlash || result.empty()) result += '/';
+  result += query;
+  return result;
+}
+
+}  // namespace
+
+std::string Url::hostHeader() const {
+  std::string h = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+  if (port != defaultPort(scheme)) h += ":" + std::to_string(port);
+  return h;
+}
+
+std::string Url::text() const { return scheme + "://" + hostHeader() + target; }
+
+Result<Url> parseUrl(std::string_view text) {
+  Result<Url> result;
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+      result.error = Error("invalid control character in URL");
+      return result;
+    }
+  }
+  std::size_t n = schemeLength(text);
+  if (n == 0) {
+    result.error = Error("missing protocol scheme");
+    return result;
+  }
+  Url& url = result.value;
+  url.scheme = lowerText(text.substr(0, n));
+  if (url.scheme != "http" && url.scheme != "https") {
+    result.error = Error("unsupported protocol scheme " + quoteText(text.substr(0, n)));
+    return result;
+  }
+  std::string_view rest = text.substr(n + 1);
+  if (rest.substr(0, 2) != "//") {
+    result.error = Error("no host in URL");
+    return result;
+  }
+  rest.remove_prefix(2);
+  std::size_t authorityEnd = rest.find_first_of("/?#");
+  std::string_view authority = rest.substr(0, authorityEnd);
+  std::string_view tail = authorityEnd == std::string_view::npos ? "" : rest.substr(authorityEnd);
+
+  std::size_t at = authority.rfind('@');
+  if (at != std::string_view::npos) {
+    url.userinfo = std::string(authority.substr(0, at));
+    authority.remove_prefix(at + 1);
+  }
+  std::string_view host;
+  std::string_view portText;
+  bool hasPort = false;
+  if (!authority.empty() && authority[0] == '[') {
+    std::size_t close = authority.find(']');
+    if (close == std::string_view::npos) {
+      result.error = Error("invalid host in URL");
+      return result;
+    }
+    host = authority.substr(1, close - 1);
+    std::string_view after = authority.substr(close + 1);
+    if (!after.empty()) {
+      if (after[0] != ':') {
+        result.error = Error("invalid host in URL");
+        return result;
+      }
+      hasPort = true;
+      portText = after.substr(1);
+    }
+    for (char c : host) {
+      if (!isHex(c) && c != ':' && c != '.') {
+        result.error = Error("invalid host in URL");
+        return result;
+      }
+    }
+    if (host.empty()) {
+      result.error = Error("invalid host in URL");
+      return result;
+    }
+  } else {
+    std::size_t colon = authority.find(':');
+    host = authority.substr(0, colon);
+    if (colon != std::string_view::npos) {
+      hasPort = true;
+      portText = authority.substr(colon + 1);
+    }
+    if (host.empty()) {
+      result.error = Error("no host in URL");
+      return result;
+    }
+    for (char c : host) {
+      if (!isAlpha(c) && !isDigit(c) && c != '-' && c != '.' && c != '_' && c != '~') {
+        result.error = Error("invalid host in URL");
+        return result;
+      }
+    }
+  }
+  url.host = lowerText(host);
+  url.port = defaultPort(url.scheme);
+  if (hasPort && !portText.empty()) {
+    int port = 0;
+    bool good = portText.size() <= 5;
+    for (char c : portText) {
+      if (!isDigit(c)) good = false;
+      if (good) port = port * 10 + (c - '0');
+    }
+    if (!good || port < 1 || port > 65535) {
+      result.error = Error("invalid port " + quoteText(portText) + " in URL");
+      return result;
+    }
+    url.port = port;
+  }
+  tail = tail.substr(0, tail.find('#'));
+  if (tail.empty() || tail[0] == '?') url.target = "/";
+  url.target += encodeTarget(tail);
+  return result;
+}
+
+Result<Url> resolveUrl(const Url& base, std::string_view reference) {
+  reference = reference.substr(0, reference.find('#'));
+  if (schemeLength(reference) > 0) return parseUrl(reference);
+  if (reference.substr(0, 2) == "//") return parseUrl(base.scheme + ":" + std::string(reference));
+  std::string target;
+  if (reference.empty()) {
+    target = base.target;
+  } else if (reference[0] == '/') {
+    target = std::string(reference);
+  } else if (reference[0] == '?') {
+    target = base.target.substr(0, base.target.find('?')) + std::string(reference);
+  } else {
+    std::string path = base.target.substr(0, base.target.find('?'));
+    target = path.substr(0, path.rfind('/') + 1) + std::string(reference);
+  }
+  return parseUrl(base.scheme + "://" + base.hostHeader() + removeDotSegments(target));
+}
+
+std::string redactUrl(std::string_view text) {
+  std::size_t start = text.find("://");
+  if (start == std::string_view::npos) return std::string(text);
+  start += 3;
+  std::size_t end = text.find_first_of("/?#", start);
+  if (end == std::string_view::npos) end = text.size();
+  std::size_t at = text.substr(0, end).rfind('@');
+  if (at == std::string_view::npos || at < start) return std::string(text);
+  std::size_t colon = text.substr(0, at).find(':', start);
+  if (colon == std::string_view::npos) return std::string(text);
+  return std::string(text.substr(0, colon + 1)) + "***" + std::string(text.substr(at));
+}
+
+std::string quoteText(std::string_view text) {
+  std::string out = "\"";
+  for (char ch : text) {
+    auto c = static_cast<unsigned char>(ch);
+    switch (ch) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\x%02x", c);
+          out += buf;
+        } else {
+          out += ch;
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace platform

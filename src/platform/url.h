@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/error.h"
+
+namespace platform {
+
+// An http or https address taken apart, as the HTTP client and the proxy rules need it.
+struct Url {
+  std::string scheme;    // "http" or "https", lower case
+  std::string userinfo;  // "user:password" as written (rarely used), without the '@'
+  std::string host;      // lower case; an IPv6 address without its brackets
+  int port = 0;          // as written, else the scheme's default
+  std::string target;    // path and query as sent in the request line, never empty ("/")
+
+  // "host" or "[v6]", with ":port" when the port is not the scheme's default.
+  std::string hostHeader() const;
+  // The whole address again, as sent (no fragment).
+  std::string text() const;
+};
+
+// Parses an absolute http(s) address. Fails, naming the fault in plain words, on another or
+// missing scheme, a missing or malformed host, a bad port or a control character anywhere.
+// Blanks and non-ASCII bytes in the path and query are percent-encoded; a fragment is dropped.
+Result<Url> parseUrl(std::string_view text);
+
+// Resolves `reference` (a Location header) against `base`: absolute, "//host…", "/path",
+// "?query" or a relative path.
+Result<Url> resolveUrl(const Url& base, std::string_view reference);
+
+// The address for messages: any password in it replaced by "***".
+std::string redactUrl(std::string_view text);
+
+// The text in double quotes, with '"', '\\' and control characters escaped, for error messages.
+std::string quoteText(std::string_view text);
+
+}  // namespace platform
