@@ -1,0 +1,103 @@
+#include "platform/url.h"
+
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+TEST(UrlTest, Parses) {
+  struct Case {
+    const char* text;
+    const char* scheme;
+    const char* host;
+    int port;
+    const char* target;
+    const char* hostHeader;
+  } cases[] = {
+      {"https://boothline.example/api/now-playing", "https", "boothline.example", 443,
+       "/api/now-playing", "boothline.example"},
+      {"HTTP://Boothline.Example:8080", "http", "boothline.example", 8080, "/",
+       "boothline.example:8080"},
+      {"http://127.0.0.1:80/x?y=1#frag", "http", "127.0.0.1", 80, "/x?y=1", "127.0.0.1"},
+      {"http://h//api/now-playing", "http", "h", 80, "//api/now-playing", "h"},
+      {"http://h?q", "http", "h", 80, "/?q", "h"},
+      {"http://[::1]:9/a", "http", "::1", 9, "/a", "[::1]:9"},
+      {"http://h:/a", "http", "h", 80, "/a", "h"},
+      {"http://u:pw@h/a", "http", "h", 80, "/a", "h"},
+      {"http://h/a b/caf\xc3\xa9", "http", "h", 80, "/a%20b/caf%C3%A9", "h"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto url = parseUrl(c.text);
+    ASSERT_TRUE(url.ok()) << url.error.message();
+    EXPECT_EQ(url.value.scheme, c.scheme);
+    EXPECT_EQ(url.value.host, c.host);
+    EXPECT_EQ(url.value.port, c.port);
+    EXPECT_EQ(url.value.target, c.target);
+    EXPECT_EQ(url.value.hostHeader(), c.hostHeader);
+  }
+}
+
+TEST(UrlTest, Refuses) {
+  struct Case {
+    const char* text;
+    const char* why;
+  } cases[] = {
+      {"", "missing protocol scheme"},
+      {"boothline.example/api", "missing protocol scheme"},
+      {"127.0.0.1:8080/api", "missing protocol scheme"},
+      {"localhost:8080/api", "unsupported protocol scheme \"localhost\""},
+      {"ftp://h/", "unsupported protocol scheme \"ftp\""},
+      {"http:h/", "no host in URL"},
+      {"http://:80/", "no host in URL"},
+      {"http://h:0/", "invalid port \"0\" in URL"},
+      {"http://h:65536/", "invalid port \"65536\" in URL"},
+      {"http://h:-1/", "invalid port \"-1\" in URL"},
+      {"http://h a/", "invalid host in URL"},
+      {"http://[::1/", "invalid host in URL"},
+      {"http://h/\x01", "invalid control character in URL"},
+      {"http://h/\x7f", "invalid control character in URL"},
+      {"http://h\t/", "invalid control character in URL"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto url = parseUrl(c.text);
+    ASSERT_FALSE(url.ok());
+    EXPECT_EQ(url.error.message(), c.why);
+  }
+}
+
+TEST(UrlTest, ResolvesRedirectTargets) {
+  auto base = parseUrl("http://h:8080/api/now-playing?x=1").value;
+  struct Case {
+    const char* ref;
+    const char* want;
+  } cases[] = {
+      {"https://other.example/p", "https://other.example/p"},
+      {"//other.example:81/p", "http://other.example:81/p"},
+      {"/root", "http://h:8080/root"},
+      {"next", "http://h:8080/api/next"},
+      {"../up", "http://h:8080/up"},
+      {"./same/", "http://h:8080/api/same/"},
+      {"?y=2", "http://h:8080/api/now-playing?y=2"},
+      {"", "http://h:8080/api/now-playing?x=1"},
+      {"/a/../../b", "http://h:8080/b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ref);
+    auto url = resolveUrl(base, c.ref);
+    ASSERT_TRUE(url.ok()) << url.error.message();
+    EXPECT_EQ(url.value.text(), c.want);
+  }
+}
+
+TEST(UrlTest, TextsForMessages) {
+  EXPECT_EQ(redactUrl("https://dj:secret@h.example/x"), "https://dj:***@h.example/x");
+  EXPECT_EQ(redactUrl("https://dj@h.example/x"), "https://dj@h.example/x");
+  EXPECT_EQ(redactUrl("https://h.example/x@y:z"), "https://h.example/x@y:z");
+  EXPECT_EQ(redactUrl("no scheme:secret@x"), "no scheme:secret@x");
+  EXPECT_EQ(quoteText("a\"b\\c\nd\x01\xc3\xa9"), "\"a\\\"b\\\\c\\nd\\x01\xc3\xa9\"");
+}
+
+}  // namespace
+}  // namespace platform
