@@ -1,0 +1,62 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/error.h"
+#include "platform/http_client.h"
+
+namespace app {
+
+// The program's version text, shown in the banner and sent in the user agent.
+inline constexpr std::string_view version = "1.1.0";
+
+// The time limit of one exchange with the service: connecting, redirects and the reply body.
+inline constexpr std::chrono::seconds kServiceTimeout{15};
+
+// The service's reply. Every field stays empty, false or 0 unless the reply body fills it.
+struct apiReply {
+  bool OK = false;              // "ok"
+  std::string Error;            // "error"
+  std::string Name;             // "name": the DJ's name
+  std::string Page;             // "page": the address of the DJ's page
+  int64_t Saved = 0;            // "saved"
+  int64_t RequestsPlayed = 0;   // "requestsPlayed"
+
+  bool operator==(const apiReply&) const = default;
+};
+
+// The one error that means "the service refused the key". call() returns this very value;
+// callers compare with ==, which compares identity.
+extern const platform::Error errBadKey;
+
+// The client of the service's now-playing endpoint. One per run: the sign-in sets `key`, and the
+// poll-and-send loop posts with it. Not thread-safe.
+class site {
+ public:
+  // Uses `client` (made with kServiceTimeout) for every exchange; it must outlive the site.
+  site(std::string base, std::string key, platform::HttpClient& client);
+  // Owns its client.
+  site(std::string base, std::string key, std::unique_ptr<platform::HttpClient> client);
+
+  // One exchange with base + "/api/now-playing". `body` is the JSON text to send (the caller
+  // passes "" when its payload could not be written), or nothing for a request without a body.
+  // The reply is decoded leniently from the first 65,536 bytes of the body. The error is none for
+  // a status below 300 or 429, errBadKey for 401, "boothline said <status text>" for any other
+  // status, and the HTTP client's error when no reply came (the reply is then empty). The key
+  // never appears in an error.
+  platform::Result<apiReply> call(const std::string& method, const std::optional<std::string>& body);
+
+  std::string base;
+  std::string key;
+
+ private:
+  std::unique_ptr<platform::HttpClient> owned_;
+  platform::HttpClient* client_;
+};
+
+}  // namespace app

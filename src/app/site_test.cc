@@ -1,0 +1,217 @@
+#include "app/site.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "testing/http_server.h"
+
+namespace app {
+namespace {
+
+using std::chrono::milliseconds;
+using testing_support::HttpServer;
+using testing_support::RecordedRequest;
+using testing_support::Reply;
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+const char kKey[] = "bl_live_4f9c2e";
+
+// The request's headers without those the platform's HTTP library adds of its own accord.
+Headers ownHeaders(const RecordedRequest& r) {
+  static const std::set<std::string> backend = {"host", "accept", "accept-encoding", "connection",
+                                                "cache-control", "pragma"};
+  Headers out;
+  for (const auto& h : r.headers) {
+    std::string name;
+    for (char c : h.first) name += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (!backend.count(name)) out.push_back(h);
+  }
+  return out;
+}
+
+Reply replyWith(int status, std::string reason, std::string body) {
+  Reply r;
+  r.status = status;
+  r.reason = std::move(reason);
+  r.body = std::move(body);
+  return r;
+}
+
+class SiteTest : public ::testing::Test {
+ protected:
+  Reply next = replyWith(200, "OK", R"({"ok":true,"name":"DJ Ada","page":"https://b.example/ada"})");
+  HttpServer server{[this](const RecordedRequest&) { return next; }};
+  platform::HttpClient client{milliseconds(5000)};
+  site s{server.url(), kKey, client};
+};
+
+TEST_F(SiteTest, GetSendsKeyTypeAndAgentWithoutBody) {
+  auto r = s.call("GET", std::nullopt);
+  ASSERT_TRUE(r.ok()) << r.error.message();
+  EXPECT_EQ(r.value, (apiReply{true, "", "DJ Ada", "https://b.example/ada", 0, 0}));
+  ASSERT_EQ(server.requests().size(), 1u);
+  RecordedRequest req = server.requests()[0];
+  EXPECT_EQ(req.raw.substr(0, req.raw.find("\r\n")), "GET /api/now-playing HTTP/1.1");
+  EXPECT_EQ(ownHeaders(req), (Headers{{"Authorization", std::string("Bearer ") + kKey},
+                                      {"Content-Type", "application/json"},
+                                      {"User-Agent", "boothline-now-playing/1.1.0"}}));
+  EXPECT_EQ(req.raw.substr(req.raw.size() - 4), "\r\n\r\n");
+}
+
+TEST_F(SiteTest, PostSendsTheBodyExactly) {
+  struct Case {
+    const char* name;
+    std::string body;
+  } cases[] = {
+      {"payload", R"({"tracks":[{"title":"Caf\u00e9","artist":"\u00c9lodie"}],"upNext":[]})"},
+      {"payload that could not be written", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.clearRequests();
+    auto r = s.call("POST", c.body);
+    ASSERT_TRUE(r.ok()) << r.error.message();
+    ASSERT_EQ(server.requests().size(), 1u);
+    RecordedRequest req = server.requests()[0];
+    EXPECT_EQ(req.raw.substr(0, req.raw.find("\r\n")), "POST /api/now-playing HTTP/1.1");
+    EXPECT_EQ(ownHeaders(req), (Headers{{"Authorization", std::string("Bearer ") + kKey},
+                                        {"Content-Type", "application/json"},
+                                        {"User-Agent", "boothline-now-playing/1.1.0"},
+                                        {"Content-Length", std::to_string(c.body.size())}}));
+    EXPECT_EQ(req.raw.substr(req.raw.size() - c.body.size() - 4), "\r\n\r\n" + c.body);
+  }
+}
+
+TEST_F(SiteTest, StatusDecidesTheOutcome) {
+  const std::string full = R"({"ok":false,"error":"e","name":"N","page":"P","saved":2,"requestsPlayed":1})";
+  const apiReply decoded{false, "e", "N", "P", 2, 1};
+  struct Case {
+    int status;
+    std::string reason;
+    const char* error;  // nullptr: success; "bad key": errBadKey itself
+  } cases[] = {
+      {200, "OK", nullptr},
+      {201, "Created", nullptr},
+      {204, "No Content", nullptr},
+      {429, "Too Many Requests", nullptr},
+      {401, "Unauthorized", "bad key"},
+      {304, "Not Modified", "boothline said 304 Not Modified"},
+      {302, "Found", "boothline said 302 Found"},  // no Location: not followed
+      {403, "Forbidden", "boothline said 403 Forbidden"},
+      {500, "Internal Server Error", "boothline said 500 Internal Server Error"},
+      {503, "Back Soon", "boothline said 503 Back Soon"},
+      {502, "", "boothline said 502 Bad Gateway"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    next = replyWith(c.status, c.reason, c.status == 204 || c.status == 304 ? "" : full);
+    auto r = s.call("POST", "{}");
+    if (!c.error) {
+      EXPECT_TRUE(r.ok()) << r.error.message();
+    } else if (std::string(c.error) == "bad key") {
+      EXPECT_TRUE(r.error == errBadKey);
+      EXPECT_EQ(r.error.message(), "bad key");
+    } else {
+      EXPECT_EQ(r.error.message(), c.error);
+      EXPECT_FALSE(r.error == errBadKey);
+    }
+    // The reply is decoded whatever the status.
+    EXPECT_EQ(r.value, (next.body.empty() ? apiReply{} : decoded));
+  }
+  EXPECT_FALSE(platform::Error("bad key") == errBadKey);
+}
+
+TEST_F(SiteTest, BodiesAreDecodedLeniently) {
+  std::string big(70000, 'x');
+  struct Case {
+    const char* name;
+    std::string body;
+    apiReply want;
+  } cases[] = {
+      {"empty", "", {}},
+      {"HTML page", "<html><body><h1>Welcome</h1></body></html>", {}},
+      {"object not ending within 65,536 bytes", R"({"name":"A","pad":")" + big + R"("})", {}},
+      {"object ending before the cap, more after",
+       R"({"name":"A"})" + std::string(70000, ' ') + "{}", {false, "", "A", "", 0, 0}},
+      {"capitals", R"({"NAME":"A","Page":"P","REQUESTSPLAYED":3})", {false, "", "A", "P", 0, 3}},
+      {"2.0 and text leave the count", R"({"requestsPlayed":2.0,"saved":"1","name":"A","page":"P"})",
+       {false, "", "A", "P", 0, 0}},
+      {"two objects: the first", R"({"name":"one"}{"name":"two"})", {false, "", "one", "", 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    next = replyWith(200, "OK", c.body);
+    auto r = s.call("GET", std::nullopt);
+    ASSERT_TRUE(r.ok()) << r.error.message();
+    EXPECT_EQ(r.value, c.want);
+  }
+}
+
+TEST_F(SiteTest, PathIsAppendedToBaseAsIs) {
+  struct Case {
+    std::string base;
+    const char* target;
+  } cases[] = {
+      {server.url() + "/", "//api/now-playing"},
+      {server.url() + "/dj", "/dj/api/now-playing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.base);
+    server.clearRequests();
+    s.base = c.base;
+    ASSERT_TRUE(s.call("GET", std::nullopt).ok());
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].target, c.target);
+  }
+}
+
+TEST(SiteFailureTest, NoReplyGivesTheClientsErrorAndAnEmptyReply) {
+  int port;
+  {
+    HttpServer gone([](const RecordedRequest&) { return Reply{}; });
+    port = gone.port();
+  }
+  std::string base = "http://127.0.0.1:" + std::to_string(port);
+  site s(base, kKey, std::make_unique<platform::HttpClient>(milliseconds(5000)));
+  for (const char* method : {"GET", "POST"}) {
+    SCOPED_TRACE(method);
+    auto r = s.call(method, std::string(method) == "GET" ? std::nullopt
+                                                          : std::optional<std::string>("{}"));
+    ASSERT_FALSE(r.ok());
+    std::string op = std::string(method) == "GET" ? "Get" : "Post";
+    std::string prefix = op + " \"" + base + "/api/now-playing\": ";
+    EXPECT_EQ(r.error.message().substr(0, prefix.size()), prefix);
+    EXPECT_GT(r.error.message().size(), prefix.size());
+    EXPECT_EQ(r.error.message().find(kKey), std::string::npos);
+    EXPECT_EQ(r.value, apiReply{});
+  }
+}
+
+TEST(SiteFailureTest, UnusableBaseOrKeySendsNothing) {
+  HttpServer server([](const RecordedRequest&) { return Reply{}; });
+  std::string hostPort = "127.0.0.1:" + std::to_string(server.port());
+  struct Case {
+    std::string base;
+    std::string key;
+  } cases[] = {
+      {hostPort, kKey},                                 // a port but no scheme
+      {"http://" + hostPort + "/\x01", kKey},           // a control character
+      {"http://" + hostPort, "key\r\nX-Injected: 1"},   // a key that would split the header
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.base);
+    site s(c.base, c.key, std::make_unique<platform::HttpClient>(milliseconds(2000)));
+    auto r = s.call("GET", std::nullopt);
+    ASSERT_FALSE(r.ok());
+    EXPECT_FALSE(r.error == errBadKey);
+    EXPECT_EQ(r.error.message().substr(0, 5), "Get \"");
+    EXPECT_EQ(r.error.message().find("key\r\n"), std::string::npos);
+    EXPECT_EQ(r.error.message().find(kKey), std::string::npos);
+  }
+  EXPECT_TRUE(server.requests().empty());
+}
+
+}  // namespace
+}  // namespace app
