@@ -1,9 +1,4 @@
-#include <cstdio>
+#include "app/run.h"
+#include "platform/env.h"
 
-int main() {
-  std::fputs("boothline now playing 1.1.0\n"
-             "Sends what you play in VirtualDJ to your boothline page. Leave this window open "
-             "while you play.\n\n", stdout);
-  std::fflush(stdout);
-  return 0;
-}
+int main(int argc, char** argv) { return app::run(platform::commandLineArgs(argc, argv)); }

@@ -1,0 +1,25 @@
+#include "app/resolve.h"
+
+#include "app/defaults.h"
+#include "text/space.h"
+
+namespace app {
+
+std::string resolveKey(std::string_view keyOption, bool reset, std::string_view savedKey) {
+  if (!keyOption.empty()) return std::string(text::trimSpace(keyOption));
+  if (reset) return "";
+  return std::string(savedKey);
+}
+
+std::string resolveSite(std::string_view siteOption, std::string_view savedSite) {
+  std::string site;
+  if (!siteOption.empty()) {
+    std::size_t end = siteOption.find_last_not_of('/');
+    site = end == std::string_view::npos ? "" : std::string(siteOption.substr(0, end + 1));
+  } else {
+    site = savedSite;
+  }
+  return site.empty() ? std::string(kDefaultSite) : site;
+}
+
+}  // namespace app

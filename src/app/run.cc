@@ -1,0 +1,60 @@
+#include "app/run.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/config.h"
+#include "app/console.h"
+#include "app/defaults.h"
+#include "app/options.h"
+#include "app/resolve.h"
+#include "app/signin.h"
+#include "app/site.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/http_client.h"
+#include "platform/key_store.h"
+
+namespace app {
+
+int run(const std::vector<std::string>& args) {
+  platform::setUpConsole();
+
+  OptionParser parser("boothline-now-playing");
+  CommandLine options;
+  defineOptions(parser, options);
+  OptionParser::Result parsed = parser.Parse(args);
+  if (parsed.outcome == OptionParser::Outcome::Help) {
+    platform::writeErr(parser.Usage());
+    return 0;
+  }
+  if (parsed.outcome == OptionParser::Outcome::Rejected) {
+    platform::writeErr(parsed.message + "\n" + parser.Usage());
+    return 2;
+  }
+
+  platform::writeOut("boothline now playing " + std::string(version) +
+                     "\nSends what you play in VirtualDJ to your boothline page. Leave this "
+                     "window open while you play.\n\n");
+
+  platform::Clock& clock = platform::systemClock();
+  Console console(clock);
+  LineReader answers;
+  const platform::KeyStore keys{std::string(kKeyStoreEntry)};
+  SavedSettings saved = loadConfig(keys);
+
+  site service(resolveSite(options.site, saved.site),
+               resolveKey(options.key, options.reset, saved.key),
+               std::make_unique<platform::HttpClient>(kServiceTimeout));
+  std::optional<apiReply> reply = signIn(service, console, answers, clock);
+  if (!reply) return 1;
+  saveConfig(keys, service.key, service.base);
+  console.say("Connected to %s. Your page: %s", reply->Name, reply->Page);
+
+  // The poll-and-send loop takes over here, with `service`, options.port, options.password and
+  // options.history.
+  return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,169 @@
+#include "app/signin.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/fake_clock.h"
+#include "platform/local_time.h"
+#include "testing/http_server.h"
+
+namespace app {
+namespace {
+
+using testing_support::HttpServer;
+using testing_support::RecordedRequest;
+using testing_support::Reply;
+
+const std::string kPrompt = "Paste your key from your boothline dashboard, then press Enter: ";
+const std::string kRefused =
+    "That key didn't work. Make a new one on your boothline dashboard and paste it here.\n";
+const std::string kNoInput =
+    "No key could be read: the input has ended. Start me again with -key and your key from your "
+    "boothline dashboard.\n";
+
+Reply reply(int status, std::string reason, std::string body = "") {
+  Reply r;
+  r.status = status;
+  r.reason = std::move(reason);
+  r.body = std::move(body);
+  return r;
+}
+
+// A service that takes "good-key" and refuses every other key, unless the test has scripted
+// the next replies; it answers on 127.0.0.1 for real. Standard input is a text given up front,
+// the console a record of every write, and the clock fake: waits move it, they never sleep.
+class SignInTest : public ::testing::Test {
+ protected:
+  SignInTest() : clock_(platform::fromLocal(text::Civil{2025, 3, 1, 21, 4, 50, 0})) {}
+
+  std::optional<apiReply> signInWith(std::string key, std::string input) {
+    input_ = std::move(input);
+    LineReader reader([this](char* buffer, std::size_t size) {
+      std::size_t n = std::min(size, input_.size());
+      std::memcpy(buffer, input_.data(), n);
+      input_.erase(0, n);
+      return n;
+    });
+    Console console(clock_, [this](std::string_view s) { output_ += s; });
+    service_.key = std::move(key);
+    return signIn(service_, console, reader, clock_);
+  }
+
+  std::vector<std::string> keysSent() const {
+    std::vector<std::string> keys;
+    for (const RecordedRequest& r : server_.requests()) {
+      keys.push_back(r.header("Authorization").value_or("(none)"));
+    }
+    return keys;
+  }
+
+  std::deque<Reply> script_;
+  HttpServer server_{[this](const RecordedRequest& r) {
+    if (!script_.empty()) {
+      Reply next = script_.front();
+      script_.pop_front();
+      return next;
+    }
+    if (r.header("Authorization") == "Bearer good-key") {
+      return reply(200, "OK", R"({"ok":true,"name":"DJ Café","page":"https://boothline.app/cafe"})");
+    }
+    return reply(401, "Unauthorized", R"({"ok":false,"error":"bad key"})");
+  }};
+  platform::HttpClient client_{std::chrono::seconds(5)};
+  site service_{server_.url(), "", client_};
+  platform::FakeClock clock_;
+  std::string input_;
+  std::string output_;
+};
+
+TEST_F(SignInTest, AsksUntilAKeyWorks) {
+  auto got = signInWith("", " \t\n\nbad-key\r\n  good-key \r\nnever read\n");
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->Name, "DJ Café");
+  EXPECT_EQ(got->Page, "https://boothline.app/cafe");
+  EXPECT_EQ(service_.key, "good-key");
+  EXPECT_EQ(output_, kPrompt + kPrompt + kPrompt + kRefused + kPrompt)
+      << "blank answers ask again silently; a refused key gets the plain line";
+  EXPECT_EQ(keysSent(), (std::vector<std::string>{"Bearer bad-key", "Bearer good-key"}));
+}
+
+TEST_F(SignInTest, AGivenKeyThatIsRefusedLeadsToThePrompt) {
+  auto got = signInWith("given-key", "good-key\n");
+  ASSERT_TRUE(got);
+  EXPECT_EQ(output_, kRefused + kPrompt);
+  EXPECT_EQ(keysSent(), (std::vector<std::string>{"Bearer given-key", "Bearer good-key"}));
+}
+
+TEST_F(SignInTest, AGivenKeyThatWorksAsksNothing) {
+  auto got = signInWith("good-key", "");
+  ASSERT_TRUE(got);
+  EXPECT_EQ(output_, "");
+  EXPECT_EQ(clock_.Now(), platform::fromLocal(text::Civil{2025, 3, 1, 21, 4, 50, 0}));
+}
+
+TEST_F(SignInTest, TooManyRequestsCountsAsSignedIn) {
+  script_.push_back(reply(429, "Too Many Requests", R"({"name":"DJ Busy","page":"p"})"));
+  auto got = signInWith("any-key", "");
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->Name, "DJ Busy");
+  EXPECT_EQ(output_, "");
+}
+
+TEST_F(SignInTest, TriesAgainEvery15SecondsWithTheSameKey) {
+  Reply garbage;
+  garbage.raw = "not http at all\r\n\r\n";
+  script_ = {garbage, reply(500, "Internal Server Error", "<html>oops</html>"),
+             reply(503, "Service Unavailable")};
+  const text::Time start = clock_.Now();
+  auto got = signInWith("good-key", "");
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->Name, "DJ Café");
+  EXPECT_EQ(clock_.Now() - start, std::chrono::seconds(45));
+  EXPECT_EQ(keysSent(), std::vector<std::string>(4, "Bearer good-key"));
+
+  // The first line carries the HTTP client's own error, whose cause is the library's wording.
+  const std::string first = "[9:04 pm] Can't reach boothline (Get \"" + server_.url() +
+                            "/api/now-playing\": ";
+  ASSERT_EQ(output_.substr(0, first.size()), first) << output_;
+  const std::string rest = output_.substr(output_.find('\n') + 1);
+  EXPECT_EQ(rest,
+            "[9:05 pm] Can't reach boothline (boothline said 500 Internal Server Error). Trying "
+            "again in 15 seconds…\n"
+            "[9:05 pm] Can't reach boothline (boothline said 503 Service Unavailable). Trying "
+            "again in 15 seconds…\n");
+  EXPECT_EQ(output_.find("good-key"), std::string::npos) << "the key is never shown";
+}
+
+TEST_F(SignInTest, TheEndOfInputAtThePromptEndsTheSignIn) {
+  struct Case {
+    const char* name;
+    std::string key;
+    std::string input;
+    std::string output;
+    std::vector<std::string> keys;
+  };
+  const std::string ending = kPrompt + "\n[9:04 pm] " + kNoInput;
+  const std::vector<Case> cases = {
+      {"nothing to read", "", "", ending, {}},
+      {"a blank answer, then the end", "", "   \n", kPrompt + ending, {}},
+      {"blanks without a line end", "", "  ", kPrompt + ending, {}},
+      {"a refused key, then the end", "", "bad-key\n", kPrompt + kRefused + ending,
+       {"Bearer bad-key"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    output_.clear();
+    server_.clearRequests();
+    EXPECT_EQ(signInWith(c.key, c.input), std::nullopt);
+    EXPECT_EQ(output_, c.output);
+    EXPECT_EQ(keysSent(), c.keys);
+  }
+}
+
+}  // namespace
+}  // namespace app
