@@ -11,11 +11,11 @@ connection per request.
                 output is "listening on 127.0.0.1:PORT".
 --password PW   require the header "Authorization: Bearer PW" (byte for byte); without it, or
                 with another value, the reply is 401 Unauthorized.
---state FILE    a JSON file holding what VirtualDJ shows. It is read again whenever it changes
-                (checked on every request and every 50 ms), so a test or a demo changes the
-                decks by rewriting it; write a new file and rename it over the old one so that
-                a half-written file is never read. A file that is missing or not valid JSON
-                leaves the previous state in force. Without --state the decks stay empty.
+--state FILE    a JSON file holding what VirtualDJ shows. It is read again on every request
+                and every 50 ms, so a test or a demo changes the decks by rewriting it; write
+                a new file and rename it over the old one so that a half-written file is
+                never read. A file that is missing or not valid JSON leaves the previous
+                state in force. Without --state the decks stay empty.
 --record FILE   append one JSON line per request: {"time", "target", "script", "status",
                 "answer", "auth"}; "script" is the decoded script (null off /query), "status"
                 and "answer" are null when no reply was sent, "auth" is "none", "ok" or "wrong"
@@ -79,31 +79,29 @@ class State:
         self.path = path
         self.lock = threading.Condition()
         self.data = {}
-        self.stamp = None
+        self.text = None
 
     def refresh(self):
-        """Reads the file again when it changed; returns the state in force."""
+        """Reads the file again when its bytes changed; returns the state in force."""
         if self.path is None:
             return self.data
         try:
-            st = os.stat(self.path)
-            stamp = (st.st_mtime_ns, st.st_size, st.st_ino)
+            with open(self.path, "rb") as f:
+                text = f.read()
         except OSError:
             return self.data
         with self.lock:
-            if stamp == self.stamp:
+            if text == self.text:
                 return self.data
+            self.text = text
             try:
-                with open(self.path, encoding="utf-8") as f:
-                    data = json.load(f)
+                data = json.loads(text.decode("utf-8"))
                 if not isinstance(data, dict):
-                    raise ValueError("not an object")
-            except (OSError, ValueError) as e:
+                    raise ValueError("not a JSON object")
+            except ValueError as e:
                 print("fake_vdj: state file ignored: %s" % e, file=sys.stderr, flush=True)
-                self.stamp = stamp
                 return self.data
             self.data = data
-            self.stamp = stamp
             self.lock.notify_all()
             return self.data
 

@@ -1,0 +1,206 @@
+// The VirtualDJ stand-in in tools/ (fake_vdj.py), driven through its documented interface by
+// the real watcher: the end-to-end tests and the demo rely on exactly this.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "network/network_watcher.h"
+#include "platform/fake_clock.h"
+
+extern char** environ;
+
+namespace network {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs tools/fake_vdj.py with a private state and record file for one test.
+class FakeVdjProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* source = std::getenv("BL_SOURCE_DIR");
+    ASSERT_NE(source, nullptr) << "BL_SOURCE_DIR names the source tree";
+    script_ = std::string(source) + "/tools/fake_vdj.py";
+    char pattern[] = "/tmp/fake_vdj_test_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    state_ = dir_ / "state.json";
+    record_ = dir_ / "record.jsonl";
+  }
+
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+    }
+    if (out_ >= 0) close(out_);
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  // Starts the stand-in and reads its port from the first line it prints.
+  void start(std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"python3", script_, "--state", state_.string(), "--record",
+                                     record_.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    ASSERT_EQ(posix_spawnp(&pid_, "python3", &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    out_ = fds[0];
+
+    std::string line;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (line.find('\n') == std::string::npos) {
+      pollfd p{out_, POLLIN, 0};
+      ASSERT_GT(poll(&p, 1, 100), -1);
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no line from the stand-in";
+      if (!(p.revents & (POLLIN | POLLHUP))) continue;
+      char c;
+      ASSERT_EQ(read(out_, &c, 1), 1) << "the stand-in ended before it printed its port";
+      line += c;
+    }
+    const std::string prefix = "listening on 127.0.0.1:";
+    ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+    port_ = std::stoi(line.substr(prefix.size()));
+  }
+
+  // Replaces the state file in one step, as the stand-in's users are told to.
+  void setState(const std::string& json) {
+    const fs::path tmp = dir_ / "state.json.new";
+    std::ofstream(tmp, std::ios::binary) << json;
+    fs::rename(tmp, state_);
+  }
+
+  std::vector<std::string> recordLines() {
+    std::ifstream in(record_);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+  }
+
+  // Waits (in real time, briefly) until Available gives `want`.
+  bool availableBecomes(NetworkWatcher& w, bool want) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (w.Available() == want) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  std::string script_;
+  fs::path dir_, state_, record_;
+  pid_t pid_ = -1;
+  int out_ = -1;
+  int port_ = 0;
+};
+
+TEST_F(FakeVdjProcess, AnswersTheWatcherFromTheStateFile) {
+  setState(R"({"decks": {"1": {"loaded": true, "audible": true, "title": "Blue Monday",
+                                "artist": "New Order"},
+                          "2": {"loaded": true, "title": "Caf\u00e9", "artist": "\u00c9lodie"}}})");
+  start();
+  platform::FakeClock clock;
+  NetworkWatcher w(port_, "", clock);
+  ASSERT_TRUE(w.Available());
+  EXPECT_EQ(w.query("deck 1 get_loaded_song 'title'").value, "Blue Monday");
+  EXPECT_EQ(w.query("get_clock").value.size(), 8u);  // "09:18 AM"
+  EXPECT_EQ(w.query("no_such_verb").value, "error:-2147467259");
+
+  ASSERT_FALSE(w.Poll().value);
+  clock.Advance(std::chrono::seconds(20));
+  platform::Result<history::TrackList> got = w.Poll();
+  ASSERT_TRUE(got.value);
+  EXPECT_EQ((*got.value)[0].Title, "Blue Monday");
+
+  // Automix comes on: 10 s later its list is due.
+  setState(R"({"automix": {"on": true, "songs": [{"title": "One", "artist": "A"},
+                                                 {"title": "Two"}]}})");
+  ASSERT_FALSE(w.Poll().error);
+  clock.Advance(std::chrono::seconds(10));
+  ASSERT_FALSE(w.Poll().error);
+  history::TrackList next = w.TakeUpNext();
+  ASSERT_TRUE(next);
+  ASSERT_EQ(next->size(), 2u);
+  EXPECT_EQ((*next)[0].Title, "One");
+  EXPECT_EQ((*next)[1].Title, "Two");
+  EXPECT_EQ((*next)[1].Artist, "");
+
+  setState(R"({"sandbox": true, "replies": {"deck 1 loaded": {"status": 503}}})");
+  EXPECT_EQ(w.query("sandbox").value, "yes");
+  EXPECT_EQ(w.query("deck 1 loaded").error.message(), "VirtualDJ said 503 Service Unavailable");
+
+  const std::vector<std::string> lines = recordLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines[0].find(R"("script": "get_clock")"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find(R"("target": "/query?script=deck+1+get_loaded_song+%27title%27")"),
+            std::string::npos)
+      << lines[1];
+}
+
+TEST_F(FakeVdjProcess, Password) {
+  setState("{}");
+  start({"--password", "p w "});
+  platform::FakeClock clock;
+  NetworkWatcher right(port_, "p w ", clock);
+  NetworkWatcher wrong(port_, "p w", clock);
+  NetworkWatcher none(port_, "", clock);
+  EXPECT_TRUE(right.Available());
+  EXPECT_EQ(wrong.query("get_clock").error.message(), "VirtualDJ said 401 Unauthorized");
+  EXPECT_FALSE(none.Available());
+  const std::vector<std::string> lines = recordLines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[0].find(R"("auth": "ok")"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find(R"("auth": "wrong")"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find(R"("auth": "none")"), std::string::npos) << lines[2];
+  for (const std::string& l : lines) EXPECT_EQ(l.find("p w"), std::string::npos) << l;
+}
+
+// Real time: a closed port and a hanging one, then back.
+TEST_F(FakeVdjProcess, GoesSilentAndComesBack) {
+  setState("{}");
+  start();
+  platform::FakeClock clock;
+  NetworkWatcher w(port_, "", clock);
+  ASSERT_TRUE(w.Available());
+
+  setState(R"({"silent": "closed"})");
+  EXPECT_TRUE(availableBecomes(w, false));
+  setState(R"({"silent": false})");
+  EXPECT_TRUE(availableBecomes(w, true));
+
+  setState(R"({"silent": "hang"})");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(w.Available());
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1400));
+  setState("{}");
+  EXPECT_TRUE(availableBecomes(w, true));
+}
+
+}  // namespace
+}  // namespace network
