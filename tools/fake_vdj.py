@@ -18,8 +18,10 @@ connection per request.
                 state in force. Without --state the decks stay empty.
 --record FILE   append one JSON line per request: {"time", "target", "script", "status",
                 "answer", "auth"}; "script" is the decoded script (null off /query), "status"
-                and "answer" are null when no reply was sent, "auth" is "none", "ok" or "wrong"
-                (the password itself is never written).
+                and "answer" are null when no reply was sent; "auth" is "none" (no
+                Authorization header), "ok" (it matched --password) or "wrong" (any other
+                value, or a header sent while no password is set). The password itself is
+                never written.
 
 The state file (every member optional):
 
