@@ -1,0 +1,133 @@
+#include "app/loop.h"
+
+#include <chrono>
+
+#include "app/config.h"
+#include "history/folders.h"
+
+namespace app {
+
+using namespace std::chrono_literals;
+
+PollLoop::PollLoop(site& service, const LoopSettings& settings, platform::Clock& clock,
+                   Console& console, const platform::KeyStore& keys)
+    : site_(service),
+      settings_(settings),
+      clock_(clock),
+      console_(console),
+      keys_(keys),
+      network_(settings.port, settings.password, clock),
+      history_(clock) {}
+
+void PollLoop::Run(platform::LoopEvents& events) {
+  for (;;) {
+    if (events.Next() == platform::LoopEvent::Interrupt) {
+      console_.print("");
+      console_.say("Stopped. Your page shows nothing new until you start me again.");
+      return;
+    }
+    if (!Tick()) return;
+  }
+}
+
+bool PollLoop::Tick() {
+  std::vector<history::Track> fresh;
+  history::TrackList upNext;
+  if (network_.Available()) {
+    readLive(fresh, upNext);
+  } else if (!readHistory(fresh)) {
+    return true;
+  }
+
+  for (history::Track& track : fresh) {
+    if (track.PlayedAt.isZero()) track.PlayedAt = clock_.Now();
+    unsent_.push_back(std::move(track));
+  }
+  if (unsent_.size() > kMaxUnsent) {
+    unsent_.erase(unsent_.begin(), unsent_.end() - kMaxUnsent);
+  }
+  if (upNext) pendingUpNext_ = std::move(upNext);
+
+  if (unsent_.empty() && !pendingUpNext_) return true;
+  return send();
+}
+
+bool PollLoop::readHistory(std::vector<history::Track>& fresh) {
+  if (history_.folder.empty()) history_.folder = history::findHistoryFolder(settings_.history);
+  if (history_.folder.empty()) {
+    text::Time now = clock_.Now();
+    if (now - lastFolderWarning_ > 60s) {
+      console_.say("Can't find VirtualDJ's History folder yet. Is VirtualDJ installed on this "
+                   "computer?");
+      lastFolderWarning_ = now;
+    }
+    return false;
+  }
+  if (mode_ != Mode::History) {
+    console_.say("Reading VirtualDJ's history in %s", history_.folder);
+    if (history::historyOff(history_.folder)) {
+      console_.say("VirtualDJ's history is turned off. In VirtualDJ: Settings \xE2\x86\x92 "
+                   "Options, search writeHistory, set it to Yes.");
+    }
+    mode_ = Mode::History;
+  }
+  fresh = history_.Poll();
+  return true;
+}
+
+void PollLoop::readLive(std::vector<history::Track>& fresh, history::TrackList& upNext) {
+  if (mode_ != Mode::Network) {
+    console_.say("Reading VirtualDJ live (Network Control). Tracks show up about 20 seconds "
+                 "after they go on air.");
+    mode_ = Mode::Network;
+  }
+  platform::Result<history::TrackList> polled = network_.Poll();
+  if (!polled.ok()) return;
+  if (polled.value) fresh = std::move(*polled.value);
+  upNext = network_.TakeUpNext();
+}
+
+bool PollLoop::send() {
+  platform::Result<apiReply> reply = site_.call("POST", payload(unsent_, pendingUpNext_));
+  if (reply.error == errBadKey) {
+    console_.say("Your key stopped working. It may have been replaced on your dashboard. "
+                 "Restart me and paste the new one.");
+    saveConfig(keys_, "", site_.base);
+    return false;
+  }
+  if (reply.error) {
+    console_.say("Couldn't send (%v). Will try again.", reply.error);
+    return true;
+  }
+  for (const history::Track& track : unsent_) {
+    if (track.Artist.empty()) {
+      console_.say("Now playing: %s", track.Title);
+    } else {
+      console_.say("Now playing: %s \xC2\xB7 %s", track.Title, track.Artist);
+    }
+  }
+  if (pendingUpNext_ && !pendingUpNext_->empty()) {
+    console_.say("Up next: %s", pendingUpNext_->front().Title);
+  }
+  if (reply.value.RequestsPlayed > 0) {
+    console_.say("Marked %d song request(s) as played.", reply.value.RequestsPlayed);
+  }
+  unsent_.clear();
+  pendingUpNext_.reset();
+  return true;
+}
+
+std::string payload(const std::vector<history::Track>& tracks, const history::TrackList& upNext) {
+  std::string body = "{\"tracks\":";
+  history::TrackList sent;
+  if (!tracks.empty()) sent = tracks;
+  bool ok = history::appendTrackListJson(body, sent);
+  if (upNext) {
+    body += ",\"upNext\":";
+    ok = ok && history::appendTrackListJson(body, upNext);
+  }
+  body += '}';
+  return ok ? body : std::string();
+}
+
+}  // namespace app

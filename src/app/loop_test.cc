@@ -1,0 +1,329 @@
+#include "app/loop.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <mutex>
+
+#include "app/config.h"
+#include "history/paths.h"
+#include "history/test_folder.h"
+#include "network/fake_vdj_test_support.h"
+#include "platform/env.h"
+#include "platform/fake_clock.h"
+#include "platform/fs.h"
+#include "platform/local_time.h"
+#include "testing/http_server.h"
+
+namespace app {
+namespace {
+
+using namespace std::chrono_literals;
+using history::TestFolder;
+using history::Track;
+using testing_support::HttpServer;
+using testing_support::RecordedRequest;
+using testing_support::Reply;
+
+// The service: answers from a queue of replies the test fills (then 200 {"ok":true}) and records
+// every request.
+class FakeService {
+ public:
+  FakeService() : server_([this](const RecordedRequest&) { return next(); }) {}
+  void queue(int status, const std::string& reason, const std::string& body = "{}") {
+    std::lock_guard<std::mutex> lock(mu_);
+    Reply r;
+    r.status = status;
+    r.reason = reason;
+    r.body = body;
+    replies_.push_back(r);
+  }
+  std::vector<std::string> bodies() const {
+    std::vector<std::string> out;
+    for (const RecordedRequest& r : server_.requests()) out.push_back(r.body);
+    return out;
+  }
+  std::string url() const { return server_.url(); }
+
+ private:
+  Reply next() {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (replies_.empty()) {
+      Reply r;
+      r.body = "{\"ok\":true}";
+      return r;
+    }
+    Reply r = replies_.front();
+    replies_.pop_front();
+    return r;
+  }
+  std::mutex mu_;
+  std::deque<Reply> replies_;
+  HttpServer server_;
+};
+
+// A port on which nothing listens: Network Control stays silent.
+int silentPort() {
+  HttpServer gone([](const RecordedRequest&) { return Reply{}; });
+  return gone.port();
+}
+
+// Hands the loop a fixed sequence of events.
+class ScriptedEvents : public platform::LoopEvents {
+ public:
+  explicit ScriptedEvents(std::deque<platform::LoopEvent> events) : events_(std::move(events)) {}
+  platform::LoopEvent Next() override {
+    platform::LoopEvent e = events_.front();
+    events_.pop_front();
+    return e;
+  }
+
+ private:
+  std::deque<platform::LoopEvent> events_;
+};
+
+std::string timeText(text::Time t) {
+  return *text::timeText(t, platform::localOffset(t));
+}
+
+class LoopTest : public ::testing::Test {
+ protected:
+  LoopTest()
+      : console_(clock_, [this](std::string_view s) { out_ += s; }),
+        keys_("boothline-now-playing-loop-test"),
+        client_(kServiceTimeout),
+        site_(service_.url(), "k", client_) {
+    // Private folders: no VirtualDJ anywhere, and settings written into the test's folder.
+    for (const char* name : {"HOME", "USERPROFILE", "LOCALAPPDATA", "XDG_CONFIG_HOME", "AppData"}) {
+      saved_.emplace_back(name, platform::getEnv(name));
+      platform::setEnv(name, home_.path());
+    }
+    settings_.port = silentPort();
+  }
+  ~LoopTest() override {
+    for (const auto& [name, value] : saved_) platform::setEnv(name, value);
+  }
+
+  PollLoop& loop() {
+    if (!loop_) loop_ = std::make_unique<PollLoop>(site_, settings_, clock_, console_, keys_);
+    return *loop_;
+  }
+
+  // A tick 3 seconds after the last one.
+  bool tick() {
+    clock_.Advance(3s);
+    return loop().Tick();
+  }
+
+  // The console lines since the last call, without their time stamps.
+  std::vector<std::string> lines() {
+    std::vector<std::string> result;
+    size_t start = 0;
+    while (start < out_.size()) {
+      size_t end = out_.find('\n', start);
+      std::string line = out_.substr(start, end - start);
+      if (!line.empty() && line[0] == '[') line = line.substr(line.find("] ") + 2);
+      result.push_back(line);
+      start = end + 1;
+    }
+    out_.clear();
+    return result;
+  }
+
+  std::string historyFolder() {
+    std::string folder = home_.at("VirtualDJ/History");
+    EXPECT_TRUE(platform::makeFolders(folder, 0700));
+    return folder;
+  }
+
+  platform::FakeClock clock_;
+  std::string out_;
+  Console console_;
+  platform::KeyStore keys_;
+  FakeService service_;
+  platform::HttpClient client_;
+  site site_;
+  TestFolder home_;
+  LoopSettings settings_;
+  std::vector<std::pair<std::string, std::string>> saved_;
+  std::unique_ptr<PollLoop> loop_;
+};
+
+TEST_F(LoopTest, LiveTrackIsPostedTwentySecondsAfterItWentOnAir) {
+  network::FakeVirtualDj vdj;
+  settings_.port = vdj.port();
+  vdj.setDeck(1, {true, true, "Caf\xC3\xA9 <Live>", "\xC3\x89lodie"});
+  ASSERT_TRUE(tick());
+  text::Time firstSeen = clock_.Now();
+  EXPECT_EQ(lines(), std::vector<std::string>{"Reading VirtualDJ live (Network Control). Tracks "
+                                              "show up about 20 seconds after they go on air."});
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(tick());  // 18 s
+  EXPECT_TRUE(service_.bodies().empty());
+  ASSERT_TRUE(tick());  // 21 s
+  ASSERT_EQ(service_.bodies().size(), 1u);
+  EXPECT_EQ(service_.bodies()[0],
+            "{\"tracks\":[{\"title\":\"Caf\xC3\xA9 \\u003cLive\\u003e\",\"artist\":\"\xC3\x89lodie\","
+            "\"playedAt\":\"" + timeText(firstSeen) + "\"}]}");
+  EXPECT_EQ(lines(), std::vector<std::string>{"Now playing: Caf\xC3\xA9 <Live> \xC2\xB7 \xC3\x89lodie"});
+  ASSERT_TRUE(tick());
+  EXPECT_EQ(service_.bodies().size(), 1u);  // nothing new: nothing sent
+}
+
+TEST_F(LoopTest, UpNextIsSentBesideNullTracks) {
+  network::FakeVirtualDj vdj;
+  settings_.port = vdj.port();
+  vdj.setAutomix(true, {{"Blue Monday", "New Order"}, {"Intro", ""}});
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(tick());  // the list has stood for 9 s
+  EXPECT_TRUE(service_.bodies().empty());
+  ASSERT_TRUE(tick());
+  ASSERT_EQ(service_.bodies().size(), 1u);
+  std::string zero = "0001-01-01T00:00:00Z";
+  EXPECT_EQ(service_.bodies()[0],
+            "{\"tracks\":null,\"upNext\":[{\"title\":\"Blue Monday\",\"artist\":\"New Order\","
+            "\"playedAt\":\"" + zero + "\"},{\"title\":\"Intro\",\"playedAt\":\"" + zero + "\"}]}");
+  EXPECT_EQ(lines().back(), "Up next: Blue Monday");
+
+  // Automix stops: the empty list goes out 10 s later, with no "Up next" line.
+  vdj.setAutomix(false, {});
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(tick());
+  ASSERT_EQ(service_.bodies().size(), 2u);
+  EXPECT_EQ(service_.bodies()[1], "{\"tracks\":null,\"upNext\":[]}");
+  EXPECT_TRUE(lines().empty());
+}
+
+TEST_F(LoopTest, AFailedPostKeepsEverythingForTheNextTick) {
+  network::FakeVirtualDj vdj;
+  settings_.port = vdj.port();
+  // Every post fails until both tracks are waiting.
+  service_.queue(503, "Service Unavailable");
+  service_.queue(500, "Internal Server Error");
+  for (int i = 0; i < 6; ++i) service_.queue(503, "Service Unavailable");
+  service_.queue(200, "OK", "{\"requestsPlayed\":3}");
+  vdj.setDeck(2, {true, true, "One", "A"});
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(tick());  // One confirmed at 21 s; the post fails
+  lines();
+  vdj.setDeck(2, {true, true, "Two", ""});
+  ASSERT_TRUE(tick());  // 24 s: Two is seen; the post of One fails again
+  EXPECT_EQ(lines(), std::vector<std::string>{
+                         "Couldn't send (boothline said 500 Internal Server Error). Will try again."});
+  for (int i = 0; i < 7; ++i) ASSERT_TRUE(tick());  // Two confirmed at 45 s; both go out
+  auto bodies = service_.bodies();
+  ASSERT_EQ(bodies.size(), 9u);
+  EXPECT_NE(bodies.back().find("\"title\":\"One\""), std::string::npos);
+  EXPECT_NE(bodies.back().find("\"title\":\"Two\""), std::string::npos);
+  // Failing ticks post again, each with One alone, until Two joins it.
+  EXPECT_EQ(bodies[0], bodies[1]);
+  std::vector<std::string> printed = lines();
+  ASSERT_EQ(printed.size(), 9u);  // six more failures, then the successful post
+  EXPECT_EQ(std::vector<std::string>(printed.begin() + 6, printed.end()),
+            (std::vector<std::string>{"Now playing: One \xC2\xB7 A", "Now playing: Two",
+                                      "Marked 3 song request(s) as played."}));
+  EXPECT_TRUE(loop().unsent().empty());
+}
+
+TEST_F(LoopTest, HistoryReadingPostsNewEntriesAndKeepsTheNewestFifty) {
+  settings_.history = historyFolder();
+  platform::writeFile(home_.at("VirtualDJ/settings.xml"),
+                      "<settings>\n<writeHistory>No</writeHistory>\n</settings>", 0600);
+  ASSERT_TRUE(tick());
+  EXPECT_EQ(lines(),
+            (std::vector<std::string>{
+                "Reading VirtualDJ's history in " + settings_.history,
+                "VirtualDJ's history is turned off. In VirtualDJ: Settings \xE2\x86\x92 Options, "
+                "search writeHistory, set it to Yes."}));
+
+  std::string playlist;
+  for (int i = 1; i <= 51; ++i) {
+    playlist += "#EXTVDJ:<time>21:05</time><artist>A</artist><title>T" + std::to_string(i) +
+                "</title>\n";
+  }
+  for (int i = 0; i < 2; ++i) service_.queue(503, "Service Unavailable");
+  platform::writeFile(history::joinPath({settings_.history, "2025-03-01.m3u"}), playlist, 0600);
+  ASSERT_TRUE(tick());
+  ASSERT_EQ(loop().unsent().size(), PollLoop::kMaxUnsent);
+  EXPECT_EQ(loop().unsent().front().Title, "T2");
+  EXPECT_EQ(loop().unsent().back().Title, "T51");
+  ASSERT_TRUE(tick());
+  ASSERT_TRUE(tick());
+  auto printed = lines();
+  ASSERT_EQ(printed.size(), 52u);  // two failures, then 50 tracks
+  EXPECT_EQ(printed[2], "Now playing: T2 \xC2\xB7 A");
+  EXPECT_EQ(service_.bodies().size(), 3u);
+}
+
+TEST_F(LoopTest, WithoutAHistoryFolderItWarnsOnceAMinuteAndPostsNothing) {
+  network::FakeVirtualDj vdj;
+  settings_.port = vdj.port();
+  service_.queue(503, "Service Unavailable");
+  vdj.setDeck(1, {true, true, "Pending", ""});
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(tick());  // confirmed, post failed: one pending
+  ASSERT_EQ(loop().unsent().size(), 1u);
+  lines();
+  vdj.setDown(true);  // Network Control goes away, and no History folder exists
+  const std::string warning =
+      "Can't find VirtualDJ's History folder yet. Is VirtualDJ installed on this computer?";
+  ASSERT_TRUE(tick());
+  EXPECT_EQ(lines(), std::vector<std::string>{warning});
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(tick());  // 60 s later: not more than 60
+  EXPECT_TRUE(lines().empty());
+  ASSERT_TRUE(tick());  // 63 s
+  EXPECT_EQ(lines(), std::vector<std::string>{warning});
+  EXPECT_EQ(service_.bodies().size(), 1u);
+  EXPECT_EQ(loop().mode(), PollLoop::Mode::Network);
+
+  // A History folder appears: the next tick switches to it and posts what was pending.
+  historyFolder();
+  ASSERT_TRUE(tick());
+  EXPECT_EQ(lines(), (std::vector<std::string>{
+                         "Reading VirtualDJ's history in " + home_.at("VirtualDJ/History"),
+                         "Now playing: Pending"}));
+  // Network Control comes back: live reading again, with its line.
+  vdj.setDown(false);
+  ASSERT_TRUE(tick());
+  EXPECT_EQ(lines(), std::vector<std::string>{"Reading VirtualDJ live (Network Control). Tracks "
+                                              "show up about 20 seconds after they go on air."});
+}
+
+TEST_F(LoopTest, ARefusedKeyEndsTheRunAndForgetsTheKey) {
+  settings_.history = historyFolder();
+  ASSERT_TRUE(keys_.Replace("k"));
+  platform::writeFile(history::joinPath({settings_.history, "2025-03-01.m3u"}),
+                      "#EXTVDJ:<title>Song</title>\n", 0600);
+  ASSERT_TRUE(tick());  // the playlist is newer than the first poll: its entry is new
+  lines();
+  service_.queue(401, "Unauthorized");
+  platform::writeFile(history::joinPath({settings_.history, "2025-03-01.m3u"}),
+                      "#EXTVDJ:<title>Song</title>\n#EXTVDJ:<title>Next</title>\n", 0600);
+  EXPECT_FALSE(tick());
+  EXPECT_EQ(lines(), std::vector<std::string>{"Your key stopped working. It may have been "
+                                              "replaced on your dashboard. Restart me and paste "
+                                              "the new one."});
+  EXPECT_EQ(keys_.Read(), "");
+  EXPECT_EQ(platform::readFile(configPath()),
+            "{\n  \"key\": \"\",\n  \"site\": \"" + service_.url() + "\"\n}");
+}
+
+TEST_F(LoopTest, TheInterruptEndsTheRunWithoutSendingWhatIsPending) {
+  ScriptedEvents events({platform::LoopEvent::Tick, platform::LoopEvent::Interrupt,
+                         platform::LoopEvent::Tick});
+  loop().Run(events);
+  std::vector<std::string> printed = lines();
+  ASSERT_GE(printed.size(), 2u);
+  EXPECT_EQ(printed[printed.size() - 2], "");
+  EXPECT_EQ(printed.back(), "Stopped. Your page shows nothing new until you start me again.");
+  EXPECT_TRUE(service_.bodies().empty());
+}
+
+TEST(PayloadTest, TracksAreNullWhenNoneAreWaitingAndAnUnwritableTimeEmptiesTheBody) {
+  Track t{"T", "", text::Time::fromUnix(0)};
+  std::string when = timeText(t.PlayedAt);
+  EXPECT_EQ(payload({}, std::nullopt), "{\"tracks\":null}");
+  EXPECT_EQ(payload({t}, std::nullopt),
+            "{\"tracks\":[{\"title\":\"T\",\"playedAt\":\"" + when + "\"}]}");
+  EXPECT_EQ(payload({}, std::vector<Track>{}), "{\"tracks\":null,\"upNext\":[]}");
+  Track far{"T", "", text::Time::fromUnix(300000000000)};  // year 11476
+  EXPECT_EQ(payload({far}, std::nullopt), "");
+}
+
+}  // namespace
+}  // namespace app
