@@ -8,8 +8,8 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +17,7 @@
 #include "network/network_watcher.h"
 #include "network/query.h"
 #include "platform/clock.h"
+#include "platform/http_client.h"
 
 namespace {
 
@@ -107,6 +108,33 @@ void BM_BareCurlLoop(benchmark::State& state) {
   state.SetItemsProcessed(queries);
 }
 BENCHMARK(BM_BareCurlLoop)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The same requests through platform::HttpClient alone: what the client adds to libcurl, apart
+// from what the watcher adds to the client.
+void BM_HttpClientLoop(benchmark::State& state) {
+  network::FakeVirtualDj vdj;
+  fullScene(vdj);
+  std::vector<platform::HttpRequest> requests;
+  for (const std::string& script : tickScripts(vdj, vdj.port())) {
+    requests.push_back({"GET", network::queryUrl(vdj.port(), script), {}, std::nullopt});
+  }
+  platform::HttpClient client(std::chrono::milliseconds(1500));
+  int64_t queries = 0;
+  for (auto _ : state) {
+    for (const platform::HttpRequest& request : requests) {
+      platform::Result<platform::HttpResponse> reply = client.Do(request, 4096);
+      if (reply.error) {
+        state.SkipWithError(reply.error.message().c_str());
+        break;
+      }
+      benchmark::DoNotOptimize(reply);
+      ++queries;
+    }
+    vdj.takeScripts();
+  }
+  state.SetItemsProcessed(queries);
+}
+BENCHMARK(BM_HttpClientLoop)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 
