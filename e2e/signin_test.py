@@ -1,0 +1,231 @@
+#!/usr/bin/env python3
+"""Start-up and sign-in, end to end: the real program against tools/fake_service.py, in real time.
+
+    signin_test.py PROGRAM SOURCE_DIR
+
+PROGRAM is the built program; a .exe runs under Wine in a private Wine prefix (its Credential
+Manager and %AppData% start empty). On Linux run this inside tools/with-keyring.sh, so that the
+program keeps its key in a private keyring. Every run gets the same private HOME, so that the
+runs follow one another as a DJ's would: the first signs in and saves, the later ones reuse.
+"""
+
+import glob
+import json
+import os
+import re
+import select
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import urllib.request
+
+PROGRAM = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else ""
+SOURCE = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else ""
+WINDOWS = PROGRAM.lower().endswith(".exe")
+
+BANNER = (b"boothline now playing 1.1.0\n"
+          b"Sends what you play in VirtualDJ to your boothline page. Leave this window open "
+          b"while you play.\n\n")
+PROMPT = b"Paste your key from your boothline dashboard, then press Enter: "
+REFUSED = (b"That key didn't work. Make a new one on your boothline dashboard and paste it "
+           b"here.\n")
+STAMP = re.compile(rb"\[(?:1[0-2]|[1-9]):[0-5][0-9] [ap]m\] ")
+NAME = "DJ Caf\u00e9"
+PAGE = "https://boothline.example/dj-cafe"
+CONNECTED = re.compile(STAMP.pattern + re.escape(
+    ("Connected to %s. Your page: %s\n" % (NAME, PAGE)).encode()))
+NO_INPUT = re.compile(STAMP.pattern + re.escape(
+    b"No key could be read: the input has ended. Start me again with -key and your key from "
+    b"your boothline dashboard.\n"))
+
+
+class FakeService:
+    """tools/fake_service.py on a free port, taking "good-key" and refusing every other key."""
+
+    def __init__(self):
+        self.proc = subprocess.Popen(
+            [sys.executable, os.path.join(SOURCE, "tools", "fake_service.py"), "--key", "good-key",
+             "--name", NAME, "--page", PAGE],
+            stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
+        line = self.proc.stdout.readline().decode()
+        match = re.match(r"listening on (127\.0\.0\.1:\d+)", line)
+        if not match:
+            self.proc.kill()
+            raise RuntimeError("the fake service did not start: %r" % line)
+        self.url = "http://" + match.group(1)
+
+    def script(self, *steps):
+        request = urllib.request.Request(self.url + "/_control/script",
+                                         data=json.dumps(list(steps)).encode(), method="POST")
+        urllib.request.urlopen(request, timeout=10).read()
+
+    def keys_sent(self):
+        """The Authorization header of every request to the endpoint so far."""
+        with urllib.request.urlopen(self.url + "/_control/requests", timeout=10) as reply:
+            records = json.load(reply)
+        return [dict(r["headers"]).get("Authorization")
+                for r in records if r["path"] == "/api/now-playing"]
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait(10)
+        self.proc.stdout.close()
+
+
+class Machine:
+    """A private home for the program: its settings folder and key store start empty."""
+
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix="bl-e2e-")
+        env = dict(os.environ)
+        for name in ("XDG_CONFIG_HOME", "HTTP_PROXY", "HTTPS_PROXY", "http_proxy", "https_proxy",
+                     "NO_PROXY", "no_proxy", "ALL_PROXY", "all_proxy"):
+            env.pop(name, None)
+        env["HOME"] = self.root
+        if WINDOWS:
+            env["WINEPREFIX"] = os.path.join(self.root, "wine")
+            env["WINEDEBUG"] = "-all"
+            # Make the prefix, and start Wine's services with their output away from our pipes.
+            subprocess.run(["wine", "cmd", "/c", "exit"], env=env, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+        self.env = env
+
+    def command(self, args):
+        return (["wine", PROGRAM] if WINDOWS else [PROGRAM]) + list(args)
+
+    def run(self, args, answers=None, timeout=60):
+        """Runs the program to its end; `answers` is standard input (None: closed at once)."""
+        done = subprocess.run(self.command(args), env=self.env, input=answers or b"",
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
+        return done.returncode, done.stdout, done.stderr
+
+    def settings_file(self):
+        if WINDOWS:
+            found = glob.glob(os.path.join(self.env["WINEPREFIX"], "drive_c", "users", "*",
+                                           "AppData", "Roaming", "boothline", "now-playing.json"))
+            return found[0] if found else None
+        path = os.path.join(self.root, ".config", "boothline", "now-playing.json")
+        return path if os.path.exists(path) else None
+
+    def close(self):
+        if WINDOWS:
+            subprocess.run(["wineserver", "-k"], env=self.env, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class SignInTest(unittest.TestCase):
+    """One DJ's runs, in order: each step builds on what the earlier ones saved."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.service = FakeService()
+        cls.machine = Machine()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.machine.close()
+        cls.service.stop()
+
+    def assertOutput(self, output, *parts):
+        """The output is exactly the parts in order; a compiled pattern is matched."""
+        pattern = b"".join(p.pattern if isinstance(p, re.Pattern) else re.escape(p)
+                           for p in parts)
+        self.assertRegex(output, re.compile(b"^" + pattern + b"$", re.S))
+
+    def test_1_command_line_faults_end_before_the_banner(self):
+        status, out, err = self.machine.run(["-port", "eighty"])
+        self.assertEqual(status, 2)
+        self.assertEqual(out, b"")
+        self.assertTrue(err.startswith(b'invalid value "eighty" for option -port: '
+                                       b'not a whole number\nUsage: boothline-now-playing'), err)
+        self.assertIn(b"VirtualDJ Network Control port (default 8080)\n", err)
+
+        status, out, err = self.machine.run(["-h"])
+        self.assertEqual(status, 0)
+        self.assertEqual(out, b"")
+        self.assertTrue(err.startswith(b"Usage: boothline-now-playing"), err)
+        for help_text in (b"your boothline key (saved for next time)",
+                          b"boothline address (for testing)",
+                          b"VirtualDJ Network Control password, if you set one",
+                          b"VirtualDJ History folder, if it's somewhere unusual",
+                          b"forget the saved key"):
+            self.assertIn(help_text, err)
+        self.assertIsNone(self.machine.settings_file())
+
+    def test_2_first_run_asks_and_saves(self):
+        answers = b" \n\nbad-key\r\n  good-key \r\n"
+        status, out, err = self.machine.run(["-site", self.service.url + "//"], answers)
+        self.assertEqual((status, err), (0, b""))
+        self.assertOutput(out, BANNER, PROMPT, PROMPT, PROMPT, REFUSED, PROMPT, CONNECTED)
+        self.assertEqual(self.service.keys_sent(), ["Bearer bad-key", "Bearer good-key"])
+
+        path = self.machine.settings_file()
+        self.assertIsNotNone(path, "the settings file was not written")
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(), b'{\n  "key": "",\n  "site": "%s"\n}'
+                             % self.service.url.encode())
+        if not WINDOWS:
+            self.assertEqual(stat.S_IMODE(os.stat(path).st_mode), 0o600)
+            self.assertEqual(stat.S_IMODE(os.stat(os.path.dirname(path)).st_mode), 0o700)
+
+    def test_3_later_runs_use_the_saved_key_and_address(self):
+        before = len(self.service.keys_sent())
+        status, out, err = self.machine.run([])
+        self.assertEqual((status, err), (0, b""))
+        self.assertOutput(out, BANNER, CONNECTED)
+        self.assertEqual(self.service.keys_sent()[before:], ["Bearer good-key"])
+
+    def test_4_too_many_requests_counts_as_signed_in(self):
+        self.service.script({"status": 429, "body": '{"name":"DJ Busy","page":"p"}'})
+        status, out, err = self.machine.run([])
+        self.assertEqual((status, err), (0, b""))
+        self.assertOutput(out, BANNER, STAMP, b"Connected to DJ Busy. Your page: p\n")
+
+    def test_5_a_failing_service_gets_the_retry_line(self):
+        self.service.script(500)
+        proc = subprocess.Popen(self.machine.command([]), env=self.machine.env,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL)
+        out = b""
+        deadline = time.monotonic() + 30
+        try:
+            while b"\xe2\x80\xa6\n" not in out and time.monotonic() < deadline:
+                ready, _, _ = select.select([proc.stdout], [], [], 0.2)
+                if ready:
+                    chunk = os.read(proc.stdout.fileno(), 4096)
+                    if not chunk:
+                        break
+                    out += chunk
+        finally:
+            proc.kill()
+            proc.wait(30)
+            proc.stdout.close()
+        self.assertOutput(out, BANNER, STAMP,
+                          b"Can't reach boothline (boothline said 500 Internal Server Error). "
+                          b"Trying again in 15 seconds\xe2\x80\xa6\n")
+
+    def test_6_the_end_of_input_at_the_prompt_ends_the_run(self):
+        before = len(self.service.keys_sent())
+        started = time.monotonic()
+        status, out, err = self.machine.run(["-reset"], None, timeout=30)
+        self.assertEqual(status, 1)
+        self.assertEqual(err, b"")
+        self.assertOutput(out, BANNER, PROMPT, b"\n", NO_INPUT)
+        self.assertLess(time.monotonic() - started, 20)
+        self.assertEqual(len(self.service.keys_sent()), before)
+
+        # -reset forgot the key for that run only: it stays saved until a sign-in replaces it.
+        status, out, err = self.machine.run([])
+        self.assertEqual(status, 0)
+        self.assertOutput(out, BANNER, CONNECTED)
+
+
+if __name__ == "__main__":
+    if not PROGRAM or not SOURCE:
+        sys.exit(__doc__)
+    unittest.main(argv=sys.argv[:1], verbosity=2)
