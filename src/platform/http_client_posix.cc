@@ -105,7 +105,9 @@ std::string causeOf(CURLcode code, long osErrno, bool viaProxy) {
     case CURLE_SEND_ERROR: return osErrno == ECONNRESET ? "connection reset" : "connection lost while sending";
     case CURLE_RECV_ERROR:
       return osErrno == ECONNRESET ? "connection reset" : "connection lost while receiving";
-    case CURLE_WEIRD_SERVER_REPLY: return "malformed reply";
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_UNSUPPORTED_PROTOCOL:  // our scheme check comes first: this is a non-HTTP reply
+      return "malformed reply";
     case CURLE_BAD_CONTENT_ENCODING: return "bad content encoding";
     case CURLE_PROXY: return "proxy refused the connection";
     default: {

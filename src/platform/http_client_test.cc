@@ -445,6 +445,18 @@ TEST_F(HttpClientTest, RefusedConnectionNamesMethodUrlAndCause) {
   EXPECT_EQ(p.error.message(), "Post \"" + url + "\": " + std::string(kRefused));
 }
 
+TEST_F(HttpClientTest, ReplyThatIsNotHttpIsAnError) {
+  handle = [](const RecordedRequest&) {
+    Reply reply;
+    reply.raw = "garbage\r\n\r\n";
+    return reply;
+  };
+  HttpClient client(milliseconds(5000));
+  auto r = get(client, server.url() + "/x");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error.message(), "Get \"" + server.url() + "/x\": malformed reply");
+}
+
 TEST_F(HttpClientTest, ConnectionIsKeptForTheNextExchange) {
   handle = [](const RecordedRequest&) {
     Reply reply;

@@ -45,6 +45,9 @@ std::string causeOf(DWORD code, bool viaProxy) {
       return viaProxy ? "proxy: couldn't connect" : "couldn't connect";
     case ERROR_WINHTTP_CONNECTION_ERROR: return "connection reset";
     case ERROR_WINHTTP_INVALID_SERVER_RESPONSE: return "malformed reply";
+    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR: return "TLS handshake failed";
+    case ERROR_WINHTTP_CLIENT_AUTH_CERT_NEEDED: return "server asks for a client certificate";
+    case ERROR_WINHTTP_HEADER_SIZE_OVERFLOW: return "reply head too large";
     case ERROR_WINHTTP_SECURE_FAILURE:
     case ERROR_WINHTTP_SECURE_INVALID_CA:
     case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
