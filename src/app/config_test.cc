@@ -16,7 +16,7 @@ namespace {
 
 // A private configuration folder and home folder, and a key store entry of the tests' own. The
 // cases that need a working key store are skipped where none can be reached (a Linux machine
-// without a session bus); tools/with-keyring.sh runs them against a private keyring.
+// without a session bus); on Linux CTest runs them in a private keyring (tools/with-keyring.sh).
 class ConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
