@@ -175,8 +175,13 @@ struct HttpServer::Impl {
 
   std::mutex handlerMutex;
   std::thread acceptThread;
+  // One thread per connection; finished ones are joined as new connections come.
+  struct Connection {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
   std::mutex threadsMutex;
-  std::vector<std::thread> connectionThreads;
+  std::vector<Connection> connectionThreads;
 
   // Sleeps for `d` unless the server stops first; false when it stopped.
   bool pause(std::chrono::milliseconds d) {
@@ -197,10 +202,21 @@ struct HttpServer::Impl {
         connections = id;
       }
       std::lock_guard<std::mutex> lock(threadsMutex);
-      connectionThreads.emplace_back([this, s, id] {
-        serve(s, id);
-        closeSocket(s);
-      });
+      for (auto it = connectionThreads.begin(); it != connectionThreads.end();) {
+        if (it->done->load()) {
+          it->thread.join();
+          it = connectionThreads.erase(it);
+        } else {
+          ++it;
+        }
+      }
+      auto done = std::make_shared<std::atomic<bool>>(false);
+      connectionThreads.push_back(Connection{std::thread([this, s, id, done] {
+                                               serve(s, id);
+                                               closeSocket(s);
+                                               done->store(true);
+                                             }),
+                                             done});
     }
   }
 
@@ -361,12 +377,12 @@ HttpServer::~HttpServer() {
   }
   impl_->stopCv.notify_all();
   impl_->acceptThread.join();
-  std::vector<std::thread> threads;
+  std::vector<Impl::Connection> threads;
   {
     std::lock_guard<std::mutex> lock(impl_->threadsMutex);
     threads.swap(impl_->connectionThreads);
   }
-  for (auto& t : threads) t.join();
+  for (auto& c : threads) c.thread.join();
   closeSocket(impl_->listener);
 }
 

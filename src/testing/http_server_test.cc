@@ -182,6 +182,16 @@ TEST(HttpServerTest, StopsPromptlyWithConnectionsHangingAndHalfRead) {
   EXPECT_EQ(hanging->receive(), "");  // closed without an answer
 }
 
+TEST(HttpServerTest, ServesManyShortConnections) {
+  HttpServer server([](const RecordedRequest&) { return Reply{}; });
+  for (int i = 0; i < 100; ++i) {
+    RawClient client(server.port());
+    client.send("GET / HTTP/1.0\r\n\r\n");
+    ASSERT_EQ(client.receive().substr(0, 15), "HTTP/1.1 200 OK") << i;
+  }
+  EXPECT_EQ(server.connections(), 100);
+}
+
 TEST(HttpServerTest, DelaysAndTrickles) {
   HttpServer server([](const RecordedRequest&) {
     Reply reply;
