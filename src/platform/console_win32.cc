@@ -72,27 +72,42 @@ std::size_t readIn(char* buffer, std::size_t size) {
   }
   // The console's own UTF-16, so that any character typed or pasted arrives whole. Each UTF-16
   // unit takes at most three bytes of UTF-8 (a surrogate pair four for two units).
-  DWORD room = static_cast<DWORD>(size / 3);
+  const DWORD room = static_cast<DWORD>(size / 3);
   if (room < 2) return 0;
   std::wstring wide(room, L'\0');
-  DWORD start = 0;
-  if (pendingHigh) {
-    wide[0] = pendingHigh;
-    pendingHigh = 0;
-    start = 1;
+  // A console read that returns nothing is no end of input (only Ctrl+Z is): Ctrl+C cuts a read
+  // short while the default handler ends the process. Read again a few times before giving up.
+  for (int empty = 0; empty < 20;) {
+    DWORD start = 0;
+    if (pendingHigh) {
+      wide[0] = pendingHigh;
+      pendingHigh = 0;
+      start = 1;
+    }
+    DWORD n = 0;
+    if (!ReadConsoleW(h, wide.data() + start, room - start, &n, nullptr)) {
+      if (GetLastError() != ERROR_OPERATION_ABORTED) return 0;
+      n = 0;
+    }
+    std::wstring_view got(wide.data(), start + n);
+    // Ctrl+Z at the start of a line ends the input, as the C runtime reads it.
+    if (n > 0 && got[start] == 0x1A) return 0;
+    if (!got.empty() && got.back() >= 0xD800 && got.back() <= 0xDBFF) {
+      pendingHigh = got.back();
+      got.remove_suffix(1);
+    }
+    if (got.empty()) {
+      if (n == 0) {
+        ++empty;
+        Sleep(50);
+      }
+      continue;
+    }
+    std::string utf8 = narrow(got);
+    std::memcpy(buffer, utf8.data(), utf8.size());
+    return utf8.size();
   }
-  DWORD n = 0;
-  if (!ReadConsoleW(h, wide.data() + start, room - start, &n, nullptr)) return 0;
-  if (start == 0 && n == 0) return 0;
-  wide.resize(start + n);
-  if (wide[0] == 0x1A) return 0;  // Ctrl+Z: the end of input, as the C runtime reads it
-  if (wide.size() > 1 && wide.back() >= 0xD800 && wide.back() <= 0xDBFF) {
-    pendingHigh = wide.back();
-    wide.pop_back();
-  }
-  std::string utf8 = narrow(wide);
-  std::memcpy(buffer, utf8.data(), utf8.size());
-  return utf8.size();
+  return 0;
 }
 
 }  // namespace platform
