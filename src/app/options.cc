@@ -118,8 +118,8 @@ std::string OptionParser::Usage() const {
     if (std::holds_alternative<int64_t*>(o.target)) out += " number";
     out += "\n        " + o.help;
     if (!o.defaultText.empty()) {
-      out += std::holds_alternative<std::string*>(o.target) ? " (default " + quoted(o.defaultText) + ")"
-                                                             : " (default " + o.defaultText + ")";
+      bool text = std::holds_alternative<std::string*>(o.target);
+      out += " (default " + (text ? quoted(o.defaultText) : o.defaultText) + ")";
     }
     out += "\n";
   }

@@ -5,7 +5,8 @@
 namespace app {
 namespace {
 
-constexpr std::string_view kPrompt = "Paste your key from your boothline dashboard, then press Enter: ";
+constexpr std::string_view kPrompt =
+    "Paste your key from your boothline dashboard, then press Enter: ";
 constexpr std::string_view kRefused =
     "That key didn't work. Make a new one on your boothline dashboard and paste it here.";
 constexpr std::string_view kCantReach =
