@@ -7,7 +7,8 @@ if [ $# -lt 1 ]; then
   exit 2
 fi
 home=$(mktemp -d "${TMPDIR:-/tmp}/bl-keyring.XXXXXX")
-trap 'rm -rf "$home"' EXIT INT TERM
+trap 'rm -rf "$home"' EXIT
+trap 'exit 130' INT TERM
 mkdir -m 700 "$home/run"
 status=0
 env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS \
