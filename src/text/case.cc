@@ -1,5 +1,8 @@
 #include "text/case.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "text/unicode_tables.h"
 #include "text/utf8.h"
 
@@ -7,6 +10,22 @@ namespace text {
 namespace {
 
 constexpr char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+constexpr uint64_t kHighBits = 0x8080808080808080;
+
+uint64_t load8(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// Lower-cases eight ASCII bytes at once: a byte gets 0x20 added when it lies in A..Z. No byte is
+// above 0x7F, so the additions below never carry into the next byte.
+uint64_t asciiLower8(uint64_t x) {
+  const uint64_t atLeastA = x + 0x3F3F3F3F3F3F3F3F;  // high bit set where byte >= 'A'
+  const uint64_t aboveZ = x + 0x2525252525252525;    // high bit set where byte > 'Z'
+  return x | (((atLeastA & ~aboveZ) & kHighBits) >> 2);
+}
 
 }  // namespace
 
@@ -23,6 +42,16 @@ char32_t simpleLower(char32_t c) {
 bool equalFold(std::string_view a, std::string_view b) {
   size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
+    // Eight ASCII bytes on each side at a time, titles being mostly ASCII.
+    if (a.size() - i >= 8 && b.size() - j >= 8) {
+      const uint64_t x = load8(a.data() + i), y = load8(b.data() + j);
+      if (((x | y) & kHighBits) == 0) {
+        if (x != y && asciiLower8(x) != asciiLower8(y)) return false;
+        i += 8;
+        j += 8;
+        continue;
+      }
+    }
     const char ca = a[i], cb = b[j];
     if (static_cast<unsigned char>(ca | cb) < 0x80) {
       // Both ASCII. The Kelvin sign folds to k, but it is never ASCII, so this is exact.

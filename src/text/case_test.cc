@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 
 namespace text {
@@ -47,6 +48,50 @@ TEST(CaseTest, EqualFold) {
       {"truncated sequence reads per byte", "\xE2\x82", "\xFF\xFF", true},
       {"truncated sequence and one invalid byte", "\xE2\x82", "\xFF", false},
       {"non-ascii against ascii", "\xC3\xA9", "e", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(equalFold(c.a, c.b), c.equal);
+    EXPECT_EQ(equalFold(c.b, c.a), c.equal);
+  }
+}
+
+// Long ASCII runs are compared eight bytes at a time: every pair of ASCII bytes, at every place
+// in a text long enough for that, must give the same answer as one byte at a time.
+TEST(CaseTest, EqualFoldOnLongAsciiTexts) {
+  for (int x = 0; x < 128; ++x) {
+    for (int y = 0; y < 128; ++y) {
+      const bool want =
+          x == y || simpleFold(static_cast<char32_t>(x)) == simpleFold(static_cast<char32_t>(y));
+      for (size_t at : {size_t{0}, size_t{7}, size_t{8}, size_t{15}, size_t{17}}) {
+        std::string a(18, 'q'), b(18, 'Q');
+        a[at] = static_cast<char>(x);
+        b[at] = static_cast<char>(y);
+        if (equalFold(a, b) != want) {
+          ADD_FAILURE() << "bytes " << x << " and " << y << " at " << at;
+          return;
+        }
+      }
+    }
+  }
+}
+
+TEST(CaseTest, EqualFoldOnLongMixedTexts) {
+  const FoldCase cases[] = {
+      {"40 bytes, case only", "Dancing Queen (Extended Club Mix) - 2024",
+       "DANCING QUEEN (EXTENDED CLUB MIX) - 2024", true},
+      {"40 bytes, last byte differs", "Dancing Queen (Extended Club Mix) - 2024",
+       "DANCING QUEEN (EXTENDED CLUB MIX) - 2025", false},
+      {"non-ascii in the middle",
+       "Caf\xC3\xA9 del Mar (Extended Club Mix) \xE2\x84\xAA"
+       "ilo",
+       "CAF\xC3\x89 DEL MAR (extended club mix) kILO", true},
+      {"different lengths after a kelvin sign",
+       "\xE2\x84\xAA"
+       "abcdefghijklmnop",
+       "kabcdefghijklmnop", true},
+      {"longer by one", "abcdefghijklmnopq", "ABCDEFGHIJKLMNOP", false},
+      {"bracket and backquote are not letters", "[\\]^_`abcdefghi", "{|}~_@ABCDEFGHI", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
