@@ -9,113 +9,32 @@ program keeps its key in a private keyring. Every run gets the same private HOME
 runs follow one another as a DJ's would: the first signs in and saves, the later ones reuse.
 """
 
-import glob
-import json
 import os
 import re
 import select
-import shutil
 import stat
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
-import urllib.request
 
-PROGRAM = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else ""
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import support  # noqa: E402
+from support import BANNER, PROMPT, STAMP, stamped  # noqa: E402
+
+PROGRAM = sys.argv[1] if len(sys.argv) > 1 else ""
 SOURCE = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else ""
-WINDOWS = PROGRAM.lower().endswith(".exe")
 
-BANNER = (b"boothline now playing 1.1.0\n"
-          b"Sends what you play in VirtualDJ to your boothline page. Leave this window open "
-          b"while you play.\n\n")
-PROMPT = b"Paste your key from your boothline dashboard, then press Enter: "
 REFUSED = (b"That key didn't work. Make a new one on your boothline dashboard and paste it "
            b"here.\n")
-STAMP = re.compile(rb"\[(?:1[0-2]|[1-9]):[0-5][0-9] [ap]m\] ")
 NAME = "DJ Caf\u00e9"
 PAGE = "https://boothline.example/dj-cafe"
-CONNECTED = re.compile(STAMP.pattern + re.escape(
-    ("Connected to %s. Your page: %s\n" % (NAME, PAGE)).encode()))
-NO_INPUT = re.compile(STAMP.pattern + re.escape(
-    b"No key could be read: the input has ended. Start me again with -key and your key from "
-    b"your boothline dashboard.\n"))
-
-
-class FakeService:
-    """tools/fake_service.py on a free port, taking "good-key" and refusing every other key."""
-
-    def __init__(self):
-        self.proc = subprocess.Popen(
-            [sys.executable, os.path.join(SOURCE, "tools", "fake_service.py"), "--key", "good-key",
-             "--name", NAME, "--page", PAGE],
-            stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
-        line = self.proc.stdout.readline().decode()
-        match = re.match(r"listening on (127\.0\.0\.1:\d+)", line)
-        if not match:
-            self.proc.kill()
-            raise RuntimeError("the fake service did not start: %r" % line)
-        self.url = "http://" + match.group(1)
-
-    def script(self, *steps):
-        request = urllib.request.Request(self.url + "/_control/script",
-                                         data=json.dumps(list(steps)).encode(), method="POST")
-        urllib.request.urlopen(request, timeout=10).read()
-
-    def keys_sent(self):
-        """The Authorization header of every request to the endpoint so far."""
-        with urllib.request.urlopen(self.url + "/_control/requests", timeout=10) as reply:
-            records = json.load(reply)
-        return [dict(r["headers"]).get("Authorization")
-                for r in records if r["path"] == "/api/now-playing"]
-
-    def stop(self):
-        self.proc.terminate()
-        self.proc.wait(10)
-        self.proc.stdout.close()
-
-
-class Machine:
-    """A private home for the program: its settings folder and key store start empty."""
-
-    def __init__(self):
-        self.root = tempfile.mkdtemp(prefix="bl-e2e-")
-        env = dict(os.environ)
-        for name in ("XDG_CONFIG_HOME", "HTTP_PROXY", "HTTPS_PROXY", "http_proxy", "https_proxy",
-                     "NO_PROXY", "no_proxy", "ALL_PROXY", "all_proxy"):
-            env.pop(name, None)
-        env["HOME"] = self.root
-        if WINDOWS:
-            env["WINEPREFIX"] = os.path.join(self.root, "wine")
-            env["WINEDEBUG"] = "-all"
-            # Make the prefix, and start Wine's services with their output away from our pipes.
-            subprocess.run(["wine", "cmd", "/c", "exit"], env=env, stdin=subprocess.DEVNULL,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
-        self.env = env
-
-    def command(self, args):
-        return (["wine", PROGRAM] if WINDOWS else [PROGRAM]) + list(args)
-
-    def run(self, args, answers=None, timeout=60):
-        """Runs the program to its end; `answers` is standard input (None: closed at once)."""
-        done = subprocess.run(self.command(args), env=self.env, input=answers or b"",
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
-        return done.returncode, done.stdout, done.stderr
-
-    def settings_file(self):
-        if WINDOWS:
-            found = glob.glob(os.path.join(self.env["WINEPREFIX"], "drive_c", "users", "*",
-                                           "AppData", "Roaming", "boothline", "now-playing.json"))
-            return found[0] if found else None
-        path = os.path.join(self.root, ".config", "boothline", "now-playing.json")
-        return path if os.path.exists(path) else None
-
-    def close(self):
-        if WINDOWS:
-            subprocess.run(["wineserver", "-k"], env=self.env, stdin=subprocess.DEVNULL,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
-        shutil.rmtree(self.root, ignore_errors=True)
+CONNECTED = stamped("Connected to %s. Your page: %s" % (NAME, PAGE))
+NO_INPUT = stamped("No key could be read: the input has ended. Start me again with -key and your "
+                   "key from your boothline dashboard.")
+ANY = re.compile(b".*")
+STOPPED = re.compile(b"\n" + STAMP.pattern + re.escape(
+    b"Stopped. Your page shows nothing new until you start me again.\n"))
 
 
 class SignInTest(unittest.TestCase):
@@ -123,8 +42,8 @@ class SignInTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.service = FakeService()
-        cls.machine = Machine()
+        cls.service = support.FakeService(SOURCE, ["good-key"], NAME, PAGE)
+        cls.machine = support.Machine(PROGRAM)
 
     @classmethod
     def tearDownClass(cls):
@@ -159,9 +78,10 @@ class SignInTest(unittest.TestCase):
 
     def test_2_first_run_asks_and_saves(self):
         answers = b" \n\nbad-key\r\n  good-key \r\n"
-        status, out, err = self.machine.run(["-site", self.service.url + "//"], answers)
+        status, out, err = self.machine.sign_in(["-site", self.service.url + "//"], answers)
         self.assertEqual((status, err), (0, b""))
-        self.assertOutput(out, BANNER, PROMPT, PROMPT, PROMPT, REFUSED, PROMPT, CONNECTED)
+        self.assertOutput(out, BANNER, PROMPT, PROMPT, PROMPT, REFUSED, PROMPT, CONNECTED, ANY,
+                          STOPPED)
         self.assertEqual(self.service.keys_sent(), ["Bearer bad-key", "Bearer good-key"])
 
         path = self.machine.settings_file()
@@ -169,22 +89,23 @@ class SignInTest(unittest.TestCase):
         with open(path, "rb") as f:
             self.assertEqual(f.read(), b'{\n  "key": "",\n  "site": "%s"\n}'
                              % self.service.url.encode())
-        if not WINDOWS:
+        if not self.machine.windows:
             self.assertEqual(stat.S_IMODE(os.stat(path).st_mode), 0o600)
             self.assertEqual(stat.S_IMODE(os.stat(os.path.dirname(path)).st_mode), 0o700)
 
     def test_3_later_runs_use_the_saved_key_and_address(self):
         before = len(self.service.keys_sent())
-        status, out, err = self.machine.run([])
+        status, out, err = self.machine.sign_in([])
         self.assertEqual((status, err), (0, b""))
-        self.assertOutput(out, BANNER, CONNECTED)
+        self.assertOutput(out, BANNER, CONNECTED, ANY, STOPPED)
         self.assertEqual(self.service.keys_sent()[before:], ["Bearer good-key"])
 
     def test_4_too_many_requests_counts_as_signed_in(self):
         self.service.script({"status": 429, "body": '{"name":"DJ Busy","page":"p"}'})
-        status, out, err = self.machine.run([])
+        status, out, err = self.machine.sign_in([])
         self.assertEqual((status, err), (0, b""))
-        self.assertOutput(out, BANNER, STAMP, b"Connected to DJ Busy. Your page: p\n")
+        self.assertOutput(out, BANNER, STAMP, b"Connected to DJ Busy. Your page: p\n", ANY,
+                          STOPPED)
 
     def test_5_a_failing_service_gets_the_retry_line(self):
         self.service.script(500)
@@ -220,9 +141,9 @@ class SignInTest(unittest.TestCase):
         self.assertEqual(len(self.service.keys_sent()), before)
 
         # -reset forgot the key for that run only: it stays saved until a sign-in replaces it.
-        status, out, err = self.machine.run([])
+        status, out, err = self.machine.sign_in([])
         self.assertEqual(status, 0)
-        self.assertOutput(out, BANNER, CONNECTED)
+        self.assertOutput(out, BANNER, CONNECTED, ANY, STOPPED)
 
 
 if __name__ == "__main__":

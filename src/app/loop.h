@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +16,9 @@
 #include "text/time.h"
 
 namespace app {
+
+// How often the loop reads VirtualDJ.
+inline constexpr std::chrono::seconds kTickPeriod{3};
 
 // What the loop takes from the command line.
 struct LoopSettings {

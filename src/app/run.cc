@@ -7,14 +7,17 @@
 #include "app/config.h"
 #include "app/console.h"
 #include "app/defaults.h"
+#include "app/loop.h"
 #include "app/options.h"
 #include "app/resolve.h"
 #include "app/signin.h"
 #include "app/site.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/console_interrupt.h"
 #include "platform/http_client.h"
 #include "platform/key_store.h"
+#include "platform/ticker.h"
 
 namespace app {
 
@@ -50,10 +53,15 @@ int run(const std::vector<std::string>& args) {
   std::optional<apiReply> reply = signIn(service, console, answers, clock);
   if (!reply) return 1;
   saveConfig(keys, service.key, service.base);
+  // The loop catches the interrupt from here on; catching it before the "Connected to" line
+  // means a Ctrl+C given once that line shows is never lost to the default handling.
+  platform::ConsoleInterrupt::Start();
   console.say("Connected to %s. Your page: %s", reply->Name, reply->Page);
 
-  // The poll-and-send loop takes over here, with `service`, options.port, options.password and
-  // options.history.
+  platform::ConsoleTicker ticker(kTickPeriod);
+  PollLoop loop(service, LoopSettings{options.port, options.password, options.history}, clock,
+                console, keys);
+  loop.Run(ticker);
   return 0;
 }
 

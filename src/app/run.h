@@ -6,8 +6,9 @@
 namespace app {
 
 // The program: parses the command line, prints the banner, reads the saved settings, signs in,
-// saves the settings and prints the "Connected to" line. Returns the exit status: 0 at both ends
-// of a run and after -h, 2 for a command line it rejects, 1 when no key could be read.
+// saves the settings, prints the "Connected to" line and runs the poll-and-send loop until the
+// console interrupt or a refused key. Returns the exit status: 0 at both ends of a run and after
+// -h, 2 for a command line it rejects, 1 when no key could be read.
 int run(const std::vector<std::string>& args);
 
 }  // namespace app

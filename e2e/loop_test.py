@@ -1,0 +1,141 @@
+#!/usr/bin/env python3
+"""The poll-and-send loop, end to end: the real program against tools/fake_vdj.py and
+tools/fake_service.py, in real time.
+
+    loop_test.py PROGRAM SOURCE_DIR
+"""
+
+import datetime
+import json
+import os
+import re
+import sys
+import time
+import unittest
+import zoneinfo
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import support  # noqa: E402
+from support import BANNER, STAMP, stamped  # noqa: E402
+
+PROGRAM = sys.argv[1] if len(sys.argv) > 1 else ""
+SOURCE = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else ""
+ZONE = "Europe/Berlin"
+
+LIVE = stamped("Reading VirtualDJ live (Network Control). Tracks show up about 20 seconds after "
+               "they go on air.")
+STOPPED = re.compile(b"\n" + STAMP.pattern +
+                     re.escape(b"Stopped. Your page shows nothing new until you start me again.\n")
+                     + b"$")
+
+
+def local_text(unix_seconds):
+    return datetime.datetime.fromtimestamp(unix_seconds, zoneinfo.ZoneInfo(ZONE)).isoformat()
+
+
+class LoopTest(unittest.TestCase):
+    def setUp(self):
+        self.service = support.FakeService(SOURCE, ["good-key"], "DJ Ann", "https://b.example/ann")
+        self.machine = support.Machine(PROGRAM)
+        self.machine.env["TZ"] = ZONE
+        self.history = os.path.join(self.machine.root, "VirtualDJ", "History")
+        os.makedirs(self.history)
+
+    def tearDown(self):
+        self.machine.close()
+        self.service.stop()
+
+    def start(self, vdj_port):
+        return self.machine.start(["-key", "good-key", "-site", self.service.url,
+                                   "-port", str(vdj_port), "-history", self.history])
+
+    def append_entry(self, title, artist, played):
+        # The watcher's first poll, right after the mode line, takes a playlist that is already
+        # there as handled: let it pass first, as VirtualDJ's own delay would.
+        time.sleep(4)
+        with open(os.path.join(self.history, "2025-03-01.m3u"), "a", encoding="utf-8") as f:
+            f.write("#EXTVDJ:<time>21:04</time><lastplaytime>%d</lastplaytime><filesize>1</filesize>"
+                    "<artist>%s</artist><title>%s</title>\n" % (played, artist, title))
+
+    def test_live_then_history_then_ctrl_c(self):
+        vdj = support.FakeVirtualDj(SOURCE, {
+            "decks": {"1": {"loaded": True, "audible": True, "title": "Caf\u00e9 del Mar",
+                            "artist": "Energy 52"}},
+            "automix": {"on": True, "songs": [{"title": "Blue Monday", "artist": "New Order"}]}})
+        self.service.script({"status": 500, "method": "POST"})
+        program = self.start(vdj.port)
+        try:
+            program.wait_for(stamped("Connected to DJ Ann. Your page: https://b.example/ann"), 30)
+            connected = time.time()
+            program.wait_for(LIVE, 10)
+            self.assertLess(time.time() - connected, 5, "the first reading comes after 3 s")
+
+            # The automix list stood 10 s: its post fails once and goes out again at the next tick.
+            program.wait_for(stamped("Up next: Blue Monday"), 30)
+            self.assertIn(b"] Couldn't send (boothline said 500 Internal Server Error). "
+                          b"Will try again.\n", program.out)
+            up_next = (b'{"tracks":null,"upNext":[{"title":"Blue Monday","artist":"New Order",'
+                       b'"playedAt":"0001-01-01T00:00:00Z"}]}')
+            self.assertEqual(self.service.posts(), [up_next, up_next])
+
+            # The track on air goes out 20 s after it was first seen, with that time.
+            program.wait_for(stamped("Now playing: Caf\u00e9 del Mar \u00b7 Energy 52"), 30)
+            sent = time.time()
+            body = self.service.posts()[2]
+            match = re.fullmatch(rb'\{"tracks":\[\{"title":"Caf\xc3\xa9 del Mar",'
+                                 rb'"artist":"Energy 52","playedAt":"([^"]+)"\}\]\}', body)
+            self.assertIsNotNone(match, body)
+            played = datetime.datetime.fromisoformat(match.group(1).decode())
+            self.assertEqual(played.utcoffset(),
+                             zoneinfo.ZoneInfo(ZONE).utcoffset(played.replace(tzinfo=None)))
+            self.assertAlmostEqual(played.timestamp(), connected + 3, delta=1.5)
+            self.assertGreaterEqual(sent - played.timestamp(), 20)
+
+            # Network Control goes away: history reading, which posts what VirtualDJ appends.
+            vdj.set({"silent": "closed"})
+            program.wait_for(stamped("Reading VirtualDJ's history in " + self.history), 15)
+            played_at = int(time.time()) - 120
+            self.append_entry("Intro &amp; Outro", "Ann", played_at)
+            program.wait_for(stamped("Now playing: Intro & Outro \u00b7 Ann"), 15)
+            self.assertEqual(self.service.posts()[3],
+                             b'{"tracks":[{"title":"Intro \\u0026 Outro","artist":"Ann",'
+                             b'"playedAt":"' + local_text(played_at).encode() + b'"}]}')
+
+            before = len(self.service.posts())
+            program.interrupt()
+            self.assertEqual(program.finish(), 0)
+            self.assertRegex(program.out, STOPPED)
+            self.assertEqual(len(self.service.posts()), before)
+            self.assertEqual(program.err, b"")
+        finally:
+            program.kill()
+            vdj.stop()
+
+    def test_a_refused_key_ends_the_run_and_is_forgotten(self):
+        self.service.script({"status": 401, "method": "POST"})
+        vdj = support.FakeVirtualDj(SOURCE, {"silent": "closed"})
+        program = self.start(vdj.port)
+        try:
+            program.wait_for(stamped("Reading VirtualDJ's history in " + self.history), 30)
+            self.append_entry("Song", "", 1740859445)
+            program.wait_for(b"paste the new one.\n", 30)
+            self.assertEqual(program.finish(60), 0)
+        finally:
+            program.kill()
+            vdj.stop()
+        self.assertTrue(program.out.endswith(
+            b"] Your key stopped working. It may have been replaced on your dashboard. Restart me "
+            b"and paste the new one.\n"), program.out)
+        with open(self.machine.settings_file(), "rb") as f:
+            self.assertEqual(f.read(), b'{\n  "key": "",\n  "site": "%s"\n}'
+                             % self.service.url.encode())
+        # The key store no longer holds the key: the next start has to ask for one.
+        status, out, _ = self.machine.run([])
+        self.assertEqual(status, 1)
+        self.assertTrue(out.startswith(BANNER + support.PROMPT), out)
+
+
+if __name__ == "__main__":
+    if not PROGRAM or not SOURCE:
+        sys.exit(__doc__)
+    unittest.main(argv=sys.argv[:1], verbosity=2)

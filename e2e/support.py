@@ -1,0 +1,219 @@
+"""Shared pieces of the end-to-end tests: the stand-ins, a private machine, the running program.
+
+PROGRAM is the built program; a .exe runs under Wine in a private Wine prefix. On Linux the tests
+run inside tools/with-keyring.sh, so that the program keeps its key in a private keyring.
+"""
+
+import glob
+import json
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+BANNER = (b"boothline now playing 1.1.0\n"
+          b"Sends what you play in VirtualDJ to your boothline page. Leave this window open "
+          b"while you play.\n\n")
+PROMPT = b"Paste your key from your boothline dashboard, then press Enter: "
+STAMP = re.compile(rb"\[(?:1[0-2]|[1-9]):[0-5][0-9] [ap]m\] ")
+
+
+def stamped(text):
+    """A pattern for one time-stamped console line."""
+    if isinstance(text, str):
+        text = text.encode()
+    return re.compile(STAMP.pattern + re.escape(text + b"\n"))
+
+
+class Standin:
+    """A stand-in from tools/ on a free port of 127.0.0.1."""
+
+    def __init__(self, source, script, args):
+        self.proc = subprocess.Popen([sys.executable, os.path.join(source, "tools", script)] + args,
+                                     stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
+        line = self.proc.stdout.readline().decode()
+        match = re.match(r"listening on 127\.0\.0\.1:(\d+)", line)
+        if not match:
+            self.proc.kill()
+            raise RuntimeError("%s did not start: %r" % (script, line))
+        self.port = int(match.group(1))
+        self.url = "http://127.0.0.1:%d" % self.port
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait(10)
+        self.proc.stdout.close()
+
+
+class FakeService(Standin):
+    """tools/fake_service.py, taking the given keys and refusing every other."""
+
+    def __init__(self, source, keys, name, page):
+        args = ["--name", name, "--page", page]
+        for key in keys:
+            args += ["--key", key]
+        super().__init__(source, "fake_service.py", args)
+
+    def script(self, *steps):
+        request = urllib.request.Request(self.url + "/_control/script",
+                                         data=json.dumps(list(steps)).encode(), method="POST")
+        urllib.request.urlopen(request, timeout=10).read()
+
+    def requests(self):
+        """Every request to the endpoint so far, as the stand-in recorded it."""
+        with urllib.request.urlopen(self.url + "/_control/requests", timeout=10) as reply:
+            return [r for r in json.load(reply) if r["path"] == "/api/now-playing"]
+
+    def keys_sent(self):
+        return [dict(r["headers"]).get("Authorization") for r in self.requests()]
+
+    def posts(self):
+        """The bodies of the POSTs so far, as bytes."""
+        return [r["body"].encode() for r in self.requests() if r["method"] == "POST"]
+
+
+class FakeVirtualDj(Standin):
+    """tools/fake_vdj.py, showing what the test writes into its state file."""
+
+    def __init__(self, source, state):
+        self.state_file = tempfile.mktemp(prefix="bl-vdj-", suffix=".json")
+        self.set(state)
+        super().__init__(source, "fake_vdj.py", ["--state", self.state_file])
+
+    def set(self, state):
+        with open(self.state_file + ".new", "w") as f:
+            json.dump(state, f)
+        os.replace(self.state_file + ".new", self.state_file)
+
+    def stop(self):
+        super().stop()
+        os.remove(self.state_file)
+
+
+class Machine:
+    """A private home for the program: its settings folder and key store start empty."""
+
+    def __init__(self, program):
+        self.program = os.path.abspath(program)
+        self.windows = self.program.lower().endswith(".exe")
+        self.root = tempfile.mkdtemp(prefix="bl-e2e-")
+        env = dict(os.environ)
+        for name in ("XDG_CONFIG_HOME", "HTTP_PROXY", "HTTPS_PROXY", "http_proxy", "https_proxy",
+                     "NO_PROXY", "no_proxy", "ALL_PROXY", "all_proxy", "LOCALAPPDATA"):
+            env.pop(name, None)
+        env["HOME"] = self.root
+        if self.windows:
+            env["WINEPREFIX"] = os.path.join(self.root, "wine")
+            env["WINEDEBUG"] = "-all"
+            # Make the prefix, and start Wine's services with their output away from our pipes.
+            subprocess.run(["wine", "cmd", "/c", "exit"], env=env, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+        self.env = env
+
+    def command(self, args):
+        return (["wine", self.program] if self.windows else [self.program]) + list(args)
+
+    def run(self, args, answers=None, timeout=60):
+        """Runs the program to its end; `answers` is standard input (None: closed at once)."""
+        done = subprocess.run(self.command(args), env=self.env, input=answers or b"",
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
+        return done.returncode, done.stdout, done.stderr
+
+    def start(self, args, answers=None):
+        """Starts the program; `answers` is standard input (None: closed at once)."""
+        proc = subprocess.Popen(self.command(args), env=self.env, stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        proc.stdin.write(answers or b"")
+        proc.stdin.close()
+        return Running(proc)
+
+    def sign_in(self, args, answers=None, connected=None):
+        """Runs the program until it has signed in (the "Connected to" line, or `connected`),
+        then stops it with Ctrl+C. Returns the exit status, the output and the error output."""
+        program = self.start(args, answers)
+        try:
+            program.wait_for(connected or re.compile(STAMP.pattern + rb"Connected to "), 60)
+            program.wait_for(b"\n", 5)
+            program.interrupt()
+            status = program.finish()
+        finally:
+            program.kill()
+        return status, program.out, program.err
+
+    def settings_file(self):
+        if self.windows:
+            found = glob.glob(os.path.join(self.env["WINEPREFIX"], "drive_c", "users", "*",
+                                           "AppData", "Roaming", "boothline", "now-playing.json"))
+            return found[0] if found else None
+        path = os.path.join(self.root, ".config", "boothline", "now-playing.json")
+        return path if os.path.exists(path) else None
+
+    def close(self):
+        if self.windows:
+            subprocess.run(["wineserver", "-k"], env=self.env, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class Running:
+    """The program running in the background; its standard output is read as it comes."""
+
+    def __init__(self, proc):
+        self.proc = proc
+        self.out = b""
+
+    def wait_for(self, pattern, timeout):
+        """Reads output until `pattern` (bytes or compiled) matches it; returns the match."""
+        if isinstance(pattern, bytes):
+            pattern = re.compile(re.escape(pattern))
+        deadline = time.monotonic() + timeout
+        while True:
+            match = pattern.search(self.out)
+            if match:
+                return match
+            left = deadline - time.monotonic()
+            if left <= 0 or not self._read(left):
+                raise AssertionError("no %r within %ss; output:\n%s"
+                                     % (pattern.pattern, timeout, self.out.decode(errors="replace")))
+
+    def _read(self, timeout):
+        ready, _, _ = select.select([self.proc.stdout], [], [], min(timeout, 0.5))
+        if ready:
+            chunk = os.read(self.proc.stdout.fileno(), 65536)
+            if not chunk:
+                return False
+            self.out += chunk
+        return True
+
+    def interrupt(self):
+        """Ctrl+C: SIGINT, which Wine hands a console program as CTRL_C_EVENT."""
+        self.proc.send_signal(signal.SIGINT)
+
+    def finish(self, timeout=30):
+        """Waits for the end; returns the exit status and the rest of the output read."""
+        try:
+            self.proc.wait(timeout)
+        finally:
+            if self.proc.poll() is None:
+                self.proc.kill()
+                self.proc.wait(10)
+        rest = self.proc.stdout.read()
+        self.out += rest
+        self.proc.stdout.close()
+        self.err = self.proc.stderr.read()
+        self.proc.stderr.close()
+        return self.proc.returncode
+
+    def kill(self):
+        """Ends the program if it still runs; safe to call after finish()."""
+        if self.proc.stdout.closed:
+            return
+        if self.proc.poll() is None:
+            self.proc.kill()
+        self.finish()
