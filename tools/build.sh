@@ -8,7 +8,7 @@ flavour=$1
 dir=${2:-$flavour}
 [ $# -ge 2 ] && shift 2 || shift 1
 case "$flavour" in
-  linux) args="-DCMAKE_BUILD_TYPE=Release -DBL_BENCH=ON" ;;
+  linux) args="-DCMAKE_BUILD_TYPE=Release -DBL_BENCH=ON -DBL_TESTS=OFF" ;;
   linux-asan) args="-DCMAKE_BUILD_TYPE=Debug -DBL_SANITIZE=ON" ;;
   windows) args="-DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$root/cmake/mingw-w64-x86_64.cmake" ;;
   *) echo "usage: $0 linux|linux-asan|windows [folder [build-tool arguments]]" >&2; exit 2 ;;

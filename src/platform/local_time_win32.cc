@@ -83,10 +83,4 @@ text::Time fromLocal(const text::Civil& local) {
   return text::Time{sec, local.nsec};
 }
 
-text::Civil toLocal(text::Time t) {
-  int64_t wall;
-  if (__builtin_add_overflow(t.sec, int64_t{localOffset(t)}, &wall)) wall = t.sec;
-  return text::civilFromSeconds(wall, t.nsec);
-}
-
 }  // namespace platform

@@ -1,0 +1,13 @@
+#include "platform/local_time.h"
+
+#include <cstdint>
+
+namespace platform {
+
+text::Civil toLocal(text::Time t) {
+  int64_t wall;
+  if (__builtin_add_overflow(t.sec, int64_t{localOffset(t)}, &wall)) wall = t.sec;
+  return text::civilFromSeconds(wall, t.nsec);
+}
+
+}  // namespace platform
