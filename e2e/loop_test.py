@@ -36,8 +36,7 @@ def local_text(unix_seconds):
 class LoopTest(unittest.TestCase):
     def setUp(self):
         self.service = support.FakeService(SOURCE, ["good-key"], "DJ Ann", "https://b.example/ann")
-        self.machine = support.Machine(PROGRAM)
-        self.machine.env["TZ"] = ZONE
+        self.machine = support.Machine(PROGRAM, {"TZ": ZONE})
         self.history = os.path.join(self.machine.root, "VirtualDJ", "History")
         os.makedirs(self.history)
 

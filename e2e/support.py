@@ -99,7 +99,7 @@ class FakeVirtualDj(Standin):
 class Machine:
     """A private home for the program: its settings folder and key store start empty."""
 
-    def __init__(self, program):
+    def __init__(self, program, extra_env=None):
         self.program = os.path.abspath(program)
         self.windows = self.program.lower().endswith(".exe")
         self.root = tempfile.mkdtemp(prefix="bl-e2e-")
@@ -108,10 +108,12 @@ class Machine:
                      "NO_PROXY", "no_proxy", "ALL_PROXY", "all_proxy", "LOCALAPPDATA"):
             env.pop(name, None)
         env["HOME"] = self.root
+        env.update(extra_env or {})
         if self.windows:
             env["WINEPREFIX"] = os.path.join(self.root, "wine")
             env["WINEDEBUG"] = "-all"
             # Make the prefix, and start Wine's services with their output away from our pipes.
+            # Wine keeps the zone (TZ) it started with.
             subprocess.run(["wine", "cmd", "/c", "exit"], env=env, stdin=subprocess.DEVNULL,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
         self.env = env
