@@ -119,9 +119,12 @@ bool PollLoop::send() {
 
 std::string payload(const std::vector<history::Track>& tracks, const history::TrackList& upNext) {
   std::string body = "{\"tracks\":";
-  history::TrackList sent;
-  if (!tracks.empty()) sent = tracks;
-  bool ok = history::appendTrackListJson(body, sent);
+  bool ok = true;
+  if (tracks.empty()) {
+    body += "null";  // "tracks" is never an empty array
+  } else {
+    ok = history::appendTrackArrayJson(body, tracks);
+  }
   if (upNext) {
     body += ",\"upNext\":";
     ok = ok && history::appendTrackListJson(body, upNext);

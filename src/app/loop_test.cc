@@ -32,11 +32,7 @@ class FakeService {
   FakeService() : server_([this](const RecordedRequest&) { return next(); }) {}
   void queue(int status, const std::string& reason, const std::string& body = "{}") {
     std::lock_guard<std::mutex> lock(mu_);
-    Reply r;
-    r.status = status;
-    r.reason = reason;
-    r.body = body;
-    replies_.push_back(r);
+    replies_.push_back(Reply::with(status, reason, body));
   }
   std::vector<std::string> bodies() const {
     std::vector<std::string> out;

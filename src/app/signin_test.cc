@@ -26,14 +26,6 @@ const std::string kNoInput =
     "No key could be read: the input has ended. Start me again with -key and your key from your "
     "boothline dashboard.\n";
 
-Reply reply(int status, std::string reason, std::string body = "") {
-  Reply r;
-  r.status = status;
-  r.reason = std::move(reason);
-  r.body = std::move(body);
-  return r;
-}
-
 // A service that takes "good-key" and refuses every other key, unless the test has scripted
 // the next replies; it answers on 127.0.0.1 for real. Standard input is a text given up front,
 // the console a record of every write, and the clock fake: waits move it, they never sleep.
@@ -70,9 +62,9 @@ class SignInTest : public ::testing::Test {
       return next;
     }
     if (r.header("Authorization") == "Bearer good-key") {
-      return reply(200, "OK", R"({"ok":true,"name":"DJ Café","page":"https://boothline.app/cafe"})");
+      return Reply::with(200, "OK", R"({"ok":true,"name":"DJ Café","page":"https://boothline.app/cafe"})");
     }
-    return reply(401, "Unauthorized", R"({"ok":false,"error":"bad key"})");
+    return Reply::with(401, "Unauthorized", R"({"ok":false,"error":"bad key"})");
   }};
   platform::HttpClient client_{std::chrono::seconds(5)};
   site service_{server_.url(), "", client_};
@@ -107,7 +99,7 @@ TEST_F(SignInTest, AGivenKeyThatWorksAsksNothing) {
 }
 
 TEST_F(SignInTest, TooManyRequestsCountsAsSignedIn) {
-  script_.push_back(reply(429, "Too Many Requests", R"({"name":"DJ Busy","page":"p"})"));
+  script_.push_back(Reply::with(429, "Too Many Requests", R"({"name":"DJ Busy","page":"p"})"));
   auto got = signInWith("any-key", "");
   ASSERT_TRUE(got);
   EXPECT_EQ(got->Name, "DJ Busy");
@@ -117,8 +109,8 @@ TEST_F(SignInTest, TooManyRequestsCountsAsSignedIn) {
 TEST_F(SignInTest, TriesAgainEvery15SecondsWithTheSameKey) {
   Reply garbage;
   garbage.raw = "not http at all\r\n\r\n";
-  script_ = {garbage, reply(500, "Internal Server Error", "<html>oops</html>"),
-             reply(503, "Service Unavailable")};
+  script_ = {garbage, Reply::with(500, "Internal Server Error", "<html>oops</html>"),
+             Reply::with(503, "Service Unavailable")};
   const text::Time start = clock_.Now();
   auto got = signInWith("good-key", "");
   ASSERT_TRUE(got);

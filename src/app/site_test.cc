@@ -31,17 +31,9 @@ Headers ownHeaders(const RecordedRequest& r) {
   return out;
 }
 
-Reply replyWith(int status, std::string reason, std::string body) {
-  Reply r;
-  r.status = status;
-  r.reason = std::move(reason);
-  r.body = std::move(body);
-  return r;
-}
-
 class SiteTest : public ::testing::Test {
  protected:
-  Reply next = replyWith(200, "OK", R"({"ok":true,"name":"DJ Ada","page":"https://b.example/ada"})");
+  Reply next = Reply::with(200, "OK", R"({"ok":true,"name":"DJ Ada","page":"https://b.example/ada"})");
   HttpServer server{[this](const RecordedRequest&) { return next; }};
   platform::HttpClient client{milliseconds(5000)};
   site s{server.url(), kKey, client};
@@ -106,7 +98,7 @@ TEST_F(SiteTest, StatusDecidesTheOutcome) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
-    next = replyWith(c.status, c.reason, c.status == 204 || c.status == 304 ? "" : full);
+    next = Reply::with(c.status, c.reason, c.status == 204 || c.status == 304 ? "" : full);
     auto r = s.call("POST", "{}");
     if (!c.error) {
       EXPECT_TRUE(r.ok()) << r.error.message();
@@ -142,7 +134,7 @@ TEST_F(SiteTest, BodiesAreDecodedLeniently) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    next = replyWith(200, "OK", c.body);
+    next = Reply::with(200, "OK", c.body);
     auto r = s.call("GET", std::nullopt);
     ASSERT_TRUE(r.ok()) << r.error.message();
     EXPECT_EQ(r.value, c.want);

@@ -33,13 +33,11 @@ bool startsWith(std::string_view s, std::string_view prefix) {
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
 
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
 bool endsWithIgnoringAsciiCase(std::string_view s, std::string_view suffix) {
   if (s.size() < suffix.size()) return false;
   s = s.substr(s.size() - suffix.size());
   for (size_t i = 0; i < s.size(); ++i) {
-    if (asciiLower(s[i]) != suffix[i]) return false;
+    if (text::asciiLower(s[i]) != suffix[i]) return false;
   }
   return true;
 }
@@ -52,7 +50,7 @@ std::string lowerKeepingBytes(std::string_view s) {
   for (size_t i = 0; i < s.size();) {
     const auto byte = static_cast<unsigned char>(s[i]);
     if (byte < 0x80) {
-      out += asciiLower(s[i]);
+      out += text::asciiLower(s[i]);
       ++i;
       continue;
     }

@@ -25,18 +25,22 @@ bool appendTrackJson(std::string& out, const Track& track) {
   return true;
 }
 
+bool appendTrackArrayJson(std::string& out, const std::vector<Track>& tracks) {
+  out += '[';
+  for (size_t i = 0; i < tracks.size(); ++i) {
+    if (i > 0) out += ',';
+    if (!appendTrackJson(out, tracks[i])) return false;
+  }
+  out += ']';
+  return true;
+}
+
 bool appendTrackListJson(std::string& out, const TrackList& list) {
   if (!list) {
     out += "null";
     return true;
   }
-  out += '[';
-  for (size_t i = 0; i < list->size(); ++i) {
-    if (i > 0) out += ',';
-    if (!appendTrackJson(out, (*list)[i])) return false;
-  }
-  out += ']';
-  return true;
+  return appendTrackArrayJson(out, *list);
 }
 
 }  // namespace history

@@ -27,6 +27,9 @@ using TrackList = std::optional<std::vector<Track>>;
 // when not empty). False, with `out` unspecified, when the time cannot be written.
 bool appendTrackJson(std::string& out, const Track& track);
 
+// Appends the tracks as a JSON array. False when a track cannot be written.
+bool appendTrackArrayJson(std::string& out, const std::vector<Track>& tracks);
+
 // Appends a list: null when absent, [] when empty. False when a track cannot be written.
 bool appendTrackListJson(std::string& out, const TrackList& list);
 

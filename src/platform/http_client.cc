@@ -7,22 +7,13 @@
 #include "platform/http_transport.h"
 #include "platform/proxy.h"
 #include "platform/url.h"
+#include "text/case.h"
 
 namespace platform {
 
 namespace {
 
 constexpr int kMaxRedirects = 10;
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsIgnoreCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 // A token as HTTP defines it: what a method or a header name may be made of.
 bool isToken(const std::string& s) {
@@ -50,7 +41,7 @@ std::string operationName(const std::string& method) {
   std::string op;
   for (std::size_t i = 0; i < method.size(); ++i) {
     char c = method[i];
-    op += i == 0 ? ((c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c) : lower(c);
+    op += i == 0 ? text::asciiUpper(c) : text::asciiLower(c);
   }
   return op;
 }
@@ -174,7 +165,7 @@ Result<HttpResponse> HttpClient::Do(const HttpRequest& request, std::size_t body
     }
     bool replaced = false;
     for (auto& h : headers) {
-      if (equalsIgnoreCase(h.first, name)) {
+      if (text::equalAsciiFold(h.first, name)) {
         h.second = value;
         replaced = true;
       }
@@ -189,7 +180,7 @@ Result<HttpResponse> HttpClient::Do(const HttpRequest& request, std::size_t body
     // Credentials go only to the server the caller named, as libcurl does it.
     hop.headers.clear();
     for (const auto& h : headers) {
-      if (!sameServer(hop.url, first) && equalsIgnoreCase(h.first, "Authorization")) continue;
+      if (!sameServer(hop.url, first) && text::equalAsciiFold(h.first, "Authorization")) continue;
       hop.headers.push_back(h);
     }
     Result<std::optional<Proxy>> proxy = proxyFor(hop.url);

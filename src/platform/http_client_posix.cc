@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/http_transport.h"
+#include "text/case.h"
 
 namespace platform {
 
@@ -17,15 +18,7 @@ void initCurlOnce() {
 }
 
 bool startsWithIgnoreCase(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char a = s[i];
-    char b = prefix[i];
-    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
-    if (a != b) return false;
-  }
-  return true;
+  return s.size() >= prefix.size() && text::equalAsciiFold(s.substr(0, prefix.size()), prefix);
 }
 
 std::string_view trimLine(std::string_view s) {
@@ -111,9 +104,9 @@ std::string causeOf(CURLcode code, long osErrno, bool viaProxy) {
     case CURLE_BAD_CONTENT_ENCODING: return "bad content encoding";
     case CURLE_PROXY: return "proxy refused the connection";
     default: {
-      std::string text = curl_easy_strerror(code);
-      if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
-      return text;
+      std::string cause = curl_easy_strerror(code);
+      if (!cause.empty()) cause[0] = text::asciiLower(cause[0]);
+      return cause;
     }
   }
 }

@@ -4,18 +4,11 @@
 #include <string_view>
 
 #include "platform/env.h"
+#include "text/case.h"
 
 namespace platform {
 
 namespace {
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowerText(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = lower(c);
-  return out;
-}
 
 std::string_view trimBlanks(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -53,7 +46,7 @@ bool isLoopback(const std::string& host) {
 
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
-  c = lower(c);
+  c = text::asciiLower(c);
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
 }
@@ -110,7 +103,7 @@ std::optional<Proxy> parseProxy(std::string_view value) {
   if (sep == std::string_view::npos) {
     proxy.scheme = "http";
   } else {
-    proxy.scheme = lowerText(value.substr(0, sep));
+    proxy.scheme = text::asciiLowerText(value.substr(0, sep));
     value.remove_prefix(sep + 3);
   }
   int defaultPort;
@@ -140,7 +133,7 @@ std::optional<Proxy> parseProxy(std::string_view value) {
     auto u = static_cast<unsigned char>(c);
     if (u <= 0x20 || u >= 0x7f || c == '@' || c == '[' || c == ']') return std::nullopt;
   }
-  proxy.host = lowerText(host);
+  proxy.host = text::asciiLowerText(host);
   proxy.port = defaultPort;
   if (!port.empty()) {
     std::optional<int> p = parsePort(port);
@@ -206,7 +199,7 @@ Result<std::optional<Proxy>> proxyFor(const Url& url, const EnvLookup& env) {
                                      : firstSet(env, "HTTP_PROXY", "http_proxy")));
   if (value.empty()) return result;
 
-  std::string noProxy = lowerText(firstSet(env, "NO_PROXY", "no_proxy"));
+  std::string noProxy = text::asciiLowerText(firstSet(env, "NO_PROXY", "no_proxy"));
   std::string_view list = noProxy;
   while (!list.empty()) {
     std::size_t comma = list.find(',');

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "text/case.h"
+
 namespace platform {
 
 namespace {
@@ -10,14 +12,6 @@ namespace {
 bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowerText(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = lower(c);
-  return out;
-}
-
 // The length of a leading "scheme:" (without the colon), or 0 when there is none.
 std::size_t schemeLength(std::string_view s) {
   if (s.empty() || !isAlpha(s[0])) return 0;
@@ -108,7 +102,7 @@ Result<Url> parseUrl(std::string_view text) {
     return result;
   }
   Url& url = result.value;
-  url.scheme = lowerText(text.substr(0, n));
+  url.scheme = text::asciiLowerText(text.substr(0, n));
   if (url.scheme != "http" && url.scheme != "https") {
     result.error = Error("unsupported protocol scheme " + quoteText(text.substr(0, n)));
     return result;
@@ -175,7 +169,7 @@ Result<Url> parseUrl(std::string_view text) {
       }
     }
   }
-  url.host = lowerText(host);
+  url.host = text::asciiLowerText(host);
   url.port = defaultPort(url.scheme);
   if (hasPort && !portText.empty()) {
     int port = 0;

@@ -42,6 +42,15 @@ struct Reply {
   // Send the body in pieces of this many bytes with `tricklePause` before each (0: at once).
   std::size_t trickleBytes = 0;
   std::chrono::milliseconds tricklePause{0};
+
+  // A plain reply with this status line and body.
+  static Reply with(int status, std::string reason, std::string body = "") {
+    Reply r;
+    r.status = status;
+    r.reason = std::move(reason);
+    r.body = std::move(body);
+    return r;
+  }
 };
 
 // A real HTTP/1.x server on 127.0.0.1 with a port the system picks, serving on its own threads

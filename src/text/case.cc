@@ -9,8 +9,6 @@
 namespace text {
 namespace {
 
-constexpr char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
 constexpr uint64_t kHighBits = 0x8080808080808080;
 
 uint64_t load8(const char* p) {
@@ -83,6 +81,20 @@ std::string toLower(std::string_view s) {
     i += r.len;
   }
   return out;
+}
+
+std::string asciiLowerText(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = asciiLower(c);
+  return out;
+}
+
+bool equalAsciiFold(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+  }
+  return true;
 }
 
 }  // namespace text

@@ -20,4 +20,10 @@ char32_t simpleLower(char32_t c);
 // The text lower-cased character by character; invalid bytes come out as U+FFFD.
 std::string toLower(std::string_view s);
 
+// ASCII-only case rules, for protocol texts (header names, schemes, host names, file endings).
+constexpr char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+constexpr char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+std::string asciiLowerText(std::string_view s);
+bool equalAsciiFold(std::string_view a, std::string_view b);
+
 }  // namespace text
