@@ -204,6 +204,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         else:
             status, body = answer(app.state.refresh(), entry["script"])
 
+        # Recorded before the reply goes out: whoever has the answer finds it in the record.
+        entry["status"] = status
+        entry["answer"] = body
+        app.recorder.write(entry)
         data = body.encode("utf-8", "replace")
         self.send_response(status)
         self.send_header("Content-Type", "text/plain; charset=utf-8")
@@ -212,9 +216,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("WWW-Authenticate", "Bearer")
         self.end_headers()
         self.wfile.write(data)
-        entry["status"] = status
-        entry["answer"] = body
-        app.recorder.write(entry)
 
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
