@@ -79,12 +79,14 @@ class FakeService(Standin):
 
 
 class FakeVirtualDj(Standin):
-    """tools/fake_vdj.py, showing what the test writes into its state file."""
+    """tools/fake_vdj.py, showing what the test writes into its state file; with `record`, every
+    query is appended to that file (fake_vdj.py's --record)."""
 
-    def __init__(self, source, state):
+    def __init__(self, source, state, record=None):
         self.state_file = tempfile.mktemp(prefix="bl-vdj-", suffix=".json")
         self.set(state)
-        super().__init__(source, "fake_vdj.py", ["--state", self.state_file])
+        args = ["--state", self.state_file] + (["--record", record] if record else [])
+        super().__init__(source, "fake_vdj.py", args)
 
     def set(self, state):
         with open(self.state_file + ".new", "w") as f:

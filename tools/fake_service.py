@@ -22,7 +22,9 @@ file; blank lines and lines starting with # are skipped. A step is a status code
 
 Every request (any path) is written to --record FILE as one JSON line, flushed at once:
   {"time":..., "method":"POST", "path":"/api/now-playing", "version":"HTTP/1.1",
-   "headers":[["Host","127.0.0.1:8123"], ...], "body":"...", "bodyBase64":"..."}
+   "headers":[["Host","127.0.0.1:8123"], ...], "body":"...", "bodyBase64":"...", "step":{}}
+"step" is the scripted step that a GET or POST of the endpoint was answered with ({} for the
+normal answer); other requests have none.
 GET /_control/requests answers the same records as one JSON array.
 
 The first line on standard output is "listening on 127.0.0.1:PORT". Stops on Ctrl+C or SIGTERM.
@@ -123,7 +125,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def handle_any(self):
         service = self.server.service
         body = self.read_body()
-        service.record({
+        step = None
+        if self.path == ENDPOINT and self.command in ("GET", "POST"):
+            step = service.next_step(self.command)
+        entry = {
             "time": time.time(),
             "method": self.command,
             "path": self.path,
@@ -131,7 +136,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             "headers": [[k, v] for k, v in self.headers.items()],
             "body": body.decode("utf-8", errors="replace"),
             "bodyBase64": base64.b64encode(body).decode("ascii"),
-        })
+        }
+        if step is not None:
+            entry["step"] = step
+        service.record(entry)
         if self.path == "/_control/script" and self.command == "POST":
             value = json.loads(body or b"[]")
             steps = value if isinstance(value, list) else [value]
@@ -145,7 +153,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if self.command not in ("GET", "POST"):
             return self.answer(405, None, {"ok": False, "error": "method not allowed"})
 
-        step = service.next_step(self.command)
         if step.get("delay"):
             time.sleep(float(step["delay"]))
         if step.get("drop"):

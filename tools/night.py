@@ -1,0 +1,623 @@
+#!/usr/bin/env python3
+"""A night in the booth: the real program against the stand-ins, then a check of what arrived.
+
+    night.py MINUTES [--program PATH] [--seed N] [--one-playlist] [--verbose]
+
+Plays MINUTES of a DJ set against tools/fake_vdj.py (Network Control) and tools/fake_service.py
+(the boothline service), with the built program (default build/linux/boothline-now-playing):
+
+- a track goes on air every 30 to 90 seconds, on decks 1 and 2 in turn; the next one is loaded on
+  the other deck a little before;
+- VirtualDJ logs each play about 45 s in (a play that ends sooner is never logged) at the end of
+  the day's playlist "YYYY-MM-DD.m3u" in its History folder, in two writes: part of the
+  "#EXTVDJ:" line first, the rest a moment later. A new day's playlist begins at midnight (with
+  --one-playlist the set stays in the playlist of the day it began); a quarter of the entries
+  carry only the clock time when the track went on air, without "lastplaytime". The folder also
+  holds a playlist from an earlier night;
+- the program runs in a time zone whose midnight falls inside the run;
+- Network Control flaps between answering, closed and hanging, in stretches of a few seconds to a
+  few minutes;
+- now and then the service answers a post with 503, or drops the connection.
+
+The schedule follows from --seed (default 1); only the zone moves midnight to a whole minute.
+--verbose adds the timeline: plays, history entries, posts, Network Control and the program's
+reading mode, in seconds from the start.
+At the end the night checks what the service accepted:
+- no play arrived twice, nothing arrived that was not played, arrivals came in the order played;
+- each play time keeps to the rules: a live time lies between the moment the track went on air
+  (less 1 s) and the moment it went off air, and at least 19 s before the post that carried it; a
+  time from the history is the entry's own: its "lastplaytime" to the second, or its clock time to
+  the minute on the day the track went on air;
+- every play that never arrived is counted by the kind of loss. Inherent losses (a play that
+  Network Control never showed on air for 20 s while it answered, and that the history logged
+  only while live reading ran, or never) are counted; a play that was readable and still never
+  arrived is a fault.
+It prints a short report and exits with 1 on any fault, 0 otherwise, 2 when the night could not run.
+
+On Linux the program keeps its key in the Secret Service: the night runs itself inside
+tools/with-keyring.sh, with a private home, so the user's own settings and key are not touched.
+"""
+
+import argparse
+import calendar
+import datetime
+import json
+import math
+import os
+import random
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(SOURCE, "e2e"))
+import support  # noqa: E402
+
+KEY = "night-key"
+CONFIRM = 20          # seconds on air, while Network Control answers, before a track is sent
+LOG_AFTER = 45        # seconds into a play when VirtualDJ logs it in the history
+TICK = 3              # seconds between the program's readings
+MARGIN = 0.5          # slack for the time a reading takes, when judging what the program saw
+
+TRACKS = [
+    ("Caf\u00e9 del Mar", "Energy 52"), ("Blue Monday", "New Order"),
+    ("Smalltown Boy", "Bronski Beat"), ("Sonnentanz", "Klangkarussell"),
+    ("Strings of Life", "Rhythim Is Rhythim"), ("Praise You", "Fatboy Slim"),
+    ("Opus", "Eric Prydz"), ("Innerbloom", "R\u00dcF\u00dcS DU SOL"),
+    ("Cola", "CamelPhat & Elderbrook"), ("Losing It", "FISHER"),
+    ("Finally", "Kings of Tomorrow"), ("Show Me Love", "Robin S."),
+    ("Born Slippy .NUXX", "Underworld"), ("Music Sounds Better with You", "Stardust"),
+    ("Da Funk", "Daft Punk"), ("Children", "Robert Miles"), ("Rej", "\u00c2me"),
+    ("Xtal", "Aphex Twin"), ("Gypsy Woman (She's Homeless)", "Crystal Waters"),
+    ("Sandstorm", "Darude"), ("Lola's Theme", "The Shapeshifters"),
+    ("Dub Be Good to Me", "Beats International"), ("Ride on Time", "Black Box"),
+    ("Heater", "Samim"), ("Xpander", "Sasha & John Digweed"), ("Untitled Edit 3", ""),
+    ("Papua New Guinea", "The Future Sound of London"), ("Pjanoo", "Eric Prydz"),
+    ("N\u00fcrnberg Nights", "S\u00f8ren & M\u00e5ns"), ("Bangarang", "Skrillex"),
+]
+EARLIER = [("Sunset Boulevard", "Last Week"), ("Morning Glory", "Last Week"),
+           ("After Hours", "Last Week & Friends"), ("Closing Time", "Last Week")]
+
+
+# --- the schedule ---------------------------------------------------------------------------
+
+def log_uniform(rng, low, high):
+    return math.exp(rng.uniform(math.log(low), math.log(high)))
+
+
+def plan_night(seconds, seed):
+    """The whole night, in seconds from its start, as a plain dict."""
+    rng = random.Random(seed)
+    plays = []
+    at, recent = 0.0, []
+    while at < seconds:
+        if len(plays) >= 6 and rng.random() < 0.1:
+            track = rng.choice([p["track"] for p in plays[:-5]])  # played again, later
+        else:
+            track = rng.choice([t for t in TRACKS if t not in recent[-12:]])
+        recent.append(track)
+        length = rng.uniform(30, 90)
+        play = {"index": len(plays) + 1, "deck": 1 + len(plays) % 2, "track": track, "on": at,
+                "off": min(at + length, seconds), "load": max(0.0, at - rng.uniform(5, 25)),
+                "log": at + LOG_AFTER + rng.uniform(0, 3), "rest": rng.uniform(0.3, 3.5),
+                "cut": rng.random(), "clockOnly": rng.random() < 0.25}
+        if play["log"] + play["rest"] > play["off"]:
+            play["log"] = None  # ended before VirtualDJ logged it
+        plays.append(play)
+        at += length
+
+    # Network Control: stretches of answering, closed and hanging; every kind at least once.
+    cap = max(8.0, min(180.0, seconds / 4))
+    for _ in range(1000):
+        stretches, at, mode = [], 0.0, rng.choice([False, False, "closed", "hang"])
+        while at < seconds:
+            stretches.append({"at": at, "mode": mode})
+            at += log_uniform(rng, 3, cap)
+            if mode is False:
+                mode = rng.choice(["closed", "hang"])
+            else:
+                mode = False if rng.random() < 0.7 else ("hang" if mode == "closed" else "closed")
+        if {False, "closed", "hang"} <= {s["mode"] for s in stretches}:
+            break
+
+    # The service: a 503 or a dropped connection for the next post, a few times a night.
+    faults = []
+    kinds = ["503", "drop"] + [rng.choice(["503", "drop"])
+                               for _ in range(max(0, round(seconds / 60) - 2))]
+    rng.shuffle(kinds)
+    for kind in kinds:
+        faults.append({"at": rng.uniform(5, max(6.0, seconds * 0.6)), "kind": kind})
+    faults.sort(key=lambda f: f["at"])
+
+    return {"seconds": seconds, "seed": seed, "plays": plays, "stretches": stretches,
+            "faults": faults, "midnight": rng.uniform(0.3, 0.7) * seconds}
+
+
+def zone_for(midnight):
+    """A POSIX TZ whose local midnight falls at the Unix time `midnight` (a whole minute), and
+    its offset east of UTC in seconds."""
+    east = (-int(midnight)) % 86400
+    if east > 43200:
+        east -= 86400
+    hours, minutes = divmod(abs(east) // 60, 60)
+    # POSIX counts west of UTC as positive.
+    return "NIT%s%02d:%02d" % ("-" if east >= 0 else "+", hours, minutes), east
+
+
+# --- the history as VirtualDJ writes it -----------------------------------------------------
+
+class Clock:
+    """Local times of the night's zone."""
+
+    def __init__(self, east):
+        self.east = east
+
+    def local(self, unix):
+        return datetime.datetime.fromtimestamp(unix, datetime.timezone.utc) + \
+            datetime.timedelta(seconds=self.east)
+
+    def day(self, unix):
+        return self.local(unix).strftime("%Y-%m-%d")
+
+    def text(self, unix):
+        return self.local(unix).strftime("%H:%M:%S")
+
+
+def entry_lines(track, on, clock, clock_only, size):
+    title, artist = track
+    line = "#EXTVDJ:<time>%s</time>" % clock.local(on).strftime("%H:%M")
+    if not clock_only:
+        line += "<lastplaytime>%d</lastplaytime>" % int(on)
+    line += ("<filesize>%d</filesize><title>%s</title><artist>%s</artist><songlength>%d.%02d"
+             "</songlength>\r\n" % (size, title, artist, size % 400 + 120, size % 100))
+    path = "C:\\Users\\DJ\\Music\\%s.mp3\r\n" % (" - ".join(x for x in (artist, title) if x))
+    return line.encode("utf-8"), path.encode("utf-8")
+
+
+def entry_time(play, clock):
+    """The play time that the history entry gives."""
+    if play["clockOnly"]:
+        local = clock.local(play["onAt"]).replace(second=0, microsecond=0)
+        return calendar.timegm(local.timetuple()) - clock.east
+    return float(int(play["onAt"]))
+
+
+# --- running it -----------------------------------------------------------------------------
+
+class Console:
+    """The program's standard output, line by line, each with the time it arrived."""
+
+    def __init__(self, stream):
+        self.lines = []
+        self.thread = threading.Thread(target=self._read, args=(stream,), daemon=True)
+        self.thread.start()
+
+    def _read(self, stream):
+        for line in iter(stream.readline, b""):
+            self.lines.append((time.time(), line.decode("utf-8", "replace").rstrip("\n")))
+
+    def wait_for(self, text, timeout):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            for at, line in self.lines:
+                if text in line:
+                    return at
+            time.sleep(0.05)
+        raise RuntimeError("the program never said %r; it said:\n%s"
+                           % (text, "\n".join(l for _, l in self.lines)))
+
+
+def run_night(plan, program, work, one_playlist):
+    """Plays the night; returns what happened."""
+    seconds = plan["seconds"]
+    history = os.path.join(work, "VirtualDJ", "History")
+    os.makedirs(history)
+    start = time.time() + 0.5
+    # Midnight on the whole minute nearest to the planned moment, kept well inside the run.
+    wanted = start + plan["midnight"]
+    midnight = round(wanted / 60) * 60
+    while midnight > start + 0.8 * seconds:
+        midnight -= 60
+    while midnight < start + 0.2 * seconds:
+        midnight += 60
+    tz, east = zone_for(midnight)
+    clock = Clock(east)
+
+    # A playlist from an earlier night, last changed then.
+    earlier_at = start - 3 * 86400
+    earlier = os.path.join(history, clock.day(earlier_at) + ".m3u")
+    with open(earlier, "wb") as f:
+        for n, track in enumerate(EARLIER):
+            f.write(b"".join(entry_lines(track, earlier_at + 200 * n, clock, False, 7000000 + n)))
+    os.utime(earlier, (earlier_at + 900, earlier_at + 900))
+
+    state = {"decks": {}, "silent": plan["stretches"][0]["mode"]}
+    record = os.path.join(work, "vdj-record.jsonl")
+    vdj = support.FakeVirtualDj(SOURCE, state, record)
+    service = support.FakeService(SOURCE, [KEY], "DJ Night", "https://boothline.example/night")
+    machine = support.Machine(program, {"TZ": tz})
+    proc = subprocess.Popen(machine.command(["-key", KEY, "-site", service.url, "-port",
+                                             str(vdj.port), "-history", history]),
+                            env=machine.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE)
+    console = Console(proc.stdout)
+    done = {"tz": tz, "east": east, "clock": clock, "midnight": midnight, "history": history}
+    try:
+        t0 = console.wait_for("] Connected to ", 60)
+        done["t0"], done["end"] = t0, t0 + seconds
+        events = []
+        for play in plan["plays"]:
+            events.append((play["load"], "load", play))
+            events.append((play["on"], "on", play))
+            if play["log"] is not None:
+                events.append((play["log"], "log", play))
+                events.append((play["log"] + play["rest"], "rest", play))
+        for stretch in plan["stretches"]:
+            events.append((stretch["at"], "nc", stretch))
+        for fault in plan["faults"]:
+            events.append((fault["at"], "fault", fault))
+        events.sort(key=lambda e: e[0])
+        pieces = {}
+        for at, what, item in events:
+            delay = t0 + at - time.time()
+            if delay > 0:
+                time.sleep(delay)
+            now = time.time()
+            if what == "load":
+                state["decks"][str(item["deck"])] = {"loaded": True, "audible": False,
+                                                     "title": item["track"][0],
+                                                     "artist": item["track"][1]}
+                vdj.set(state)
+            elif what == "on":
+                other = state["decks"].get(str(3 - item["deck"]))
+                if other:
+                    other["audible"] = False
+                state["decks"][str(item["deck"])]["audible"] = True
+                vdj.set(state)
+                item["onAt"] = time.time()
+                item["offAt"] = t0 + item["off"]
+            elif what == "nc":
+                state["silent"] = item["mode"]
+                vdj.set(state)
+                item["atTime"] = now
+            elif what == "fault":
+                step = {"status": 503, "method": "POST"} if item["kind"] == "503" else \
+                    {"drop": True, "method": "POST"}
+                service.script(step)
+            elif what == "log":
+                line, path = entry_lines(item["track"], item["onAt"], clock, item["clockOnly"],
+                                         4000000 + 7919 * item["index"])
+                cut = 1 + int(item["cut"] * (len(line) - 1))
+                day = clock.day(t0 if one_playlist else now)
+                playlist = os.path.join(history, day + ".m3u")
+                new = not os.path.exists(playlist)
+                pieces[item["index"]] = (playlist, line[cut:] + path)
+                with open(playlist, "ab") as f:
+                    f.write((b"#EXTM3U\r\n" if new else b"") + line[:cut])
+                item["file"] = os.path.basename(playlist)
+                item["entryAt"] = entry_time(item, clock)
+            elif what == "rest":
+                playlist, rest = pieces.pop(item["index"])
+                with open(playlist, "ab") as f:
+                    f.write(rest)
+                item["loggedAt"] = time.time()
+        delay = done["end"] - time.time()
+        if delay > 0:
+            time.sleep(delay)
+        proc.send_signal(signal.SIGINT)
+        proc.wait(30)
+        done["status"] = proc.returncode
+        done["requests"] = service.requests()
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait(10)
+        console.thread.join(5)
+        done["stderr"] = proc.stderr.read().decode("utf-8", "replace")
+        proc.stdout.close()
+        proc.stderr.close()
+        service.stop()
+        vdj.stop()
+        machine.close()
+    done["console"] = console.lines
+    with open(record, encoding="utf-8") as f:
+        done["queries"] = [json.loads(line) for line in f if line.strip()]
+    return done
+
+
+# --- the check ------------------------------------------------------------------------------
+
+TIME_RE = re.compile(r"^(\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)(\.\d+)?(Z|([+-])(\d\d):(\d\d))$")
+
+
+def unix_of(text):
+    m = TIME_RE.match(text or "")
+    if not m:
+        return None
+    y, mo, d, h, mi, s = (int(m.group(i)) for i in range(1, 7))
+    value = calendar.timegm((y, mo, d, h, mi, s)) + float(m.group(7) or 0)
+    if m.group(8) != "Z":
+        offset = 60 * (60 * int(m.group(10)) + int(m.group(11)))
+        value -= offset if m.group(9) == "+" else -offset
+    return value
+
+
+def sightings(play, queries):
+    """The times of the program's complete live readings that showed `play` on air."""
+    seen, tick = [], None
+    for q in queries + [{"script": "get_clock", "time": None}]:
+        if q["script"] == "get_clock":
+            if tick and tick.get("ok") and tick.get("audible") == {play["deck"]} and \
+                    tick.get("title") == play["track"][0] and \
+                    play["onAt"] + 0.2 <= tick["at"] < play["offAt"]:
+                seen.append(tick["at"])
+            tick = {"at": q["time"]} if q.get("status") == 200 else None
+            continue
+        if tick is None or q.get("status") != 200:
+            continue
+        script = q["script"] or ""
+        if script == "automix":
+            tick["ok"] = True
+        m = re.match(r"deck (\d) (is_audible|get_loaded_song 'title')$", script)
+        if m and int(m.group(1)) == play["deck"] and m.group(2) != "is_audible":
+            tick["title"] = q["answer"]
+        if m and m.group(2) == "is_audible" and q["answer"] == "yes":
+            tick.setdefault("audible", set()).add(int(m.group(1)))
+    return seen
+
+
+def mode_at(console, at):
+    """The program's reading mode at a moment, and when it next changed (None: not again)."""
+    mode, until = None, None
+    for when, line in console:
+        kind = "live" if "] Reading VirtualDJ live" in line else \
+            "history" if "] Reading VirtualDJ's history in " in line else None
+        if kind is None:
+            continue
+        if when <= at:
+            mode, until = kind, None
+        elif until is None and kind != mode:
+            until = when
+    return mode, until
+
+
+def posts(night):
+    """Each POST's tracks, when it came and whether the service accepted it."""
+    out = []
+    for r in night["requests"]:
+        if r["method"] != "POST":
+            continue
+        step = r.get("step") or {}
+        try:
+            tracks = json.loads(r["body"]).get("tracks") or []
+        except (ValueError, AttributeError):
+            tracks = []
+        out.append({"at": r["time"], "accepted": not ({"status", "drop", "redirect"} & set(step)),
+                    "step": step, "tracks": tracks})
+    return out
+
+
+def check(plan, night):
+    clock, t0, end = night["clock"], night["t0"], night["end"]
+    plays = [p for p in plan["plays"] if "onAt" in p]
+    faults, arrivals = [], []
+
+    def rel(at):
+        return "+%ds" % round(at - t0)
+
+    def name(track):
+        return "\u201c%s\u201d" % (" \u00b7 ".join(x for x in track if x))
+
+    def fits(play, played, sent):
+        if play.get("entryAt") is not None and abs(played - play["entryAt"]) < 0.001:
+            return "history"
+        if play["onAt"] - 1 <= played <= play["offAt"] and played <= sent - CONFIRM + 1:
+            return "live"
+        return None
+
+    all_posts = posts(night)
+    for post in all_posts:
+        if not post["accepted"]:
+            continue
+        for t in post["tracks"]:
+            track = (t.get("title", ""), t.get("artist", ""))
+            played = unix_of(t.get("playedAt"))
+            same = [p for p in plays if p["track"] == track]
+            fitting = [(p, fits(p, played, post["at"])) for p in same if played is not None]
+            fitting = [(p, how) for p, how in fitting if how]
+            if fitting:
+                fresh = [f for f in fitting if not f[0].get("arrived")]
+                play, how = (fresh or fitting)[0]
+            elif same:
+                play, how = min(same, key=lambda p: abs(p["onAt"] - (played or 0))), None
+                faults.append("play time outside the rules: play %d %s, on air %s, arrived %s "
+                              "with %s" % (play["index"], name(track), clock.text(play["onAt"]),
+                                           rel(post["at"]), t.get("playedAt")))
+            else:
+                hint = ""
+                for p in plays:
+                    if p["track"][0].startswith(track[0]) and \
+                            (p["track"][0] != track[0] or p["track"][1].startswith(track[1])):
+                        hint = " (play %d %s cut short: a half-written history line)" % (
+                            p["index"], name(p["track"]))
+                        break
+                if track in EARLIER:
+                    hint = " (from the earlier night's playlist)"
+                faults.append("never played: %s with %s arrived %s%s"
+                              % (name(track), t.get("playedAt"), rel(post["at"]), hint))
+                continue
+            play.setdefault("arrived", []).append((post["at"], how or "?"))
+            arrivals.append(play)
+
+    highest, first = 0, set()
+    for play in arrivals:
+        if play["index"] in first:
+            continue  # a second arrival is reported as such
+        first.add(play["index"])
+        if play["index"] < highest:
+            faults.append("out of order: play %d %s arrived after play %d"
+                          % (play["index"], name(play["track"]), highest))
+        highest = max(highest, play["index"])
+    for play in plays:
+        if len(play.get("arrived", [])) > 1:
+            faults.append("arrived %d times: play %d %s, on air %s (%s)" % (
+                len(play["arrived"]), play["index"], name(play["track"]),
+                clock.text(play["onAt"]),
+                ", ".join("%s %s" % (how, rel(at)) for at, how in play["arrived"])))
+
+    # Plays that never arrived, by kind of loss.
+    losses, inherent = {}, set()
+    refused = {(t.get("title", ""), t.get("artist", "")) for p in all_posts
+               if not p["accepted"] for t in p["tracks"]}
+    for play in plays:
+        if play.get("arrived"):
+            continue
+        seen = sightings(play, night["queries"])
+        span = seen[-1] - seen[0] if seen else 0
+        logged = play.get("loggedAt")
+        mode, until = mode_at(night["console"], logged) if logged else (None, None)
+        readable = mode == "history" and (until or end) - logged >= TICK + MARGIN
+        if play["track"] in refused:
+            kind = "still unsent at the end: the service answered 503 or dropped the post"
+        elif span >= CONFIRM + MARGIN:
+            kind = "FAULT: on air %d s while Network Control answered, yet never arrived" % span
+        elif readable:
+            kind = "FAULT: its history entry was written while history reading ran, yet it " \
+                   "never arrived"
+        elif play["onAt"] > end - CONFIRM - TICK - MARGIN and (
+                logged is None or logged > end - TICK - MARGIN):
+            kind = "cut off by the end of the night"
+        elif span >= CONFIRM - MARGIN:
+            kind = "on air just 20 s while Network Control answered (too close to call)"
+            inherent.add(kind)
+        elif logged is not None:
+            kind = "never on air 20 s while Network Control answered, and its history entry " \
+                   "was written while live reading ran"
+            inherent.add(kind)
+        else:
+            kind = "never on air 20 s while Network Control answered, and never in the " \
+                   "history (on air under %d s)" % LOG_AFTER
+            inherent.add(kind)
+        losses.setdefault(kind, []).append(play["index"])
+    for kind, which in losses.items():
+        if kind.startswith("FAULT: "):
+            faults.append("lost: %s: play %s" % (kind[7:], ", ".join(map(str, which))))
+    return faults, losses, inherent, all_posts
+
+
+def timeline(plan, night, all_posts):
+    """The night as it went, one line per play, post and change of Network Control."""
+    clock, t0 = night["clock"], night["t0"]
+    rows = []
+    for p in plan["plays"]:
+        if "onAt" not in p:
+            continue
+        text = "play %d on deck %d at %s: %s · %s" % (
+            p["index"], p["deck"], clock.text(p["onAt"]), p["track"][0], p["track"][1])
+        if p.get("loggedAt"):
+            text += "; logged in %s%s" % (p["file"], " by clock time" if p["clockOnly"] else "")
+        if p.get("arrived"):
+            text += "; arrived " + ", ".join("%s %+ds" % (how, round(at - t0))
+                                             for at, how in p["arrived"])
+        rows.append((p["onAt"], text))
+        if p.get("loggedAt"):
+            rows.append((p["loggedAt"], "history entry of play %d complete" % p["index"]))
+    for s in plan["stretches"]:
+        rows.append((s["atTime"], "Network Control %s" % (s["mode"] or "answering")))
+    for post in all_posts:
+        rows.append((post["at"], "post of %d track(s): %s" % (
+            len(post["tracks"]), "accepted" if post["accepted"] else json.dumps(post["step"]))))
+    for at, line in night["console"]:
+        if "] Reading VirtualDJ" in line:
+            rows.append((at, "program: " + line.split("] ", 1)[1][:40]))
+    rows.append((night["midnight"], "midnight"))
+    rows.sort(key=lambda r: r[0])
+    return ["  %+6.1fs %s" % (at - t0, text) for at, text in rows]
+
+
+def report(plan, night, program, verbose):
+    faults, losses, inherent, all_posts = check(plan, night)
+    clock, t0 = night["clock"], night["t0"]
+    plays = [p for p in plan["plays"] if "onAt" in p]
+    out = ["night: %g min, seed %d, zone %s (local midnight at +%ds), %s"
+           % (plan["seconds"] / 60, plan["seed"], night["tz"], round(night["midnight"] - t0),
+              os.path.relpath(program))]
+    logged = [p for p in plays if p.get("loggedAt")]
+    files = sorted({p["file"] for p in logged})
+    out.append("played %d tracks; %d logged in the history (%d by clock time only) in %s"
+               % (len(plays), len(logged), sum(p["clockOnly"] for p in logged),
+                  ", ".join(files) or "no playlist"))
+    times = {}
+    stretches = plan["stretches"]
+    for n, s in enumerate(stretches):
+        stop = stretches[n + 1]["at"] if n + 1 < len(stretches) else plan["seconds"]
+        count, total = times.get(s["mode"], (0, 0))
+        times[s["mode"]] = (count + 1, total + stop - s["at"])
+    out.append("Network Control: " + ", ".join(
+        "%s %d\u00d7 %d s" % (label, times.get(mode, (0, 0))[0], times.get(mode, (0, 0))[1])
+        for mode, label in ((False, "answering"), ("closed", "closed"), ("hang", "hanging"))))
+    hit = [p["step"] for p in all_posts if not p["accepted"]]
+    out.append("service: %d posts, %d accepted; answered 503 %d\u00d7, dropped %d\u00d7 (%d faults "
+               "planned)" % (len(all_posts), sum(p["accepted"] for p in all_posts),
+                             sum(s.get("status") == 503 for s in hit),
+                             sum(bool(s.get("drop")) for s in hit), len(plan["faults"])))
+    arrived = [p for p in plays if p.get("arrived")]
+    out.append("arrived: %d of %d plays" % (len(arrived), len(plays)))
+    for line in faults:
+        out.append("FAULT " + line)
+    for kind, which in losses.items():
+        if not kind.startswith("FAULT: "):
+            out.append("lost%s: %d (%s): play %s" % (
+                " (inherent)" if kind in inherent else "", len(which), kind,
+                ", ".join(map(str, which))))
+    if night["status"] != 0:
+        faults.append("exit status %s" % night["status"])
+        out.append("FAULT the program ended with status %s" % night["status"])
+    if night["stderr"]:
+        out.append("program's error output: " + night["stderr"].strip())
+    if verbose:
+        out += timeline(plan, night, all_posts)
+    out.append("result: %s" % ("%d fault(s)" % len(faults) if faults else "no faults"))
+    print("\n".join(out), flush=True)
+    return 1 if faults else 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("minutes", type=float)
+    parser.add_argument("--program", default=os.path.join(SOURCE, "build", "linux",
+                                                          "boothline-now-playing"))
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--one-playlist", action="store_true",
+                        help="keep the whole set in the playlist of the day it began")
+    parser.add_argument("--verbose", action="store_true", help="also print the night's timeline")
+    args = parser.parse_args()
+    program = os.path.abspath(args.program)
+    if not os.path.exists(program):
+        print("night: no program at %s; build it with tools/build.sh linux" % program,
+              file=sys.stderr)
+        return 2
+    if not program.lower().endswith(".exe") and os.environ.get("BL_NIGHT_KEYRING") != "1":
+        # The program's key goes into a private keyring that ends with the night.
+        wrapper = os.path.join(SOURCE, "tools", "with-keyring.sh")
+        os.execv(wrapper, [wrapper, "env", "BL_NIGHT_KEYRING=1", sys.executable,
+                           os.path.abspath(__file__)] + sys.argv[1:])
+    plan = plan_night(args.minutes * 60, args.seed)
+    work = tempfile.mkdtemp(prefix="bl-night-")
+    try:
+        night = run_night(plan, program, work, args.one_playlist)
+    except (RuntimeError, subprocess.SubprocessError, OSError) as e:
+        print("night: could not run: %s" % e, file=sys.stderr)
+        return 2
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    return report(plan, night, program, args.verbose)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
