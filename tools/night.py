@@ -451,7 +451,7 @@ def check(plan, night):
                 faults.append("never played: %s with %s arrived %s%s"
                               % (name(track), t.get("playedAt"), rel(post["at"]), hint))
                 continue
-            play.setdefault("arrived", []).append((post["at"], how or "?"))
+            play.setdefault("arrived", []).append((post["at"], how or "wrong time"))
             arrivals.append(play)
 
     highest, first = 0, set()
@@ -567,7 +567,9 @@ def report(plan, night, program, verbose):
                              sum(s.get("status") == 503 for s in hit),
                              sum(bool(s.get("drop")) for s in hit), len(plan["faults"])))
     arrived = [p for p in plays if p.get("arrived")]
-    out.append("arrived: %d of %d plays" % (len(arrived), len(plays)))
+    firsts = [p["arrived"][0][1] for p in arrived]
+    out.append("arrived: %d of %d plays (%d first live, %d first from the history)"
+               % (len(arrived), len(plays), firsts.count("live"), firsts.count("history")))
     for line in faults:
         out.append("FAULT " + line)
     for kind, which in losses.items():
