@@ -130,8 +130,8 @@ def plan_night(seconds, seed):
     kinds = ["503", "drop"] + [rng.choice(["503", "drop"])
                                for _ in range(max(0, round(seconds / 60) - 2))]
     rng.shuffle(kinds)
-    for kind in kinds:
-        faults.append({"at": rng.uniform(5, max(6.0, seconds * 0.6)), "kind": kind})
+    for kind in kinds:  # early enough in a short night that a post follows
+        faults.append({"at": rng.uniform(5, max(6.0, seconds * 0.6, seconds - 60)), "kind": kind})
     faults.sort(key=lambda f: f["at"])
 
     return {"seconds": seconds, "seed": seed, "plays": plays, "stretches": stretches,
@@ -314,6 +314,7 @@ def run_night(plan, program, work, one_playlist):
         done["status"] = proc.returncode
         done["requests"] = service.requests()
     finally:
+        signal.signal(signal.SIGINT, signal.SIG_IGN)  # a second Ctrl+C must not leave stand-ins
         if proc.poll() is None:
             proc.kill()
             proc.wait(10)
@@ -616,6 +617,8 @@ def main():
     except (RuntimeError, subprocess.SubprocessError, OSError) as e:
         print("night: could not run: %s" % e, file=sys.stderr)
         return 2
+    except KeyboardInterrupt:
+        return 130
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return report(plan, night, program, args.verbose)
