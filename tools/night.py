@@ -547,7 +547,7 @@ def report(plan, night, program, verbose):
     plays = [p for p in plan["plays"] if "onAt" in p]
     out = ["night: %g min, seed %d, zone %s (local midnight at +%ds), %s"
            % (plan["seconds"] / 60, plan["seed"], night["tz"], round(night["midnight"] - t0),
-              os.path.relpath(program))]
+              os.path.relpath(program, SOURCE))]
     logged = [p for p in plays if p.get("loggedAt")]
     files = sorted({p["file"] for p in logged})
     out.append("played %d tracks; %d logged in the history (%d by clock time only) in %s"
