@@ -30,8 +30,10 @@ At the end the night checks what the service accepted:
   the minute on the day the track went on air;
 - every play that never arrived is counted by the kind of loss. Inherent losses (a play that
   Network Control never showed on air for 20 s while it answered, and that the history logged
-  only while live reading ran, or never) are counted; a play that was readable and still never
-  arrived is a fault.
+  only while live reading ran, or never) and losses at the end (a post the service still
+  refused, a play too close to the end) are counted. A play that was readable and still never
+  arrived is a fault: readings of Network Control showed it on air 20.5 s apart or more, or its
+  history entry was complete while history reading ran for 3.5 s more.
 It prints a short report and exits with 1 on any fault, 0 otherwise, 2 when the night could not run.
 
 On Linux the program keeps its key in the Secret Service: the night runs itself inside
