@@ -443,12 +443,12 @@ def check(plan, night):
                                            rel(post["at"]), t.get("playedAt")))
             else:
                 hint = ""
-                for p in plays:
-                    if p["track"][0].startswith(track[0]) and \
-                            (p["track"][0] != track[0] or p["track"][1].startswith(track[1])):
-                        hint = " (play %d %s cut short: a half-written history line)" % (
-                            p["index"], name(p["track"]))
-                        break
+                cut = [p for p in plays if p["track"][0].startswith(track[0]) and
+                       (p["track"][0] != track[0] or p["track"][1].startswith(track[1]))]
+                if cut:
+                    p = min(cut, key=lambda p: abs(p["onAt"] - (played or 0)))
+                    hint = " (play %d %s cut short: a half-written history line)" % (
+                        p["index"], name(p["track"]))
                 if track in EARLIER:
                     hint = " (from the earlier night's playlist)"
                 faults.append("never played: %s with %s arrived %s%s"
@@ -475,8 +475,13 @@ def check(plan, night):
 
     # Plays that never arrived, by kind of loss.
     losses, inherent = {}, set()
-    refused = {(t.get("title", ""), t.get("artist", "")) for p in all_posts
-               if not p["accepted"] for t in p["tracks"]}
+    refused = set()  # plays that a post carried which the service did not accept
+    for post in all_posts:
+        for t in post["tracks"] if not post["accepted"] else []:
+            played = unix_of(t.get("playedAt"))
+            refused.update(p["index"] for p in plays if played is not None and
+                           p["track"] == (t.get("title", ""), t.get("artist", "")) and
+                           fits(p, played, post["at"]))
     for play in plays:
         if play.get("arrived"):
             continue
@@ -485,7 +490,7 @@ def check(plan, night):
         logged = play.get("loggedAt")
         mode, until = mode_at(night["console"], logged) if logged else (None, None)
         readable = mode == "history" and (until or end) - logged >= TICK + MARGIN
-        if play["track"] in refused:
+        if play["index"] in refused:
             kind = "still unsent at the end: the service answered 503 or dropped the post"
         elif span >= CONFIRM + MARGIN:
             kind = "FAULT: on air %d s while Network Control answered, yet never arrived" % span

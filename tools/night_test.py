@@ -14,22 +14,22 @@ T0 = 1800000000.0
 ONE, TWO = ("One", "Ann & Bo"), ("Two", "Cy")
 
 
-def plays():
+def plays(second):
     # Play 1 is logged in the history 48 s in; play 2 is too short to be logged.
     return [{"index": 1, "deck": 1, "track": ONE, "onAt": T0, "offAt": T0 + 60, "clockOnly": False,
              "entryAt": T0, "loggedAt": T0 + 48, "file": "2027-01-15.m3u"},
-            {"index": 2, "deck": 2, "track": TWO, "onAt": T0 + 60, "offAt": T0 + 100,
+            {"index": 2, "deck": 2, "track": second, "onAt": T0 + 60, "offAt": T0 + 100,
              "clockOnly": False}]
 
 
-def queries(live):
+def queries(live, second):
     """What Network Control recorded: a complete reading every 3 s while it answered."""
     out = []
     for start, stop in live:
         at = T0 + start
         while at < T0 + stop:
             on = 1 if at < T0 + 60 else 2
-            track = ONE if on == 1 else TWO
+            track = ONE if on == 1 else second
             out.append({"time": at, "script": "get_clock", "status": 200, "answer": "12:00 AM"})
             for deck in (1, 2):
                 out.append({"time": at, "script": "deck %d loaded" % deck, "status": 200,
@@ -97,6 +97,11 @@ CASES = [
      ["never on air 20 s while Network Control answered, and its history entry was written "
       "while live reading ran", "never on air 20 s while Network Control answered, and never"],
      {"live": [(3, 15), (66, 84)], "modes": [(3, "live")]}),
+    ("a track played again, its second play refused until the end",
+     [post(99, [(ONE, T0 + 78.5)], {"status": 503})], [],
+     ["never on air 20 s while Network Control answered, and its history entry was written "
+      "while live reading ran", "still unsent at the end"],
+     {"live": [(66, 100)], "modes": [(3, "live")], "second": ONE}),
 ]
 
 
@@ -104,9 +109,11 @@ class CheckTest(unittest.TestCase):
     def test_cases(self):
         for name, posts, faults, losses, flaps in CASES:
             with self.subTest(name):
-                plan = {"plays": plays()}
+                second = flaps.get("second", TWO)
+                plan = {"plays": plays(second)}
                 made = {"clock": night.Clock(0), "t0": T0, "end": T0 + 100, "requests": posts,
-                        "queries": queries(flaps["live"]), "console": console(flaps["modes"])}
+                        "queries": queries(flaps["live"], second),
+                        "console": console(flaps["modes"])}
                 found, lost, _, _ = night.check(plan, made)
                 self.assertEqual(len(found), len(faults), found)
                 for fault, want in zip(sorted(found), sorted(faults)):
