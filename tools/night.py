@@ -19,7 +19,8 @@ Plays MINUTES of a DJ set against tools/fake_vdj.py (Network Control) and tools/
   few minutes;
 - now and then the service answers a post with 503, or drops the connection.
 
-The schedule follows from --seed (default 1); only the zone moves midnight to a whole minute.
+The schedule follows from --seed (default 1). The night waits up to a minute before it begins, so
+that the zone's midnight, a whole minute, falls where the schedule puts it.
 --verbose adds the timeline: plays, history entries, posts, Network Control and the program's
 reading mode, in seconds from the start.
 At the end the night checks what the service accepted:
@@ -219,14 +220,11 @@ def run_night(plan, program, work, one_playlist):
     seconds = plan["seconds"]
     history = os.path.join(work, "VirtualDJ", "History")
     os.makedirs(history)
-    start = time.time() + 0.5
-    # Midnight on the whole minute nearest to the planned moment, kept well inside the run.
-    wanted = start + plan["midnight"]
-    midnight = round(wanted / 60) * 60
-    while midnight > start + 0.8 * seconds:
-        midnight -= 60
-    while midnight < start + 0.2 * seconds:
-        midnight += 60
+    # Local midnight is a whole minute of UTC (zones with seconds are left out): wait up to a
+    # minute before the set, so that it falls where the plan puts it.
+    sign_in = 0.3
+    midnight = math.ceil((time.time() + sign_in + plan["midnight"]) / 60) * 60
+    start = midnight - plan["midnight"]
     tz, east = zone_for(midnight)
     clock = Clock(east)
 
@@ -243,6 +241,7 @@ def run_night(plan, program, work, one_playlist):
     vdj = support.FakeVirtualDj(SOURCE, state, record)
     service = support.FakeService(SOURCE, [KEY], "DJ Night", "https://boothline.example/night")
     machine = support.Machine(program, {"TZ": tz})
+    time.sleep(max(0.0, start - sign_in - time.time()))
     proc = subprocess.Popen(machine.command(["-key", KEY, "-site", service.url, "-port",
                                              str(vdj.port), "-history", history]),
                             env=machine.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
