@@ -19,14 +19,20 @@ std::string configPath() {
   return path + "boothline" + sep + "now-playing.json";
 }
 
+SavedSettings readSettings(std::string_view text) {
+  SavedSettings saved;
+  const std::array<text::JsonField, 2> fields = {
+      text::JsonField{"key", &saved.key},
+      text::JsonField{"site", &saved.site},
+  };
+  text::decodeLenient(text, fields, text::JsonTrailing::Reject);
+  return saved;
+}
+
 SavedSettings loadConfig(const platform::KeyStore& keys) {
   SavedSettings saved;
   if (std::optional<std::string> data = platform::readFile(configPath())) {
-    const std::array<text::JsonField, 2> fields = {
-        text::JsonField{"key", &saved.key},
-        text::JsonField{"site", &saved.site},
-    };
-    text::decodeLenient(*data, fields, text::JsonTrailing::Reject);
+    saved = readSettings(*data);
   }
   std::string stored = keys.Read();
   if (!stored.empty()) saved.key = std::move(stored);

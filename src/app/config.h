@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/key_store.h"
 
@@ -18,6 +19,10 @@ struct SavedSettings {
   std::string key;
   std::string site;
 };
+
+// The key and address that the settings file's text holds, as written there; nothing when the
+// text is not one well-formed JSON object.
+SavedSettings readSettings(std::string_view text);
 
 // The saved key and address, as stored (not trimmed), each possibly empty. The key comes from
 // `keys` when it holds one, else from the file's "key" member (older files kept it there).

@@ -30,6 +30,9 @@ struct apiReply {
   bool operator==(const apiReply&) const = default;
 };
 
+// The reply read leniently from a reply body; fields that the body does not fill stay empty.
+apiReply readReply(std::string_view body);
+
 // The one error that means "the service refused the key". call() returns this very value;
 // callers compare with ==, which compares identity.
 extern const platform::Error errBadKey;

@@ -1,0 +1,92 @@
+// The UTF-8 reader, the case layer and the JSON string writer on arbitrary bytes.
+
+#include <nlohmann/json.hpp>
+
+#include "check.h"
+#include "text/case.h"
+#include "text/json_writer.h"
+#include "text/utf8.h"
+
+namespace {
+
+using fuzz::require;
+
+std::string fold(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size();) {
+    const text::Rune r = text::decodeRune(s, i);
+    text::appendUtf8(out, text::simpleFold(r.cp));
+    i += r.len;
+  }
+  return out;
+}
+
+void checkReading(std::string_view in) {
+  bool allValid = true;
+  for (size_t i = 0; i < in.size();) {
+    const text::Rune r = text::decodeRune(in, i);
+    require(r.len >= 1 && r.len <= 4 && r.len <= in.size() - i, "a character stays in the text");
+    const bool invalid = r.cp == text::kReplacementChar && r.len == 1;
+    std::string again;
+    text::appendUtf8(again, r.cp);
+    require(invalid || in.substr(i, r.len) == again, "a character read re-encodes to its bytes");
+    allValid = allValid && !invalid;
+    i += r.len;
+  }
+  require(allValid == fuzz::wellFormedUtf8(in), "the reader finds exactly the malformed bytes");
+}
+
+void checkJsonString(std::string_view in) {
+  std::string out;
+  text::appendJsonString(out, in);
+  require(fuzz::wellFormedUtf8(out), "JSON text is valid UTF-8");
+  for (char c : out) {
+    require(static_cast<unsigned char>(c) >= 0x20 && c != '<' && c != '>' && c != '&',
+            "JSON text holds no raw control, <, > or &");
+  }
+  require(out.find("\u2028") == std::string::npos && out.find("\u2029") == std::string::npos,
+          "JSON text holds no raw line or paragraph separator");
+  const nlohmann::json back = nlohmann::json::parse(out, nullptr, false);
+  require(back.is_string(), "JSON text is one JSON string");
+  require(back.get<std::string>() == fuzz::asRead(in), "JSON text reads back to the characters");
+}
+
+void checkCase(std::string_view in) {
+  const std::string folded = fold(in);
+  require(fold(folded) == folded, "folding is idempotent");
+  require(text::equalFold(in, folded), "a text equals its folded form");
+
+  const std::string lower = text::toLower(in);
+  require(text::toLower(lower) == lower, "lower-casing is idempotent");
+  require(fuzz::wellFormedUtf8(lower), "lower-cased text is valid UTF-8");
+
+  // Two texts, split at the first NUL byte, else the text against itself with ASCII case swapped.
+  std::string_view a = in, b;
+  std::string swapped;
+  if (const size_t nul = in.find('\0'); nul != std::string_view::npos) {
+    a = in.substr(0, nul);
+    b = in.substr(nul + 1);
+  } else {
+    swapped.assign(in);
+    for (char& c : swapped) {
+      if (text::asciiLower(c) != c) c = text::asciiLower(c);
+      else c = text::asciiUpper(c);
+    }
+    b = swapped;
+  }
+  const bool equal = text::equalFold(a, b);
+  require(equal == (fold(a) == fold(b)), "equalFold compares folded characters");
+  require(equal == text::equalFold(b, a), "equalFold is symmetric");
+  require(text::equalAsciiFold(a, b) == (text::asciiLowerText(a) == text::asciiLowerText(b)),
+          "equalAsciiFold compares ASCII lower case");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view in = fuzz::bytes(data, size);
+  checkReading(in);
+  checkJsonString(in);
+  checkCase(in);
+  return 0;
+}
