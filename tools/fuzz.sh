@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 targets="answers html options playlist reply settings tag text"
 usage() { echo "usage: $0 all|TARGET SECONDS   (targets: $targets)" >&2; exit 2; }
 [ $# -eq 2 ] || usage
-case "$2" in '' | *[!0-9]*) usage ;; esac
+case "$2" in '' | *[!0-9]* | 0*) usage ;; esac  # libFuzzer takes 0 as no limit
 seconds=$2
 if [ "$1" = all ]; then
   chosen=$targets
