@@ -61,7 +61,13 @@ class KeyTest(unittest.TestCase):
         self.assertRegex(output, re.compile(b"^" + pattern + b"$", re.S))
 
     def settings_path(self, machine):
-        """Where the Linux program keeps its settings in this machine."""
+        """Where the program keeps its settings in this machine."""
+        if machine.windows:
+            import glob
+            roaming = [p for p in glob.glob(os.path.join(machine.env["WINEPREFIX"], "drive_c",
+                                                         "users", "*", "AppData", "Roaming"))
+                       if os.sep + "Public" + os.sep not in p]
+            return os.path.join(roaming[0], "boothline", "now-playing.json")
         return os.path.join(machine.root, ".config", "boothline", "now-playing.json")
 
     def write_settings(self, machine, data):
@@ -98,15 +104,15 @@ class KeyTest(unittest.TestCase):
         self.assertLess(time.monotonic() - started, 30, "no 15-second retries")
 
     def test_settings_that_do_not_read_are_told_and_replaced_whole(self):
-        if WINDOWS:
-            self.skipTest("the settings file's place is known beforehand on Linux")
         machine = self.machine()
         path = self.write_settings(machine, b'{\n  "key":')  # cut short by an older version
         status, out, err = machine.sign_in(["-reset", "-site", self.service.url], b"good-key\n")
         self.assertEqual((status, err), (0, b""))
-        self.assertOutput(out, BANNER, stamped(
-            'Couldn\'t read your settings (read "%s": not a JSON object). Going on without '
-            'them.' % path), PROMPT, CONNECTED, ANY, STOPPED)
+        shown = (re.compile(rb'C:\\users\\[^\\]+\\AppData\\Roaming\\boothline\\now-playing\.json')
+                 if machine.windows else path.encode())
+        self.assertOutput(out, BANNER, STAMP, b"Couldn't read your settings (read \"", shown,
+                          b'": not a JSON object). Going on without them.\n', PROMPT, CONNECTED,
+                          ANY, STOPPED)
         self.assertEqual(self.read_settings(machine),
                          b'{\n  "key": "",\n  "site": "%s"\n}' % self.service.url.encode())
         self.assertEqual(os.listdir(os.path.dirname(path)), ["now-playing.json"])
