@@ -157,24 +157,35 @@ class KeyTest(unittest.TestCase):
         self.assertEqual(self.read_settings(machine),
                          b'{\n  "key": "",\n  "site": "%s"\n}' % self.service.url.encode())
 
-    def start_on_a_terminal(self, machine, args):
-        """Starts the program with a pseudo-terminal as its standard input and controlling
-        terminal; standard output stays a pipe. Returns the program and the terminal's two ends."""
+    def at_the_prompt_on_a_terminal(self):
+        """Starts the program on a fresh machine with a pseudo-terminal as its standard input
+        and controlling terminal (standard output stays a pipe), and waits for the prompt with
+        typing hidden. Returns the machine, the program and the terminal's two ends."""
+        if WINDOWS:
+            self.skipTest("a pseudo-terminal is a Linux terminal")
         import pty
         import termios
+        machine = self.machine()
         controller, terminal = pty.openpty()
+        self.addCleanup(os.close, controller)
+        self.addCleanup(os.close, terminal)
 
         def take_terminal():
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
-        proc = subprocess.Popen(machine.command(args), env=machine.env, stdin=terminal,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                start_new_session=True, preexec_fn=take_terminal)
+        proc = subprocess.Popen(machine.command(["-reset", "-site", self.service.url]),
+                                env=machine.env, stdin=terminal, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, start_new_session=True,
+                                preexec_fn=take_terminal)
         program = support.Running(proc)
         self.addCleanup(program.kill)
-        self.addCleanup(os.close, controller)
-        self.addCleanup(os.close, terminal)
-        return program, controller, terminal
+        program.wait_for(PROMPT, 30)
+        # The prompt is written first, then typing is hidden.
+        deadline = time.monotonic() + 10
+        while self.echo(terminal) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertFalse(self.echo(terminal), "echo is off at the prompt")
+        return machine, program, controller, terminal
 
     def shown(self, controller):
         """What the terminal has shown so far."""
@@ -192,14 +203,7 @@ class KeyTest(unittest.TestCase):
         return bool(termios.tcgetattr(terminal)[3] & termios.ECHO)
 
     def test_the_key_is_not_shown_as_it_is_typed(self):
-        if WINDOWS:
-            self.skipTest("a pseudo-terminal is a Linux terminal")
-        machine = self.machine()
-        program, controller, terminal = self.start_on_a_terminal(
-            machine, ["-reset", "-site", self.service.url])
-        program.wait_for(PROMPT, 30)
-        time.sleep(0.2)  # the prompt is written before the terminal is set: let it settle
-        self.assertFalse(self.echo(terminal), "echo is off at the prompt")
+        machine, program, controller, terminal = self.at_the_prompt_on_a_terminal()
         os.write(controller, b"good-key\n")
         program.wait_for(CONNECTED, 30)
         self.assertNotIn(b"good-key", self.shown(controller))
@@ -209,14 +213,7 @@ class KeyTest(unittest.TestCase):
         self.assertOutput(program.out, BANNER, PROMPT, b"\n", CONNECTED, ANY, STOPPED)
 
     def test_ctrl_c_at_the_prompt_ends_the_program_and_gives_the_terminal_back(self):
-        if WINDOWS:
-            self.skipTest("a pseudo-terminal is a Linux terminal")
-        machine = self.machine()
-        program, controller, terminal = self.start_on_a_terminal(
-            machine, ["-reset", "-site", self.service.url])
-        program.wait_for(PROMPT, 30)
-        time.sleep(0.2)
-        self.assertFalse(self.echo(terminal))
+        machine, program, controller, terminal = self.at_the_prompt_on_a_terminal()
         os.write(controller, b"half-a-k\x03")  # Ctrl+C typed at the terminal
         self.assertEqual(program.finish(), -signal.SIGINT, "ended the default way")
         self.assertTrue(self.echo(terminal), "the terminal shows typing again")
