@@ -36,6 +36,8 @@ INVALID = (b"That key isn't valid. Copy it again from your boothline dashboard a
 ANY = re.compile(b".*")
 STOPPED = re.compile(b"\n" + STAMP.pattern + re.escape(
     b"Stopped. Your page shows nothing new until you start me again.\n"))
+NO_INPUT = stamped("No key could be read: the input has ended. Start me again with -key and your "
+                   "key from your boothline dashboard.")
 NO_BUS = {"DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent/boothline-e2e-bus"}
 
 
@@ -219,6 +221,13 @@ class KeyTest(unittest.TestCase):
         self.assertTrue(self.echo(terminal), "the terminal shows typing again")
         self.assertEqual(program.out, BANNER + PROMPT)
         self.assertIsNone(machine.settings_file(), "nothing saved")
+
+    def test_the_end_of_input_at_the_prompt_ends_the_line_once(self):
+        machine, program, controller, terminal = self.at_the_prompt_on_a_terminal()
+        os.write(controller, b"\x04")  # Ctrl+D typed at the terminal
+        self.assertEqual(program.finish(), 1)
+        self.assertTrue(self.echo(terminal), "the terminal shows typing again")
+        self.assertOutput(program.out, BANNER, PROMPT, b"\n", NO_INPUT)
 
 
 if __name__ == "__main__":

@@ -107,7 +107,8 @@ std::optional<std::string> Console::ask(LineReader& in, std::string_view prompt)
 std::optional<std::string> Console::askHidden(LineReader& in, std::string_view prompt) {
   platform::HiddenTyping hidden(in.readsStandardInput());
   std::optional<std::string> answer = ask(in, prompt);
-  if (hidden.active()) out_("\n");
+  // The line feed typed was not shown. At the end of input the caller ends the line itself.
+  if (hidden.active() && answer) out_("\n");
   return answer;
 }
 

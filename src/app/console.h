@@ -97,7 +97,7 @@ class Console {
   std::optional<std::string> ask(LineReader& in, std::string_view prompt);
 
   // As ask, for a secret: where `in` reads a terminal or console, what is typed is not shown,
-  // and the line is ended after the answer so that the next line starts cleanly.
+  // and the line is ended after an answer so that the next line starts cleanly.
   std::optional<std::string> askHidden(LineReader& in, std::string_view prompt);
 
  private:
