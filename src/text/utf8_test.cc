@@ -56,6 +56,9 @@ TEST(Utf8Test, DecodeRune) {
       EXPECT_EQ(got[i].cp, c.want[i].cp) << "at " << i;
       EXPECT_EQ(got[i].len, c.want[i].len) << "at " << i;
     }
+    bool valid = true;
+    for (const Rune& r : c.want) valid = valid && !(r.cp == F && r.len == 1);
+    EXPECT_EQ(isValidUtf8(c.bytes), valid);
   }
 }
 
