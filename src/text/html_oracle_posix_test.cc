@@ -51,8 +51,9 @@ std::vector<std::string> generate(int count) {
   const std::vector<std::string> pieces = {
       "&", "&", "&", "#", "x", "X", ";", ";", "amp", "AMP", "not", "notin", "in", "lt", "gt",
       "hellip", "AElig", "aelig", "frac12", "frac1", "nbsp", "CounterClockwiseContourIntegral",
-      "reg", "copy", "=", "gae", "NotEqualTilde", "0", "1", "2", "9", "a", "e", "f", "F", "z", " ", "\xC3\xA9", "128",
-      "x80", "x9F", "D800", "dfff", "10FFFF", "110000", "99999999999", "0000", "13", "\t",
+      "reg", "copy", "=", "gae", "NotEqualTilde", "0", "1", "2", "9", "a", "e", "f", "F", "z",
+      " ", "\xC3\xA9", "128", "x80", "x9F", "D800", "dfff", "10FFFF", "110000", "99999999999",
+      "0000", "13", "\t",
       "<", "b>", "\n"};
   std::mt19937 rng(20240501);
   std::uniform_int_distribution<size_t> pick(0, pieces.size() - 1);

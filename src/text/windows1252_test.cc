@@ -18,7 +18,8 @@ TEST(Windows1252, Table) {
   const Case cases[] = {
       {"empty", "", ""},
       {"ASCII as it is", "Dub & Reggae\t~\x7F", "Dub & Reggae\t~\x7F"},
-      {"Latin-1 letters", "Nicol\xE1s Jaar, Bj\xF6rk, \xC0\xFF", "Nicol\xC3\xA1s Jaar, Bj\xC3\xB6rk, \xC3\x80\xC3\xBF"},
+      {"Latin-1 letters", "Nicol\xE1s Jaar, Bj\xF6rk, \xC0\xFF",
+       "Nicol\xC3\xA1s Jaar, Bj\xC3\xB6rk, \xC3\x80\xC3\xBF"},
       {"no-break space and soft hyphen", "\xA0\xAD", "\xC2\xA0\xC2\xAD"},
       {"the code page's own letters", "\x80\x85\x8A\x92\x96\x99\x9C\x9F",
        "\xE2\x82\xAC\xE2\x80\xA6\xC5\xA0\xE2\x80\x99\xE2\x80\x93\xE2\x84\xA2\xC5\x93\xC5\xB8"},
