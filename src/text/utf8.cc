@@ -1,5 +1,8 @@
 #include "text/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace text {
 
 Rune decodeRune(std::string_view s, size_t pos) {
@@ -42,6 +45,15 @@ Rune decodeRune(std::string_view s, size_t pos) {
 
 bool isValidUtf8(std::string_view s) {
   for (size_t i = 0; i < s.size();) {
+    // ASCII runs, the bulk of most text, 32 bytes at a time.
+    if (s.size() - i >= 32) {
+      uint64_t words[4];
+      std::memcpy(words, s.data() + i, sizeof words);
+      if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080u) == 0) {
+        i += sizeof words;
+        continue;
+      }
+    }
     if (static_cast<unsigned char>(s[i]) < 0x80) {
       ++i;
       continue;
