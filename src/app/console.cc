@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "platform/console_mode.h"
 #include "platform/local_time.h"
+#include "text/printable.h"
 #include "text/space.h"
 
 namespace app {
@@ -35,7 +36,7 @@ std::string fillMessage(std::string_view format, std::initializer_list<MessageAr
         continue;
       }
       if ((verb == 's' || verb == 'd' || verb == 'v') && next != args.end()) {
-        out += next->text();
+        out += text::printable(next->text());
         ++next;
         ++i;
         continue;

@@ -37,7 +37,9 @@ class MessageArg {
 };
 
 // The format with %s (a text), %d (a number) and %v (an error's message) filled by the arguments
-// in order; "%%" is a percent sign. A placeholder without an argument stays as written.
+// in order; "%%" is a percent sign. A placeholder without an argument stays as written. The
+// arguments come from outside (titles, names, error causes, paths), so their control
+// characters show as U+FFFD (text::printable); the format itself is the program's own.
 std::string fillMessage(std::string_view format, std::initializer_list<MessageArg> args);
 
 // Reads standard input (or any source of bytes) a line at a time through one buffer of 4096 bytes.

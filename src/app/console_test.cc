@@ -72,6 +72,27 @@ TEST(ConsoleTest, SayWritesOneTimeStampedLine) {
                                       "[12:05 am] Stopped.\n", "\n", "That key didn't work.\n"}));
 }
 
+// Titles, names, paths and error causes come from outside: none of their control characters
+// reaches the terminal, while the program's own format is written as it stands.
+TEST(ConsoleTest, OutsideTextNeverDrivesTheTerminal) {
+  platform::FakeClock clock(platform::fromLocal(text::Civil{2025, 3, 1, 21, 5, 30, 0}));
+  Recorder out;
+  Console console(clock, out.sink());
+  const std::string F = "\xEF\xBF\xBD";
+  console.say("Now playing: %s \xC2\xB7 %s", "Hit\x1B]0;x\x07", "A\xC2\x9B" "2J\tB");
+  console.say("Connected to %s. Your page: %s", "DJ\r\nAnn\x7F", "https://b/\x1B[2J");
+  console.say("Couldn't send (%v). Will try again.",
+              platform::Error("boothline said 503 \x1B[31mDown"));
+  console.say("Reading VirtualDJ's history in %s", "/home/a\nb\x9B" "c");
+  EXPECT_EQ(out.writes,
+            (std::vector<std::string>{
+                "[9:05 pm] Now playing: Hit" + F + "]0;x" + F + " \xC2\xB7 A" + F + "2J" + F + "B\n",
+                "[9:05 pm] Connected to DJ" + F + F + "Ann" + F + ". Your page: https://b/" + F +
+                    "[2J\n",
+                "[9:05 pm] Couldn't send (boothline said 503 " + F + "[31mDown). Will try again.\n",
+                "[9:05 pm] Reading VirtualDJ's history in /home/a" + F + "b" + F + "c\n"}));
+}
+
 // Delivers the pieces one read at a time (a piece longer than the buffer over several reads)
 // and records the buffer sizes it was offered.
 struct PieceSource {

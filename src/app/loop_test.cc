@@ -165,6 +165,23 @@ TEST_F(LoopTest, LiveTrackIsPostedTwentySecondsAfterItWentOnAir) {
   EXPECT_EQ(service_.bodies().size(), 1u);  // nothing new: nothing sent
 }
 
+// The service gets a title's exact text; the console shows its control characters as U+FFFD.
+TEST_F(LoopTest, ControlCharactersInATitleReachTheServiceButNotTheTerminal) {
+  network::FakeVirtualDj vdj;
+  settings_.port = vdj.port();
+  vdj.setDeck(1, {true, true, "Hit\x1B]0;x\x07", "Ann\xC2\x9B" "2J"});
+  ASSERT_TRUE(tick());
+  text::Time firstSeen = clock_.Now();
+  for (int i = 0; i < 7; ++i) ASSERT_TRUE(tick());
+  ASSERT_EQ(service_.bodies().size(), 1u);
+  EXPECT_EQ(service_.bodies()[0],
+            "{\"tracks\":[{\"title\":\"Hit\\u001b]0;x\\u0007\",\"artist\":\"Ann\xC2\x9B" "2J\","
+            "\"playedAt\":\"" + timeText(firstSeen) + "\"}]}");
+  const std::vector<std::string> printed = lines();
+  ASSERT_EQ(printed.size(), 2u);
+  EXPECT_EQ(printed[1], "Now playing: Hit\xEF\xBF\xBD]0;x\xEF\xBF\xBD \xC2\xB7 Ann\xEF\xBF\xBD" "2J");
+}
+
 TEST_F(LoopTest, UpNextIsSentBesideNullTracks) {
   network::FakeVirtualDj vdj;
   settings_.port = vdj.port();

@@ -19,6 +19,7 @@
 #include "platform/http_client.h"
 #include "platform/key_store.h"
 #include "platform/ticker.h"
+#include "text/printable.h"
 
 namespace app {
 
@@ -34,7 +35,8 @@ int run(const std::vector<std::string>& args) {
     return 0;
   }
   if (parsed.outcome == OptionParser::Outcome::Rejected) {
-    platform::writeErr(parsed.message + "\n" + parser.Usage());
+    // The message quotes the command line, which may hold anything.
+    platform::writeErr(text::printable(parsed.message) + "\n" + parser.Usage());
     return 2;
   }
 
