@@ -105,11 +105,10 @@ std::string PollLoop::folderTrouble() const {
 }
 
 void PollLoop::notePassword(bool live) {
-  const int status = live ? 0 : network_.lastStatus;
-  if (!live && status != 401) return;  // not there at all: nothing learnt about the password
-  if (status == passwordStatus_) return;
-  passwordStatus_ = status;
-  if (status != 401) return;
+  if (live) passwordSaid_ = false;
+  // Any other failure (not running, hanging) tells nothing about the password.
+  if (live || passwordSaid_ || network_.lastStatus != 401) return;
+  passwordSaid_ = true;
   if (settings_.password.empty()) {
     console_.say("VirtualDJ's Network Control wants a password. Start me with -password and the "
                  "password set in the plug-in.");

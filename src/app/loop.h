@@ -79,7 +79,7 @@ class PollLoop {
   history::HistoryWatcher history_;
   Mode mode_ = Mode::None;
   text::Time lastFolderWarning_;  // the zero time: never warned
-  int passwordStatus_ = 0;        // 401 while a refused password has been said
+  bool passwordSaid_ = false;     // that Network Control wants a password, since it last let us in
   RecentPlays plays_;
   std::vector<history::Track> unsent_;
   history::TrackList pendingUpNext_;
