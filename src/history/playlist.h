@@ -35,6 +35,13 @@ class PlaylistParser {
  public:
   explicit PlaylistParser(text::Time day) : day_(day) {}
 
+  // The day that clock times of the lines fed from now on refer to (see parseHistory), as
+  // far as the clock times before them have not moved on past midnight.
+  void setDay(text::Time day) {
+    if (day != day_) date_.reset();
+    day_ = day;
+  }
+
   // Feeds one line, without its LF (one CR at its end is dropped). An entry that the line
   // completes is appended to `out`.
   void feed(std::string_view line, std::vector<Track>& out);
