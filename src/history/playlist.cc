@@ -330,7 +330,7 @@ void PlaylistParser::pathLine(std::string_view line, std::vector<Track>& out) {
 }
 
 text::Time PlaylistParser::clockTime(int minuteOfDay) {
-  if (!date_ || cacheOffset_ != dayOffset_) {
+  if (!date_ || dateOffset_ != dayOffset_) {
     text::Civil date = platform::toLocal(day_);
     if (dayOffset_ != 0) {
       // Midnight, so the seconds are whole days.
@@ -342,20 +342,15 @@ text::Time PlaylistParser::clockTime(int minuteOfDay) {
       date.day = moved.day;
     }
     date_ = date;
-    clockCache_.assign(24 * 60, std::nullopt);
-    cacheOffset_ = dayOffset_;
+    dateOffset_ = dayOffset_;
   }
-  std::optional<text::Time>& slot = clockCache_[static_cast<size_t>(minuteOfDay)];
-  if (!slot) {
-    text::Civil c = *date_;
-    c.hour = minuteOfDay / 60;
-    c.minute = minuteOfDay % 60;
-    c.second = 0;
-    c.nsec = 0;
-    const text::Time t = platform::fromLocal(c);
-    slot = writable(t) ? t : text::Time{};
-  }
-  return *slot;
+  text::Civil c = *date_;
+  c.hour = minuteOfDay / 60;
+  c.minute = minuteOfDay % 60;
+  c.second = 0;
+  c.nsec = 0;
+  const text::Time t = platform::fromLocal(c);
+  return writable(t) ? t : text::Time{};
 }
 
 }  // namespace history

@@ -65,10 +65,8 @@ class PlaylistParser {
   std::string untitledRemix_;
   int lastMinute_ = -1;      // the clock time of the last entry line that had one
   int64_t dayOffset_ = 0;    // days after `day_` that the clock times have reached
-  // The clock times of the current day, each worked out on first use.
-  std::optional<text::Civil> date_;  // the local date of day `cacheOffset_`
-  int64_t cacheOffset_ = 0;
-  std::vector<std::optional<text::Time>> clockCache_;
+  std::optional<text::Civil> date_;  // the local date of day `dateOffset_`, once worked out
+  int64_t dateOffset_ = 0;
 };
 
 // The title that a path line gives when nothing else names the track: the last element of the
