@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "history/playlist.h"
 #include "history/test_folder.h"
 #include "platform/fake_clock.h"
 #include "platform/local_time.h"
@@ -341,6 +342,128 @@ TEST_F(WatcherTest, ReadingOnGivesWhatTheWholeFileGives) {
       c.run(steps, cut);
     }
   }
+}
+
+TEST_F(WatcherTest, AHalfWrittenLineWaitsForItsLineEnd) {
+  EXPECT_TRUE(watcher_.Poll().empty());
+  const std::string half = "#EXTVDJ:<title>Half</title><artist>Some Artist</artist>\n";
+  writeLater("2025-03-01.m3u", half.substr(0, 45));
+  EXPECT_TRUE(watcher_.Poll().empty());
+  clock_.Advance(std::chrono::seconds(9));
+  EXPECT_TRUE(watcher_.Poll().empty());
+  // A path line that names an untitled entry, caught half-written too.
+  const std::string path = "#EXTVDJ:<artist>Ann</artist>\nD:\\Music\\Part.mp3\n";
+  writeLater("2025-03-01.m3u", half + path.substr(0, 39));
+  std::vector<Track> got = watcher_.Poll();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].Title, "Half");
+  EXPECT_EQ(got[0].Artist, "Some Artist");
+  writeLater("2025-03-01.m3u", half + path);
+  EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Part"});
+
+  // A last line that never gets its line end is read once the playlist stays the same 10 s.
+  writeLater("2025-03-01.m3u", half + path + "#EXTVDJ:<title>Last</title>");
+  EXPECT_TRUE(watcher_.Poll().empty());
+  clock_.Advance(std::chrono::seconds(9));  // 9 s since a poll saw it change
+  EXPECT_TRUE(watcher_.Poll().empty());
+  clock_.Advance(std::chrono::seconds(1));
+  EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Last"});
+  clock_.Advance(std::chrono::seconds(3));
+  EXPECT_TRUE(watcher_.Poll().empty());
+  // Its line end comes after all: the same entry, not handed out again.
+  writeLater("2025-03-01.m3u",
+             half + path + "#EXTVDJ:<title>Last</title><artist>Bo</artist>\n"
+             "#EXTVDJ:<title>Next</title>\n");
+  EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Next"});
+}
+
+// Modification times that lie: a future-dated playlist and an old one touched during the night
+// post nothing old, and today's playlist is read from where it stood.
+TEST_F(WatcherTest, ModificationTimesThatLie) {
+  folder_.write("2025-03-09.m3u", entries("Future", 0, 3, start_ + hours(-30)), start_ + hours(200));
+  folder_.write("2025-02-20.m3u", entries("Old", 0, 4, start_ + hours(-300)), start_ + hours(-290));
+  const std::string today = entries("Day", 0, 2, start_ + hours(-1));
+  folder_.write("2025-03-01.m3u", today, start_ + hours(-1));
+  EXPECT_TRUE(watcher_.Poll().empty());
+  EXPECT_EQ(watcher_.file, folder_.at("2025-03-09.m3u"));  // the newest by its time, handled
+
+  const std::string today3 = today + entries("Day", 2, 3, clock_.Now());
+  writeLater("2025-03-01.m3u", today3);
+  EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Day2"});
+  EXPECT_EQ(watcher_.file, folder_.at("2025-03-01.m3u"));
+
+  clock_.Advance(minutes(1));  // an editor saves the old playlist unchanged
+  TestFolder::setModified(folder_.at("2025-02-20.m3u"), clock_.Now());
+  EXPECT_TRUE(watcher_.Poll().empty());
+  EXPECT_EQ(watcher_.file, folder_.at("2025-02-20.m3u"));
+  EXPECT_TRUE(watcher_.Poll().empty());
+
+  writeLater("2025-03-01.m3u", today3 + entries("Day", 3, 4, clock_.Now()));
+  EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Day3"});
+  EXPECT_EQ(watcher_.seen, 4u);
+
+  // The touched playlist grows after all: only what was added.
+  clock_.Advance(minutes(1));
+  folder_.write("2025-02-20.m3u",
+                entries("Old", 0, 4, start_ + hours(-300)) + entries("Old", 4, 5, clock_.Now()),
+                clock_.Now());
+  EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Old4"});
+}
+
+TEST_F(WatcherTest, SkipToEndCountsWhatIsThereAsHandled) {
+  const std::string day = entries("Day", 0, 2, start_);
+  writeLater("2025-03-01.m3u", day);
+  EXPECT_EQ(watcher_.Poll().size(), 2u);
+
+  // Read live for a while: VirtualDJ logs two plays and starts a new day's playlist.
+  const std::string more = day + entries("Day", 2, 4, clock_.Now());
+  writeLater("2025-03-01.m3u", more + "#EXTVDJ:<title>Half");
+  writeLater("2025-03-02.m3u", entries("Next", 0, 1, clock_.Now()));
+  watcher_.SkipToEnd();
+  EXPECT_TRUE(watcher_.Poll().empty());
+  clock_.Advance(std::chrono::seconds(30));
+  EXPECT_TRUE(watcher_.Poll().empty());
+
+  // What comes after is read: the half line, once whole, and a further entry.
+  writeLater("2025-03-01.m3u", more + "#EXTVDJ:<title>Half</title>\n");
+  EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Half"});
+  writeLater("2025-03-02.m3u", entries("Next", 0, 2, clock_.Now()));
+  EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Next1"});
+}
+
+// A poll reads a bounded amount and goes on at the next: the same entries in the end.
+TEST_F(WatcherTest, AHugePlaylistIsReadOverSeveralPolls) {
+  const std::string playlist = entries("T", 0, 300, start_);
+  HistoryWatcher watcher(clock_, 1000);
+  watcher.folder = folder_.path();
+  EXPECT_TRUE(watcher.Poll().empty());
+  writeLater("2025-03-01.m3u", playlist);
+  std::vector<std::string> got;
+  int polls = 0;
+  for (; polls < 1000 && got.size() < 300; ++polls) {
+    const std::vector<Track> some = watcher.Poll();
+    EXPECT_LE(some.size(), 20u);
+    for (const Track& t : some) got.push_back(t.Title);
+  }
+  EXPECT_EQ(got, titles(parseHistory(playlist, text::Time{})));
+  EXPECT_GE(polls, static_cast<int>(playlist.size() / 1000));
+  EXPECT_TRUE(watcher.Poll().empty());
+}
+
+TEST_F(WatcherTest, ALineOverTheLimitEndsTheReading) {
+  EXPECT_TRUE(watcher_.Poll().empty());
+  const std::string first = entries("A", 0, 1, clock_.Now());
+  std::string longLine(kMaxPlaylistLine, 'x');
+  writeLater("2025-03-01.m3u", first + longLine + "\n" + entries("B", 0, 1, clock_.Now()));
+  EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"A0"});
+  writeLater("2025-03-01.m3u", first + longLine + "\n" + entries("B", 0, 2, clock_.Now()));
+  EXPECT_TRUE(watcher_.Poll().empty());
+
+  // A playlist with no line end at all gives nothing, however long it stays quiet.
+  writeLater("2025-03-02.m3u", "#EXTVDJ:<title>C</title>" + std::string(2 * kMaxPlaylistLine, ' '));
+  EXPECT_TRUE(watcher_.Poll().empty());
+  clock_.Advance(std::chrono::seconds(20));
+  EXPECT_TRUE(watcher_.Poll().empty());
 }
 
 TEST(NewestHistoryFile, PicksLatestPlaylist) {
