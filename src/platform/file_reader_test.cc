@@ -22,11 +22,15 @@ class FileReaderTest : public ::testing::Test {
   }
   ~FileReaderTest() override { fs::remove_all(dir_); }
 
+  // The path in UTF-8, as the program names files.
   std::string path(const std::string& name) const {
     return dir_.string() + pathSeparator() + name;
   }
+  static fs::path native(const std::string& utf8) {
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+  }
   void write(const std::string& name, const std::string& data, bool append = false) const {
-    std::ofstream(fs::path(path(name)), std::ios::binary | (append ? std::ios::app : std::ios::trunc))
+    std::ofstream(native(path(name)), std::ios::binary | (append ? std::ios::app : std::ios::trunc))
         << data;
   }
   static std::string readAt(const FileReader& f, uint64_t offset, size_t n) {
@@ -61,23 +65,27 @@ TEST_F(FileReaderTest, ReadsPiecesWhileTheFileGrows) {
 TEST_F(FileReaderTest, IdentityFollowsTheFileNotTheName) {
   write("a.m3u", "one\n");
   write("b.m3u", "two\n");
-  const auto a = FileReader::open(path("a.m3u"));
-  const auto again = FileReader::open(path("a.m3u"));
-  const auto b = FileReader::open(path("b.m3u"));
-  ASSERT_TRUE(a && again && b);
-  EXPECT_EQ(a->identity(), again->identity());
-  EXPECT_NE(a->identity(), b->identity());
-
-  // Replaced by renaming another file over it: a new identity under the old name.
+  FileIdentity a;
+  {
+    const auto first = FileReader::open(path("a.m3u"));
+    const auto again = FileReader::open(path("a.m3u"));
+    const auto b = FileReader::open(path("b.m3u"));
+    ASSERT_TRUE(first && again && b);
+    EXPECT_EQ(first->identity(), again->identity());
+    EXPECT_NE(first->identity(), b->identity());
+    a = first->identity();
+  }
+  // Replaced by renaming another file over it: a new identity under the old name. (Windows
+  // refuses to replace a file while it is open, so the readers are closed first.)
   write("c.tmp", "one\n");
-  fs::rename(path("c.tmp"), path("a.m3u"));
+  fs::rename(native(path("c.tmp")), native(path("a.m3u")));
   const auto replaced = FileReader::open(path("a.m3u"));
   ASSERT_TRUE(replaced);
-  EXPECT_NE(replaced->identity(), again->identity());
+  EXPECT_NE(replaced->identity(), a);
 }
 
 TEST_F(FileReaderTest, OnlyRegularFilesOpen) {
-  fs::create_directories(fs::path(path("folder.m3u")));
+  fs::create_directories(native(path("folder.m3u")));
   EXPECT_FALSE(FileReader::open(path("folder.m3u")));
   EXPECT_FALSE(FileReader::open(path("missing.m3u")));
 }
@@ -89,7 +97,7 @@ TEST_F(FileReaderTest, FactsOfAPath) {
   EXPECT_TRUE(facts->regular);
   EXPECT_EQ(facts->size, 5u);
   EXPECT_FALSE(facts->modified.isZero());
-  fs::create_directories(fs::path(path("folder")));
+  fs::create_directories(native(path("folder")));
   ASSERT_TRUE(fileFacts(path("folder")));
   EXPECT_FALSE(fileFacts(path("folder"))->regular);
   EXPECT_FALSE(fileFacts(path("missing")));
