@@ -111,7 +111,10 @@ TEST(ConsoleTest, LineReaderSplitsLinesAcrossReads) {
       {"an empty line", {"\n"}, {"\n"}},
       {"two lines in one read", {"a\r\nb\n"}, {"a\r\n", "b\n"}},
       {"a line over several reads", {"ab", "c", "d\ne", "f\n"}, {"abcd\n", "ef\n"}},
-      {"a line longer than the buffer", {longLine + "next\n"}, {longLine, "next\n"}},
+      {"a line longer than the buffer: read to its end, its first 4096 bytes kept",
+       {longLine + "next\n"}, {std::string(4096, 'k'), "next\n"}},
+      {"a long line over several reads", {std::string(3000, 'a'), std::string(3000, 'b') + "\nc\n"},
+       {std::string(3000, 'a') + std::string(1096, 'b'), "c\n"}},
       {"a line ending exactly at the buffer", {std::string(4095, 'x') + "\n" + "y\n"},
        {std::string(4095, 'x') + "\n", "y\n"}},
   };
@@ -138,7 +141,7 @@ TEST(ConsoleTest, AskWritesThePromptAndTrimsTheAnswer) {
   EXPECT_EQ(console.ask(reader, "Key: "), "") << "an empty line is an empty answer";
   EXPECT_EQ(console.ask(reader, "Key: "), "");
   EXPECT_EQ(console.ask(reader, "Key: "), "key-2");
-  EXPECT_EQ(console.ask(reader, "Key: "), std::string(5000, 'k'));
+  EXPECT_EQ(console.ask(reader, "Key: "), std::string(4096, 'k')) << "the longest line kept";
   EXPECT_EQ(console.ask(reader, "Key: "), "last") << "the end of input ends the last answer";
   EXPECT_EQ(console.ask(reader, "Key: "), std::nullopt) << "then nothing more can come";
   EXPECT_EQ(out.writes, std::vector<std::string>(7, "Key: "));

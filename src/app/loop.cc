@@ -94,7 +94,7 @@ bool PollLoop::send() {
   if (reply.error == errBadKey) {
     console_.say("Your key stopped working. It may have been replaced on your dashboard. "
                  "Restart me and paste the new one.");
-    saveConfig(keys_, "", site_.base);
+    reportSave(console_, saveConfig(keys_, "", site_.base));
     return false;
   }
   if (reply.error) {

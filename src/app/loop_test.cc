@@ -282,7 +282,7 @@ TEST_F(LoopTest, WithoutAHistoryFolderItWarnsOnceAMinuteAndPostsNothing) {
 
 TEST_F(LoopTest, ARefusedKeyEndsTheRunAndForgetsTheKey) {
   settings_.history = historyFolder();
-  ASSERT_TRUE(keys_.Replace("k"));
+  ASSERT_EQ(keys_.Replace("k").message(), "");
   platform::writeFile(history::joinPath({settings_.history, "2025-03-01.m3u"}),
                       "#EXTVDJ:<title>Song</title>\n", 0600);
   ASSERT_TRUE(tick());  // there at the first poll: its entry counts as handled

@@ -155,10 +155,10 @@ std::string replaceInvalidUtf8(std::string_view s) {
 
 }  // namespace
 
-void decodeLenient(std::string_view input, std::span<const JsonField> fields,
+bool decodeLenient(std::string_view input, std::span<const JsonField> fields,
                    JsonTrailing trailing) {
   // nlohmann/json would skip a byte-order mark; JSON text does not start with one.
-  if (input.substr(0, 3) == "\xEF\xBB\xBF") return;
+  if (input.substr(0, 3) == "\xEF\xBB\xBF") return false;
   std::string cleaned;
   if (!isValidUtf8(input)) {
     cleaned = replaceInvalidUtf8(input);
@@ -174,7 +174,7 @@ void decodeLenient(std::string_view input, std::span<const JsonField> fields,
   } catch (...) {
     ok = false;
   }
-  if (!ok || !sax.isObject()) return;
+  if (!ok || !sax.isObject()) return false;
 
   for (const Assignment& a : sax.assignments()) {
     std::visit(
@@ -184,6 +184,7 @@ void decodeLenient(std::string_view input, std::span<const JsonField> fields,
         },
         a.value);
   }
+  return true;
 }
 
 }  // namespace text
