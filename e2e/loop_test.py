@@ -174,6 +174,53 @@ class LoopTest(unittest.TestCase):
             vdj.stop()
         self.assertEqual(program.out.count(b"wants a password"), 1, program.out)
 
+    def test_history_posts_each_entry_once_whatever_the_files_say(self):
+        now = time.time()
+
+        def write(name, text, modified):
+            path = os.path.join(self.history, name)
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+            os.utime(path, (modified, modified))
+
+        # A playlist from a machine whose clock runs a day ahead, an old one, and today's.
+        write("2025-03-02.m3u", "#EXTVDJ:<title>Ahead</title>\n", now + 86400)
+        write("2025-02-20.m3u", "#EXTVDJ:<title>Old</title>\n", now - 20 * 86400)
+        write("2025-03-01.m3u", "#EXTVDJ:<title>Before</title>\n", now - 600)
+        vdj = support.FakeVirtualDj(SOURCE, {"silent": "closed"})
+        program = self.start(vdj.port)
+        today = os.path.join(self.history, "2025-03-01.m3u")
+        try:
+            program.wait_for(stamped("Reading VirtualDJ's history in " + self.history), 30)
+            time.sleep(4)
+            played = int(time.time()) - 60
+            # VirtualDJ caught writing a line: nothing goes out cut short.
+            with open(today, "a", encoding="utf-8") as f:
+                f.write("#EXTVDJ:<lastplaytime>%d</lastplaytime><title>Half</title><artist>Some Ar"
+                        % played)
+            time.sleep(5)
+            self.assertEqual(self.service.posts(), [])
+            with open(today, "a", encoding="utf-8") as f:
+                f.write("tist</artist>\n")
+            program.wait_for(stamped("Now playing: Half \u00b7 Some Artist"), 15)
+
+            # An editor saves the old playlist: nothing of it goes out; today's is read on.
+            old = os.path.join(self.history, "2025-02-20.m3u")
+            os.utime(old, (time.time(), time.time()))
+            time.sleep(4)
+            with open(today, "a", encoding="utf-8") as f:
+                f.write("#EXTVDJ:<lastplaytime>%d</lastplaytime><title>Next</title>\n" % played)
+            program.wait_for(stamped("Now playing: Next"), 15)
+            self.assertEqual(self.service.posts(), [
+                b'{"tracks":[{"title":"Half","artist":"Some Artist","playedAt":"'
+                + local_text(played).encode() + b'"}]}',
+                b'{"tracks":[{"title":"Next","playedAt":"' + local_text(played).encode() + b'"}]}'])
+            program.interrupt()
+            self.assertEqual(program.finish(), 0)
+        finally:
+            program.kill()
+            vdj.stop()
+
     def test_a_refused_key_ends_the_run_and_is_forgotten(self):
         self.service.script({"status": 401, "method": "POST"})
         vdj = support.FakeVirtualDj(SOURCE, {"silent": "closed"})

@@ -71,6 +71,8 @@ bool PollLoop::readHistory(std::vector<history::Track>& fresh) {
       console_.say("VirtualDJ's history is turned off. In VirtualDJ: Settings \xE2\x86\x92 "
                    "Options, search writeHistory, set it to Yes.");
     }
+    // What VirtualDJ logged while live reading ran is the live reading's.
+    if (mode_ == Mode::Network) history_.SkipToEnd();
     mode_ = Mode::History;
   }
   fresh = history_.Poll();

@@ -494,7 +494,7 @@ TEST_F(LoopTest, ARefusedKeyEndsTheRunAndForgetsTheKey) {
   ASSERT_EQ(keys_.Replace("k").message(), "");
   platform::writeFile(history::joinPath({settings_.history, "2025-03-01.m3u"}),
                       "#EXTVDJ:<title>Song</title>\n", 0600);
-  ASSERT_TRUE(tick());  // the playlist is newer than the first poll: its entry is new
+  ASSERT_TRUE(tick());  // there at the first poll: its entry counts as handled
   lines();
   service_.queue(401, "Unauthorized");
   platform::writeFile(history::joinPath({settings_.history, "2025-03-01.m3u"}),
@@ -506,6 +506,31 @@ TEST_F(LoopTest, ARefusedKeyEndsTheRunAndForgetsTheKey) {
   EXPECT_EQ(keys_.Read(), "");
   EXPECT_EQ(platform::readFile(configPath()),
             "{\n  \"key\": \"\",\n  \"site\": \"" + service_.url() + "\"\n}");
+}
+
+TEST_F(LoopTest, BackToHistoryAfterLiveReadingPostsOnlyWhatComesAfter) {
+  network::FakeVirtualDj vdj;
+  settings_.port = vdj.port();
+  settings_.history = historyFolder();
+  const std::string playlist = history::joinPath({settings_.history, "2025-03-01.m3u"});
+  vdj.setDown(true);
+  ASSERT_TRUE(tick());  // history reading, with no playlist yet
+  platform::writeFile(playlist, "#EXTVDJ:<title>One</title>\n", 0600);
+  ASSERT_TRUE(tick());
+  vdj.setDown(false);
+  ASSERT_TRUE(tick());  // live reading; VirtualDJ logs a play meanwhile
+  platform::writeFile(playlist, "#EXTVDJ:<title>One</title>\n#EXTVDJ:<title>Two</title>\n", 0600);
+  ASSERT_TRUE(tick());
+  vdj.setDown(true);
+  ASSERT_TRUE(tick());  // back to the history: Two was the live reading's
+  platform::writeFile(playlist, "#EXTVDJ:<title>One</title>\n#EXTVDJ:<title>Two</title>\n"
+                      "#EXTVDJ:<title>Three</title>\n", 0600);
+  ASSERT_TRUE(tick());
+  std::vector<std::string> posted;
+  for (const std::string& line : lines()) {
+    if (line.rfind("Now playing: ", 0) == 0) posted.push_back(line);
+  }
+  EXPECT_EQ(posted, (std::vector<std::string>{"Now playing: One", "Now playing: Three"}));
 }
 
 TEST_F(LoopTest, TheInterruptEndsTheRunWithoutSendingWhatIsPending) {

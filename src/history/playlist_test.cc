@@ -141,8 +141,8 @@ TEST(ParseHistory, Table) {
        "#EXTVDJ:<lastplaytime>9223372036854775807</lastplaytime><title>B</title>\n",
        {{"A", "", local(2024, 5, 1, 23, 59)}, {"B", "", unset()}}},
       {"time formats",
-       "#EXTVDJ:<time>07:05</time><title>A</title>\n"
        "#EXTVDJ:<time>0:00</time><title>B</title>\n"
+       "#EXTVDJ:<time>07:05</time><title>A</title>\n"
        "#EXTVDJ:<time> 23:59 </time><title>C</title>\n"
        "#EXTVDJ:<time>7:5</time><title>D</title>\n"
        "#EXTVDJ:<time>07:05:00</time><title>E</title>\n"
@@ -150,8 +150,8 @@ TEST(ParseHistory, Table) {
        "#EXTVDJ:<time>9:05 PM</time><title>G</title>\n"
        "#EXTVDJ:<time>007:05</time><title>H</title>\n"
        "#EXTVDJ:<time>12:60</time><title>I</title>\n",
-       {{"A", "", local(2024, 5, 1, 7, 5)},
-        {"B", "", local(2024, 5, 1, 0, 0)},
+       {{"B", "", local(2024, 5, 1, 0, 0)},
+        {"A", "", local(2024, 5, 1, 7, 5)},
         {"C", "", local(2024, 5, 1, 23, 59)},
         {"D", "", unset()},
         {"E", "", unset()},
@@ -159,6 +159,26 @@ TEST(ParseHistory, Table) {
         {"G", "", unset()},
         {"H", "", unset()},
         {"I", "", unset()}}},
+      {"clock times after midnight belong to the next day, and the next",
+       "#EXTVDJ:<time>22:50</time><title>A</title>\n"
+       "#EXTVDJ:<time>23:55</time><title>B</title>\n"
+       "#EXTVDJ:<time>23:55</time><title>C</title>\n"
+       "#EXTVDJ:<time>0:10</time><title>D</title>\n"
+       "#EXTVDJ:<time>bad</time><title>E</title>\n"
+       "#EXTVDJ:<time>3:00</time><lastplaytime>1700000000</lastplaytime><title>F</title>\n"
+       "#EXTVDJ:<time>1:00</time>\n"  // no title, no path line: still a clock time
+       "#EXTVDJ:<time>2:00</time><title>G</title>\n"
+       "#EXTVDJ:<time>23:00</time><title>H</title>\n"
+       "#EXTVDJ:<time>0:05</time><title>I</title>\n",
+       {{"A", "", local(2024, 5, 1, 22, 50)},
+        {"B", "", local(2024, 5, 1, 23, 55)},
+        {"C", "", local(2024, 5, 1, 23, 55)},
+        {"D", "", local(2024, 5, 2, 0, 10)},
+        {"E", "", unset()},
+        {"F", "", t1},
+        {"G", "", local(2024, 5, 3, 2, 0)},
+        {"H", "", local(2024, 5, 3, 23, 0)},
+        {"I", "", local(2024, 5, 4, 0, 5)}}},
       {"info line", "#EXTINF:215,Artist - Title - Extended\nC:\\x.mp3\n",
        {{"Title - Extended", "Artist", unset()}}},
       {"info line cut before trimming",
