@@ -58,6 +58,7 @@ bool PollLoop::Tick() {
 bool PollLoop::readHistory(std::vector<history::Track>& fresh) {
   if (history_.folder.empty()) history_.folder = history::findHistoryFolder(settings_.history);
   if (const std::string trouble = folderTrouble(); !trouble.empty()) {
+    history_.Begin();  // a History folder that appears later is read from its start
     text::Time now = clock_.Now();
     if (now - lastFolderWarning_ > 60s) {
       console_.say("%s", trouble);

@@ -137,8 +137,9 @@ class LoopTest : public ::testing::Test {
   void logPlay(const std::string& title, const std::string& artist, text::Time played) {
     playlist_ += "#EXTVDJ:<lastplaytime>" + std::to_string(played.sec) + "</lastplaytime><artist>" +
                  artist + "</artist><title>" + title + "</title>\n";
-    ASSERT_TRUE(platform::writeFile(history::joinPath({settings_.history, "2025-03-01.m3u"}),
-                                    playlist_, 0600));
+    const std::string file = history::joinPath({settings_.history, "2025-03-01.m3u"});
+    ASSERT_TRUE(platform::writeFile(file, playlist_, 0600));
+    TestFolder::setModified(file, clock_.Now());  // VirtualDJ writes it now, by the test's clock
   }
 
   // The titles of the tracks in each post.

@@ -100,12 +100,9 @@ bool birthBefore(const platform::FileStatus& status, text::Time t) { return stat
 
 std::vector<Track> HistoryWatcher::Poll() {
   const text::Time now = clock_.Now();
-  Look look = Look::kLater;
-  if (started.isZero()) {
-    started = now;
-    look = Look::kFirst;
-  }
-  if (!observe(now, look)) return {};
+  Begin();
+  if (!observe(now, looked_ ? Look::kLater : Look::kFirst)) return {};
+  looked_ = true;
 
   // The playlist whose change was seen last; of those not seen to change, the one modified
   // last; then the first by name.
@@ -129,9 +126,13 @@ std::vector<Track> HistoryWatcher::Poll() {
   return std::move(*added);
 }
 
+void HistoryWatcher::Begin() {
+  if (started.isZero()) started = clock_.Now();
+}
+
 void HistoryWatcher::SkipToEnd() {
-  // Before the first poll there is nothing to do: that poll takes everything as handled.
-  if (!started.isZero()) observe(clock_.Now(), Look::kSkip);
+  // Before the first look there is nothing to do: that look takes everything as handled.
+  if (looked_) observe(clock_.Now(), Look::kSkip);
 }
 
 bool HistoryWatcher::observe(text::Time now, Look look) {
@@ -146,8 +147,9 @@ bool HistoryWatcher::observe(text::Time now, Look look) {
       bool handled = true;
       p.changed = now;
       if (look == Look::kFirst) {
-        // There before the first poll, unless VirtualDJ wrote it just as the poll began.
-        handled = c.mod < started || c.mod - started > kFirstPollSlack;
+        // There before the first poll, unless VirtualDJ wrote it since (or just as the poll
+        // began); a time further ahead than that is a lie.
+        handled = c.mod < started || c.mod - now > kFirstPollSlack;
         if (handled) p.changed = text::Time{};
       } else if (look == Look::kLater) {
         handled = birthBefore(platform::FileStatus{false, c.mod}, started);

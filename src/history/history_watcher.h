@@ -50,8 +50,10 @@ bool birthBefore(const platform::FileStatus& status, text::Time t);
 // modification time change, and follows the playlist whose change it saw last; among those it
 // has not seen change since its first poll, the one modified last, then the first by name.
 // What a playlist held when the watcher first saw it counts as handled if it was there at the
-// first poll (unless it was modified in the first 2 s after that poll began: VirtualDJ wrote
-// it just then), or if it appeared later but was last modified before the first poll. Each
+// first look into the folder (unless it was modified since the first poll, or in the 2 s after
+// that look began: VirtualDJ wrote it just then), or if it appeared later but was last modified
+// before the first poll. The first poll may come before the first look, while the folder is
+// not there yet (see Begin). Each
 // playlist keeps its own place (the reading position, the file's identity, the parser's state
 // and the number of entries dealt with), so following another playlist for a while and coming
 // back never hands out an entry twice. So a future-dated or touched old playlist posts
@@ -82,6 +84,11 @@ class HistoryWatcher {
   // fails: every problem reads as nothing new.
   std::vector<Track> Poll();
 
+  // Notes the first poll without looking into the folder, for a tick on which the History
+  // folder is not known or cannot be read yet: playlists changed from now on are new when
+  // they come to be seen. Poll calls it too.
+  void Begin();
+
   // Counts everything the playlists hold now (their complete lines) as handled: only what is
   // added from here on is handed out. For going back to the history after reading live, when
   // what was logged meanwhile is the live reading's.
@@ -90,7 +97,7 @@ class HistoryWatcher {
   std::string folder;  // the History folder; set by the loop once it is known
 
   // What carries over from one poll to the next, for a look from outside.
-  text::Time started;  // the time of the first poll; the zero time before it
+  text::Time started;  // the time of the first poll (or Begin); the zero time before it
   std::string file;    // the playlist followed at the last successful read
   size_t seen = 0;     // how many of its entries, from its start, were dealt with
 
@@ -132,6 +139,7 @@ class HistoryWatcher {
 
   platform::Clock& clock_;
   size_t readPerPoll_;
+  bool looked_ = false;  // a poll has listed the folder
   std::map<std::string, Playlist> playlists_;  // by path
   std::string block_;                          // one read's bytes
   std::string line_;                           // a line that runs over the end of a block
