@@ -34,9 +34,11 @@ struct LoopSettings {
 //
 // One play is posted once, whichever source read it: a track that one source hands on is
 // dropped when the other source handed on the same track (`same`) with a play time no more
-// than 3 minutes apart. So a track confirmed live and logged in the history 45 s later goes
-// out once, however often Network Control comes and goes; a track played again later is a new
-// play. The last 50 plays are remembered (RecentPlays).
+// than 3 minutes apart, or as the newest play of all within 20 minutes. So a track confirmed
+// live and logged in the history 45 s later goes out once, however often Network Control comes
+// and goes; a track played again later, after another, is a new play. The last 50 plays are
+// remembered (RecentPlays). When history reading resumes after live reading, what VirtualDJ
+// logged meanwhile counts as the live reading's and is skipped (HistoryWatcher::SkipToEnd).
 //
 // When Network Control answers 401, it wants a password that was not given or refused the one
 // given: the loop says so once each time this starts, and reads the history meanwhile.
