@@ -30,6 +30,11 @@ Result<Url> parseUrl(std::string_view text);
 // "?query" or a relative path.
 Result<Url> resolveUrl(const Url& base, std::string_view reference);
 
+// Whether credentials (an Authorization header) meant for `first`, the address a caller named,
+// may go along to `to`, where redirects led: the same scheme, host and port; or the same host
+// moved from http to https on the default ports (80 to 443), as browsers keep them then.
+bool mayCarryCredentials(const Url& first, const Url& to);
+
 // The address for messages: any password in it replaced by "***".
 std::string redactUrl(std::string_view text);
 
