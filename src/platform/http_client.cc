@@ -185,10 +185,7 @@ Result<HttpResponse> HttpClient::Do(const HttpRequest& request, std::size_t body
       if (redirects == kMaxRedirects) return fail("too many redirects");
       Result<Url> next = resolveUrl(hop.url, reply.location);
       if (!next.ok()) return fail("bad redirect address: " + next.error.message());
-      // Whatever the request carried would cross the network in the clear.
-      if (hop.url.scheme == "https" && next.value.scheme == "http") {
-        return fail("redirect from https to http refused");
-      }
+      if (isDowngrade(hop.url, next.value)) return fail("redirect from https to http refused");
       // 303 says the request was handled: go on as a GET without body. Every other redirect
       // repeats the request, body and all, at the new address.
       if (reply.status == 303 && hop.method != "HEAD") {

@@ -208,6 +208,10 @@ Result<Url> resolveUrl(const Url& base, std::string_view reference) {
   return parseUrl(base.scheme + "://" + base.hostHeader() + removeDotSegments(target));
 }
 
+bool isDowngrade(const Url& from, const Url& to) {
+  return from.scheme == "https" && to.scheme == "http";
+}
+
 bool mayCarryCredentials(const Url& first, const Url& to) {
   if (first.host != to.host) return false;
   if (first.scheme == to.scheme) return first.port == to.port;
