@@ -520,9 +520,14 @@ TEST_F(HttpClientTest, FailuresReadAlikeOnEveryPlatform) {
     std::string base;  // empty: the test server
     Reply reply;
     const char* cause;
+    std::string proxy = "";  // HTTP_PROXY
   } cases[] = {
       {"nothing listens", refused, {}, "connection refused"},
       {"unknown host", "http://nowhere.invalid", {}, "no such host"},
+      {"nothing listens at the proxy", "http://boothline.invalid", {}, "proxy: connection refused",
+       refused},
+      {"unknown proxy host", "http://boothline.invalid", {}, "no such proxy host",
+       "http://nowhere.invalid:3128"},
       {"closed without a reply", "", answer([](Reply& r) { r.raw = ""; }),
        "server closed the connection without replying"},
       {"reset", "", answer([](Reply& r) { r.reset = true; }), "connection reset"},
@@ -533,6 +538,7 @@ TEST_F(HttpClientTest, FailuresReadAlikeOnEveryPlatform) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     handle = [&](const RecordedRequest&) { return c.reply; };
+    ScopedEnv proxy("HTTP_PROXY", c.proxy.empty() ? nullptr : c.proxy.c_str());
     for (const char* method : {"GET", "POST"}) {
       std::string url = (c.base.empty() ? server.url() : c.base) + "/api/now-playing";
       bool post = std::string(method) == "POST";
