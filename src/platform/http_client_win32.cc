@@ -54,13 +54,17 @@ int probeConnect(const std::string& host, int port, std::chrono::steady_clock::t
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_protocol = IPPROTO_TCP;
   ADDRINFOW* found = nullptr;
-  if (GetAddrInfoW(widen(host).c_str(), std::to_wstring(port).c_str(), &hints, &found) == 0 && found) {
+  if (GetAddrInfoW(widen(host).c_str(), std::to_wstring(port).c_str(), &hints, &found) == 0 &&
+      found) {
     SOCKET s = socket(found->ai_family, SOCK_STREAM, IPPROTO_TCP);
     if (s != INVALID_SOCKET) {
       u_long on = 1;
       ioctlsocket(s, FIONBIO, &on);
-      if (connect(s, found->ai_addr, static_cast<int>(found->ai_addrlen)) != 0 &&
-          WSAGetLastError() == WSAEWOULDBLOCK) {
+      code = connect(s, found->ai_addr, static_cast<int>(found->ai_addrlen)) == 0
+                 ? 0
+                 : WSAGetLastError();
+      if (code == WSAEWOULDBLOCK) {
+        code = 0;
         // At most a few seconds: Windows tries a refused connection again for about two.
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
@@ -77,8 +81,6 @@ int probeConnect(const std::string& host, int port, std::chrono::steady_clock::t
           getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size);
           code = error;
         }
-      } else {
-        code = WSAGetLastError();
       }
       closesocket(s);
     }
@@ -166,7 +168,8 @@ class WinHttpTransport : public HttpTransport {
       if (code == ERROR_WINHTTP_CANNOT_CONNECT) {
         const std::string& host = viaProxy ? hop.proxy->host : hop.url.host;
         int port = viaProxy ? hop.proxy->port : hop.url.port;
-        result.cause = (viaProxy ? "proxy: " : "") + connectCause(probeConnect(host, port, deadline));
+        result.cause =
+            (viaProxy ? "proxy: " : "") + connectCause(probeConnect(host, port, deadline));
       } else {
         result.cause = causeOf(code, progress, viaProxy);
       }
@@ -201,9 +204,9 @@ class WinHttpTransport : public HttpTransport {
     WinHttpSetOption(request.get(), WINHTTP_OPTION_DECOMPRESSION, &decompress, sizeof decompress);
     DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&progress);
     WinHttpSetOption(request.get(), WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context);
-    WinHttpSetStatusCallback(request.get(), onStatus,
-                             WINHTTP_CALLBACK_FLAG_RECEIVE_RESPONSE | WINHTTP_CALLBACK_FLAG_SECURE_FAILURE,
-                             0);
+    WinHttpSetStatusCallback(
+        request.get(), onStatus,
+        WINHTTP_CALLBACK_FLAG_RECEIVE_RESPONSE | WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0);
 
     if (hop.proxy) {
       if (!hop.proxy->user.empty() || !hop.proxy->password.empty()) {
