@@ -2,13 +2,17 @@
 """A service that misbehaves the way real ones do, end to end: the real program against
 tools/fake_service.py, in real time. A post that is redirected still delivers its tracks, a 401
 from a server that never had the key leaves the key alone, a dropped post is sent once and
-reported, and a refused connection reads alike on every platform.
+reported, and a refused connection and an untrusted certificate read alike on every platform.
 
     service_faults_test.py PROGRAM SOURCE_DIR
 """
 
+import http.server
 import os
+import ssl
+import subprocess
 import sys
+import threading
 import time
 import unittest
 
@@ -99,6 +103,33 @@ class ServiceFaultsTest(unittest.TestCase):
                              30)
         finally:
             program.kill()
+
+    @unittest.skipIf(PROGRAM.lower().endswith(".exe"),
+                     "Wine's WinHTTP reports an untrusted certificate only as a failed handshake")
+    def test_an_untrusted_certificate_is_named(self):
+        # A throwaway certificate that no system trusts, made for this run.
+        key = os.path.join(self.machine.root, "key.pem")
+        cert = os.path.join(self.machine.root, "cert.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                        "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                        "-keyout", key, "-out", cert],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
+                                                 http.server.BaseHTTPRequestHandler)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        url = "https://127.0.0.1:%d" % server.server_address[1]
+        program = self.machine.start(["-key", "good-key", "-site", url])
+        try:
+            program.wait_for(stamped("Can't reach boothline (Get \"%s/api/now-playing\": server "
+                                     "certificate not trusted). Trying again in 15 seconds\u2026"
+                                     % url), 30)
+        finally:
+            program.kill()
+            server.shutdown()
+            server.server_close()
 
 
 if __name__ == "__main__":
