@@ -9,6 +9,7 @@ reported, and a refused connection and an untrusted certificate read alike on ev
 
 import http.server
 import os
+import socket
 import ssl
 import subprocess
 import sys
@@ -104,9 +105,7 @@ class ServiceFaultsTest(unittest.TestCase):
         finally:
             program.kill()
 
-    @unittest.skipIf(PROGRAM.lower().endswith(".exe"),
-                     "Wine's WinHTTP reports an untrusted certificate only as a failed handshake")
-    def test_an_untrusted_certificate_is_named(self):
+    def test_tls_failures_are_named(self):
         # A throwaway certificate that no system trusts, made for this run.
         key = os.path.join(self.machine.root, "key.pem")
         cert = os.path.join(self.machine.root, "cert.pem")
@@ -114,23 +113,41 @@ class ServiceFaultsTest(unittest.TestCase):
                         "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
                         "-keyout", key, "-out", cert],
                        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
-                                                 http.server.BaseHTTPRequestHandler)
+        untrusted = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
+                                                    http.server.BaseHTTPRequestHandler)
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(cert, key)
-        server.socket = context.wrap_socket(server.socket, server_side=True)
-        threading.Thread(target=server.serve_forever, daemon=True).start()
-        url = "https://127.0.0.1:%d" % server.server_address[1]
-        program = self.machine.start(["-key", "good-key", "-site", url])
-        try:
-            program.wait_for(stamped("Can't reach boothline (Get \"%s/api/now-playing\": server "
-                                     "certificate not trusted). Trying again in 15 seconds\u2026"
-                                     % url), 30)
-        finally:
-            program.kill()
-            server.shutdown()
-            server.server_close()
+        untrusted.socket = context.wrap_socket(untrusted.socket, server_side=True)
+        # A server that answers in plain HTTP whatever comes.
+        plain = socket.create_server(("127.0.0.1", 0))
 
+        def answer_plainly():
+            while True:
+                try:
+                    connection, _ = plain.accept()
+                except OSError:
+                    return
+                with connection:
+                    connection.recv(4096)
+                    connection.sendall(b"HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n")
+
+        threading.Thread(target=untrusted.serve_forever, daemon=True).start()
+        threading.Thread(target=answer_plainly, daemon=True).start()
+        try:
+            for port, cause in ((untrusted.server_address[1], "server certificate not trusted"),
+                                (plain.getsockname()[1], "TLS handshake failed")):
+                url = "https://127.0.0.1:%d" % port
+                program = self.machine.start(["-key", "good-key", "-site", url])
+                try:
+                    program.wait_for(stamped("Can't reach boothline (Get \"%s/api/now-playing\": "
+                                             "%s). Trying again in 15 seconds\u2026" % (url, cause)),
+                                     30)
+                finally:
+                    program.kill()
+        finally:
+            untrusted.shutdown()
+            untrusted.server_close()
+            plain.close()
 
 if __name__ == "__main__":
     if not PROGRAM or not SOURCE:

@@ -2,7 +2,6 @@
 // pools connections per session, so they are reused between exchanges. Redirects are ours
 // (http_client.cc), so that Authorization follows the same rule as on the other platforms.
 #include <winsock2.h>
-#include <ws2tcpip.h>
 #include <windows.h>
 #include <winhttp.h>
 
@@ -10,6 +9,7 @@
 #include <map>
 
 #include "platform/http_transport.h"
+#include "platform/probe_win32.h"
 #include "platform/wide_win32.h"
 
 namespace platform {
@@ -42,52 +42,6 @@ std::string connectCause(int code) {
     case WSAEHOSTUNREACH: return "no route to host";
     default: return "couldn't connect";
   }
-}
-
-// WinHTTP says only that it could not connect. Connecting once more with a plain socket, without
-// sending anything, tells a refusal from an unreachable network, as the other platforms do.
-int probeConnect(const std::string& host, int port, std::chrono::steady_clock::time_point deadline) {
-  WSADATA data;
-  if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return 0;
-  int code = 0;
-  ADDRINFOW hints{};
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_protocol = IPPROTO_TCP;
-  ADDRINFOW* found = nullptr;
-  if (GetAddrInfoW(widen(host).c_str(), std::to_wstring(port).c_str(), &hints, &found) == 0 &&
-      found) {
-    SOCKET s = socket(found->ai_family, SOCK_STREAM, IPPROTO_TCP);
-    if (s != INVALID_SOCKET) {
-      u_long on = 1;
-      ioctlsocket(s, FIONBIO, &on);
-      code = connect(s, found->ai_addr, static_cast<int>(found->ai_addrlen)) == 0
-                 ? 0
-                 : WSAGetLastError();
-      if (code == WSAEWOULDBLOCK) {
-        code = 0;
-        // At most a few seconds: Windows tries a refused connection again for about two.
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        long ms = static_cast<long>(std::clamp<long long>(left.count(), 1, 3000));
-        fd_set writable, failed;
-        FD_ZERO(&writable);
-        FD_ZERO(&failed);
-        FD_SET(s, &writable);
-        FD_SET(s, &failed);
-        timeval tv{ms / 1000, (ms % 1000) * 1000};
-        if (select(0, nullptr, &writable, &failed, &tv) > 0) {
-          int error = 0;
-          int size = sizeof error;
-          getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size);
-          code = error;
-        }
-      }
-      closesocket(s);
-    }
-    FreeAddrInfoW(found);
-  }
-  WSACleanup();
-  return code;
 }
 
 // What WinHTTP told of one exchange through its status callback.
@@ -166,10 +120,17 @@ class WinHttpTransport : public HttpTransport {
     Progress progress;
     auto fail = [&](DWORD code) {
       if (code == ERROR_WINHTTP_CANNOT_CONNECT) {
+        // WinHTTP says only that it could not connect; another try tells why.
         const std::string& host = viaProxy ? hop.proxy->host : hop.url.host;
         int port = viaProxy ? hop.proxy->port : hop.url.port;
         result.cause =
             (viaProxy ? "proxy: " : "") + connectCause(probeConnect(host, port, deadline));
+      } else if (code == ERROR_WINHTTP_SECURE_CHANNEL_ERROR && !viaProxy &&
+                 hop.url.scheme == "https" &&
+                 probeUntrustedCertificate(hop.url.host, hop.url.port, deadline)) {
+        // Where WinHTTP reports a certificate it does not trust as a failed handshake (Wine
+        // does), a handshake of our own and a look at the certificate tell the two apart.
+        result.cause = "server certificate not trusted";
       } else {
         result.cause = causeOf(code, progress, viaProxy);
       }
