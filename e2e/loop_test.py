@@ -44,9 +44,10 @@ class LoopTest(unittest.TestCase):
         self.machine.close()
         self.service.stop()
 
-    def start(self, vdj_port):
+    def start(self, vdj_port, history=None, more=()):
         return self.machine.start(["-key", "good-key", "-site", self.service.url,
-                                   "-port", str(vdj_port), "-history", self.history])
+                                   "-port", str(vdj_port), "-history", history or self.history]
+                                  + list(more))
 
     def append_entry(self, title, artist, played):
         # The watcher's first poll, right after the mode line, takes a playlist that is already
@@ -109,6 +110,69 @@ class LoopTest(unittest.TestCase):
         finally:
             program.kill()
             vdj.stop()
+
+    def test_a_play_read_live_and_from_the_history_is_posted_once(self):
+        deck = {"loaded": True, "audible": True, "title": "One", "artist": "Ann"}
+        vdj = support.FakeVirtualDj(SOURCE, {"decks": {"1": deck}})
+        program = self.start(vdj.port)
+        try:
+            program.wait_for(LIVE, 30)
+            on_air = time.time()
+            program.wait_for(stamped("Now playing: One \u00b7 Ann"), 30)
+
+            # Network Control goes away. VirtualDJ logs One 45 s in, then Two, which live
+            # reading never saw: only Two goes out.
+            vdj.set({"silent": "closed"})
+            program.wait_for(stamped("Reading VirtualDJ's history in " + self.history), 15)
+            self.append_entry("One", "Ann", int(on_air))
+            self.append_entry("Two", "Bo", int(time.time()))
+            program.wait_for(stamped("Now playing: Two \u00b7 Bo"), 15)
+
+            # Back to live reading while Two plays on: it is not posted again.
+            vdj.set({"decks": {"1": dict(deck, title="Two", artist="Bo")}})
+            program.wait_for(LIVE, 15)
+            time.sleep(25)
+            program.interrupt()
+            self.assertEqual(program.finish(), 0)
+        finally:
+            program.kill()
+            vdj.stop()
+        titles = [[t["title"] for t in json.loads(body)["tracks"]]
+                  for body in self.service.posts()]
+        self.assertEqual(titles, [["One"], ["Two"]])
+        self.assertEqual(program.out.count(b"Now playing"), 2, program.out)
+
+    def test_a_mistyped_history_folder_is_said_and_followed_once_it_is_there(self):
+        vdj = support.FakeVirtualDj(SOURCE, {"silent": "closed"})
+        typo = os.path.join(self.machine.root, "VirtualDJ", "Histroy")
+        program = self.start(vdj.port, typo)
+        try:
+            program.wait_for(stamped("Can't find the folder given with -history: " + typo +
+                                     ". Check the name, or leave -history out and I'll look in "
+                                     "VirtualDJ's usual places."), 30)
+            os.makedirs(typo)
+            program.wait_for(stamped("Reading VirtualDJ's history in " + typo), 10)
+            program.interrupt()
+            self.assertEqual(program.finish(), 0)
+        finally:
+            program.kill()
+            vdj.stop()
+        self.assertNotIn(b"Is VirtualDJ installed", program.out)
+
+    def test_network_control_that_wants_a_password_is_said(self):
+        vdj = support.FakeVirtualDj(SOURCE, {}, ["--password", "s3cret"])
+        program = self.start(vdj.port)
+        try:
+            program.wait_for(stamped("VirtualDJ's Network Control wants a password. Start me with "
+                                     "-password and the password set in the plug-in."), 30)
+            program.wait_for(stamped("Reading VirtualDJ's history in " + self.history), 10)
+            time.sleep(4)  # one more tick says nothing again
+            program.interrupt()
+            self.assertEqual(program.finish(), 0)
+        finally:
+            program.kill()
+            vdj.stop()
+        self.assertEqual(program.out.count(b"wants a password"), 1, program.out)
 
     def test_a_refused_key_ends_the_run_and_is_forgotten(self):
         self.service.script({"status": 401, "method": "POST"})

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs what is missing, builds both platforms and runs every test: Linux natively under
-# AddressSanitizer and UBSan, Windows under Wine.
+# AddressSanitizer and UBSan, Windows under Wine, and a check that the release is reproducible.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/install.sh"
@@ -10,4 +10,5 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 status=0
 (cd "$root/build/linux-asan" && ctest --output-on-failure) || status=1
 (cd "$root/build/windows" && ctest --output-on-failure) || status=1
+"$root/tools/release_test.sh" || status=1
 exit $status

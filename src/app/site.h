@@ -7,13 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "app/version.h"
 #include "platform/error.h"
 #include "platform/http_client.h"
 
 namespace app {
-
-// The program's version text, shown in the banner and sent in the user agent.
-inline constexpr std::string_view version = "1.1.0";
 
 // The time limit of one exchange with the service: connecting, redirects and the reply body.
 inline constexpr std::chrono::seconds kServiceTimeout{15};

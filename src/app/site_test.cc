@@ -131,6 +131,9 @@ TEST_F(SiteTest, BodiesAreDecodedLeniently) {
       {"2.0 and text leave the count", R"({"requestsPlayed":2.0,"saved":"1","name":"A","page":"P"})",
        {false, "", "A", "P", 0, 0}},
       {"two objects: the first", R"({"name":"one"}{"name":"two"})", {false, "", "one", "", 0, 0}},
+      {"a lone surrogate and a number beyond a double",
+       R"({"name":"DJ Ann \ud83c","saved":1e999,"page":"P","requestsPlayed":2})",
+       {false, "", "DJ Ann \xEF\xBF\xBD", "P", 0, 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -10,6 +10,7 @@
 #include "text/case.h"
 #include "text/space.h"
 #include "text/utf8.h"
+#include "text/windows1252.h"
 
 namespace history {
 
@@ -234,10 +235,15 @@ class LineReader {
   size_t pos_ = 0;
 };
 
-// One byte-order mark removed from the start, then white space from both ends.
-std::string_view prepare(std::string_view line) {
+// One byte-order mark removed from the start, then white space from both ends. A line that is
+// no valid UTF-8 holds letters of the old Windows code page (ID3v1 tags are Latin-1): it is
+// read as Windows-1252 into `storage`.
+std::string_view prepare(std::string_view line, std::string& storage) {
   if (line.substr(0, kBom.size()) == kBom) line.remove_prefix(kBom.size());
-  return text::trimSpace(line);
+  line = text::trimSpace(line);
+  if (text::isValidUtf8(line)) return line;
+  storage = text::decodeWindows1252(line);
+  return text::trimSpace(storage);
 }
 
 // The number of entry and info lines: more than the entries can be, since each entry uses one
@@ -304,7 +310,7 @@ std::vector<Track> parseHistory(std::string_view text, text::Time day) {
   std::vector<Track> entries;
   DayClock clock(day);
   Pending pending = Pending::kNone;
-  std::string_view info;       // the pending info line
+  std::string info;            // the pending info line
   Track untitled;              // artist and play time of a pending untitled entry line
   std::string untitledRemix;
 
@@ -314,8 +320,9 @@ std::vector<Track> parseHistory(std::string_view text, text::Time day) {
 
   LineReader lines(text);
   std::string_view line;
+  std::string decoded;  // a line read from the old code page
   while (lines.next(line)) {
-    line = prepare(line);
+    line = prepare(line, decoded);
     if (startsWith(line, kEntryPrefix)) {
       const EntryElements elements = scanEntryLine(line);
       Track t{elements.value(EntryElements::kTitle), elements.value(EntryElements::kArtist),
@@ -334,7 +341,7 @@ std::vector<Track> parseHistory(std::string_view text, text::Time day) {
     }
     if (startsWith(line, kInfoPrefix)) {
       pending = Pending::kInfo;
-      info = line;
+      info.assign(line);
       continue;
     }
     if (line.empty() || line[0] == '#') continue;
@@ -352,7 +359,7 @@ std::vector<Track> parseHistory(std::string_view text, text::Time day) {
     pending = Pending::kNone;
     const size_t comma = info.find(',');
     const std::string_view display =
-        comma == std::string_view::npos ? std::string_view() : info.substr(comma + 1);
+        comma == std::string::npos ? std::string_view() : std::string_view(info).substr(comma + 1);
     Track t;
     if (const size_t dash = display.find(" - "); dash != std::string_view::npos) {
       t.Artist = std::string(text::trimSpace(display.substr(0, dash)));

@@ -19,7 +19,8 @@ inline constexpr size_t kMaxPlaylistLine = 1 << 20;
 //
 // Entry lines ("#EXTVDJ:" with <title>, <artist>, <remix>, <lastplaytime>, <time>) make an
 // entry each; one without a title takes its title from the file name on the next path line.
-// Info lines ("#EXTINF:duration,Artist - Title") name the entry of the next path line.
+// Info lines ("#EXTINF:duration,Artist - Title") name the entry of the next path line. A line
+// that is no valid UTF-8 is read as Windows-1252, the code page of old tags.
 std::vector<Track> parseHistory(std::string_view text, text::Time day);
 
 // The title that a path line gives when nothing else names the track: the last element of the
