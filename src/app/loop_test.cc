@@ -518,7 +518,7 @@ TEST_F(LoopTest, APostFollowsAMovedServiceAndOnlyARefusalOfTheKeyForgetsIt) {
   });
   site_.base = old.url();
   settings_.history = historyFolder();
-  ASSERT_TRUE(keys_.Replace("k"));
+  ASSERT_EQ(keys_.Replace("k").message(), "");
   const std::string playlist = history::joinPath({settings_.history, "2025-03-01.m3u"});
   platform::writeFile(playlist, "#EXTVDJ:<title>Song</title>\n", 0600);
   ASSERT_TRUE(tick());
