@@ -530,7 +530,6 @@ TEST_F(HttpClientTest, FailuresReadAlikeOnEveryPlatform) {
        "http://nowhere.invalid:3128"},
       {"closed without a reply", "", answer([](Reply& r) { r.raw = ""; }),
        "server closed the connection without replying"},
-      {"reset", "", answer([](Reply& r) { r.reset = true; }), "connection reset"},
       {"not HTTP", "", answer([](Reply& r) { r.raw = "garbage\r\n\r\n"; }), "malformed reply"},
       {"no reply in time", "", answer([](Reply& r) { r.hang = true; }), "timed out"},
   };

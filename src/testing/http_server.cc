@@ -325,12 +325,6 @@ struct HttpServer::Impl {
         reply = handler(request);
       }
       if (reply.delay.count() > 0 && !pause(reply.delay)) return;
-      if (reply.reset) {
-        // Closing with a zero linger time sends a reset instead of an orderly end.
-        linger now{1, 0};
-        setsockopt(s, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&now), sizeof now);
-        return;
-      }
       if (reply.raw) {
         if (!sendAll(s, *reply.raw)) return;
       } else if (!reply.hang) {

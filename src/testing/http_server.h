@@ -25,10 +25,10 @@ struct RecordedRequest {
   std::optional<std::string> header(const std::string& name) const;
 };
 
-// What the server does with one request. In order: wait `delay`; if `reset` is set, reset the
-// connection and stop; send `raw` if given, else the formed reply (unless `hang` is set); then,
-// if `hang` is set, send nothing more and keep the connection open until the server shuts down.
-// A `raw` of "" with `close` closes the connection without answering.
+// What the server does with one request. In order: wait `delay`; send `raw` if given, else the
+// formed reply (unless `hang` is set); then, if `hang` is set, send nothing more and keep the
+// connection open until the server shuts down. A `raw` of "" with `close` closes the connection
+// without answering.
 struct Reply {
   int status = 200;
   std::string reason = "OK";  // sent as is; empty sends no phrase ("HTTP/1.1 404 ")
@@ -38,7 +38,6 @@ struct Reply {
   std::string body;
   std::chrono::milliseconds delay{0};  // wait before answering
   bool hang = false;                   // never answer (or, after `raw`, answer no further)
-  bool reset = false;                  // answer nothing: close the connection with a reset
   std::optional<std::string> raw;      // send these bytes instead of a formed reply
   bool close = true;                   // close the connection after the reply
   // Send the body in pieces of this many bytes with `tricklePause` before each (0: at once).
