@@ -534,6 +534,38 @@ TEST_F(LoopTest, BackToHistoryAfterLiveReadingPostsOnlyWhatComesAfter) {
   EXPECT_EQ(posted, (std::vector<std::string>{"Now playing: One", "Now playing: Three"}));
 }
 
+// The service moved to another address: the post follows it there, tracks and all. The new
+// address never had the key, so its 401 is a failure like any other and the key stays saved.
+TEST_F(LoopTest, APostFollowsAMovedServiceAndOnlyARefusalOfTheKeyForgetsIt) {
+  HttpServer old([this](const RecordedRequest&) {
+    Reply moved = Reply::with(301, "Moved Permanently");
+    moved.headers = {{"Location", service_.url() + "/api/now-playing"}};
+    return moved;
+  });
+  site_.base = old.url();
+  settings_.history = historyFolder();
+  ASSERT_EQ(keys_.Replace("k").message(), "");
+  const std::string playlist = history::joinPath({settings_.history, "2025-03-01.m3u"});
+  ASSERT_TRUE(tick());  // history reading, before VirtualDJ logs the play
+  platform::writeFile(playlist, "#EXTVDJ:<title>Song</title>\n", 0600);
+  ASSERT_TRUE(tick());
+  EXPECT_EQ(lines(), (std::vector<std::string>{"Reading VirtualDJ's history in " + settings_.history,
+                                               "Now playing: Song"}));
+  ASSERT_EQ(service_.bodies().size(), 1u);
+  EXPECT_NE(service_.bodies()[0].find("\"title\":\"Song\""), std::string::npos);
+  ASSERT_EQ(old.requests().size(), 1u);
+  EXPECT_EQ(old.requests()[0].body, service_.bodies()[0]);
+
+  service_.queue(401, "Unauthorized");
+  platform::writeFile(playlist, "#EXTVDJ:<title>Song</title>\n#EXTVDJ:<title>Next</title>\n", 0600);
+  EXPECT_TRUE(tick());
+  EXPECT_EQ(lines(), std::vector<std::string>{
+                         "Couldn't send (boothline said 401 Unauthorized). Will try again."});
+  EXPECT_EQ(keys_.Read(), "k");
+  ASSERT_TRUE(tick());
+  EXPECT_EQ(lines(), std::vector<std::string>{"Now playing: Next"});
+}
+
 TEST_F(LoopTest, TheInterruptEndsTheRunWithoutSendingWhatIsPending) {
   ScriptedEvents events({platform::LoopEvent::Tick, platform::LoopEvent::Interrupt,
                          platform::LoopEvent::Tick});

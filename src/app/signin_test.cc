@@ -109,6 +109,24 @@ TEST_F(SignInTest, TooManyRequestsCountsAsSignedIn) {
   EXPECT_EQ(output_, "");
 }
 
+// A 401 from a server that a redirect took the key away from says nothing about the key: the
+// sign-in tries again as after any other failure, and asks nothing.
+TEST_F(SignInTest, ARefusalFromAServerThatNeverHadTheKeyIsNoRefusedKey) {
+  HttpServer elsewhere([](const RecordedRequest&) { return Reply::with(401, "Unauthorized"); });
+  Reply moved = Reply::with(302, "Found");
+  moved.headers = {{"Location", elsewhere.url() + "/api/now-playing"}};
+  script_.push_back(moved);
+  auto got = signInWith("good-key", "");
+  ASSERT_TRUE(got);
+  EXPECT_EQ(service_.key, "good-key");
+  EXPECT_EQ(output_,
+            "[9:04 pm] Can't reach boothline (boothline said 401 Unauthorized). Trying again in 15 "
+            "seconds…\n");
+  EXPECT_EQ(keysSent(), std::vector<std::string>(2, "Bearer good-key"));
+  ASSERT_EQ(elsewhere.requests().size(), 1u);
+  EXPECT_FALSE(elsewhere.requests()[0].header("Authorization"));
+}
+
 TEST_F(SignInTest, TriesAgainEvery15SecondsWithTheSameKey) {
   Reply garbage;
   garbage.raw = "not http at all\r\n\r\n";
