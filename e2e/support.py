@@ -81,10 +81,10 @@ class FakeService(Standin):
 class FakeVirtualDj(Standin):
     """tools/fake_vdj.py, showing what the test writes into its state file."""
 
-    def __init__(self, source, state):
+    def __init__(self, source, state, args=()):
         self.state_file = tempfile.mktemp(prefix="bl-vdj-", suffix=".json")
         self.set(state)
-        super().__init__(source, "fake_vdj.py", ["--state", self.state_file])
+        super().__init__(source, "fake_vdj.py", ["--state", self.state_file] + list(args))
 
     def set(self, state):
         with open(self.state_file + ".new", "w") as f:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -22,6 +23,8 @@ class JsonOracle {
     if (input.substr(0, 3) == "\xEF\xBB\xBF") return;
     object_ = nlohmann::json::parse(input, nullptr, false);
   }
+
+  bool isObject() const { return object_.is_object(); }
 
   // The member named exactly `key`, when no other member's key matches it under case folding
   // (which of those would win is the lenient reader's own rule) and the input is an object.

@@ -1,11 +1,14 @@
-// The UTF-8 reader, the case layer and the JSON string writer on arbitrary bytes.
+// The UTF-8 reader, the case layer, the JSON string writer, the console's printable form and
+// Windows-1252 decoding on arbitrary bytes.
 
 #include <nlohmann/json.hpp>
 
 #include "check.h"
 #include "text/case.h"
 #include "text/json_writer.h"
+#include "text/printable.h"
 #include "text/utf8.h"
+#include "text/windows1252.h"
 
 namespace {
 
@@ -34,6 +37,34 @@ void checkReading(std::string_view in) {
     i += r.len;
   }
   require(allValid == fuzz::wellFormedUtf8(in), "the reader finds exactly the malformed bytes");
+  require(text::isValidUtf8(in) == allValid, "isValidUtf8 agrees with the reader");
+
+  const std::string latin = text::decodeWindows1252(in);
+  require(fuzz::wellFormedUtf8(latin), "Windows-1252 text decodes to valid UTF-8");
+  size_t chars = 0;
+  for (size_t i = 0; i < latin.size(); i += text::decodeRune(latin, i).len) ++chars;
+  require(chars == in.size(), "every Windows-1252 byte is one character");
+}
+
+bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+void checkPrintable(std::string_view in) {
+  const std::string out = text::printable(in);
+  require(fuzz::wellFormedUtf8(out), "printable text is valid UTF-8");
+  bool anyControl = false;
+  for (size_t i = 0; i < out.size();) {
+    const text::Rune r = text::decodeRune(out, i);
+    require(!isControl(r.cp), "printable text holds no control character");
+    i += r.len;
+  }
+  for (size_t i = 0; i < in.size();) {
+    const text::Rune r = text::decodeRune(in, i);
+    anyControl = anyControl || isControl(r.cp);
+    i += r.len;
+  }
+  if (!anyControl && fuzz::wellFormedUtf8(in)) {
+    require(out == in, "printable text without controls stays as it is");
+  }
 }
 
 void checkJsonString(std::string_view in) {
@@ -88,5 +119,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   checkReading(in);
   checkJsonString(in);
   checkCase(in);
+  checkPrintable(in);
   return 0;
 }

@@ -48,7 +48,9 @@ platform::Result<apiReply> site::call(const std::string& method,
   result.value = readReply(response.value.body);
 
   int status = response.value.status;
-  if (status == 401) {
+  if (status == 401 && response.value.sentAuthorization) {
+    // Only a server that was sent the key can refuse it; any other 401 is a failure like the
+    // rest below, tried again later.
     result.error = errBadKey;
   } else if (status < 300 || status == 429) {
     // Accepted.
