@@ -44,9 +44,10 @@ class LoopTest(unittest.TestCase):
         self.machine.close()
         self.service.stop()
 
-    def start(self, vdj_port):
+    def start(self, vdj_port, history=None, more=()):
         return self.machine.start(["-key", "good-key", "-site", self.service.url,
-                                   "-port", str(vdj_port), "-history", self.history])
+                                   "-port", str(vdj_port), "-history", history or self.history]
+                                  + list(more))
 
     def append_entry(self, title, artist, played):
         # The watcher's first poll, right after the mode line, takes a playlist that is already
@@ -106,6 +107,116 @@ class LoopTest(unittest.TestCase):
             self.assertRegex(program.out, STOPPED)
             self.assertEqual(len(self.service.posts()), before)
             self.assertEqual(program.err, b"")
+        finally:
+            program.kill()
+            vdj.stop()
+
+    def test_a_play_read_live_and_from_the_history_is_posted_once(self):
+        deck = {"loaded": True, "audible": True, "title": "One", "artist": "Ann"}
+        vdj = support.FakeVirtualDj(SOURCE, {"decks": {"1": deck}})
+        program = self.start(vdj.port)
+        try:
+            program.wait_for(LIVE, 30)
+            on_air = time.time()
+            program.wait_for(stamped("Now playing: One \u00b7 Ann"), 30)
+
+            # Network Control goes away. VirtualDJ logs One 45 s in, then Two, which live
+            # reading never saw: only Two goes out.
+            vdj.set({"silent": "closed"})
+            program.wait_for(stamped("Reading VirtualDJ's history in " + self.history), 15)
+            self.append_entry("One", "Ann", int(on_air))
+            self.append_entry("Two", "Bo", int(time.time()))
+            program.wait_for(stamped("Now playing: Two \u00b7 Bo"), 15)
+
+            # Back to live reading while Two plays on: it is not posted again.
+            vdj.set({"decks": {"1": dict(deck, title="Two", artist="Bo")}})
+            program.wait_for(LIVE, 15)
+            time.sleep(25)
+            program.interrupt()
+            self.assertEqual(program.finish(), 0)
+        finally:
+            program.kill()
+            vdj.stop()
+        titles = [[t["title"] for t in json.loads(body)["tracks"]]
+                  for body in self.service.posts()]
+        self.assertEqual(titles, [["One"], ["Two"]])
+        self.assertEqual(program.out.count(b"Now playing"), 2, program.out)
+
+    def test_a_mistyped_history_folder_is_said_and_followed_once_it_is_there(self):
+        vdj = support.FakeVirtualDj(SOURCE, {"silent": "closed"})
+        typo = os.path.join(self.machine.root, "VirtualDJ", "Histroy")
+        program = self.start(vdj.port, typo)
+        try:
+            program.wait_for(stamped("Can't find the folder given with -history: " + typo +
+                                     ". Check the name, or leave -history out and I'll look in "
+                                     "VirtualDJ's usual places."), 30)
+            os.makedirs(typo)
+            program.wait_for(stamped("Reading VirtualDJ's history in " + typo), 10)
+            program.interrupt()
+            self.assertEqual(program.finish(), 0)
+        finally:
+            program.kill()
+            vdj.stop()
+        self.assertNotIn(b"Is VirtualDJ installed", program.out)
+
+    def test_network_control_that_wants_a_password_is_said(self):
+        vdj = support.FakeVirtualDj(SOURCE, {}, ["--password", "s3cret"])
+        program = self.start(vdj.port)
+        try:
+            program.wait_for(stamped("VirtualDJ's Network Control wants a password. Start me with "
+                                     "-password and the password set in the plug-in."), 30)
+            program.wait_for(stamped("Reading VirtualDJ's history in " + self.history), 10)
+            time.sleep(4)  # one more tick says nothing again
+            program.interrupt()
+            self.assertEqual(program.finish(), 0)
+        finally:
+            program.kill()
+            vdj.stop()
+        self.assertEqual(program.out.count(b"wants a password"), 1, program.out)
+
+    def test_history_posts_each_entry_once_whatever_the_files_say(self):
+        now = time.time()
+
+        def write(name, text, modified):
+            path = os.path.join(self.history, name)
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+            os.utime(path, (modified, modified))
+
+        # A playlist from a machine whose clock runs a day ahead, an old one, and today's.
+        write("2025-03-02.m3u", "#EXTVDJ:<title>Ahead</title>\n", now + 86400)
+        write("2025-02-20.m3u", "#EXTVDJ:<title>Old</title>\n", now - 20 * 86400)
+        write("2025-03-01.m3u", "#EXTVDJ:<title>Before</title>\n", now - 600)
+        vdj = support.FakeVirtualDj(SOURCE, {"silent": "closed"})
+        program = self.start(vdj.port)
+        today = os.path.join(self.history, "2025-03-01.m3u")
+        try:
+            program.wait_for(stamped("Reading VirtualDJ's history in " + self.history), 30)
+            time.sleep(4)
+            played = int(time.time()) - 60
+            # VirtualDJ caught writing a line: nothing goes out cut short.
+            with open(today, "a", encoding="utf-8") as f:
+                f.write("#EXTVDJ:<lastplaytime>%d</lastplaytime><title>Half</title><artist>Some Ar"
+                        % played)
+            time.sleep(5)
+            self.assertEqual(self.service.posts(), [])
+            with open(today, "a", encoding="utf-8") as f:
+                f.write("tist</artist>\n")
+            program.wait_for(stamped("Now playing: Half \u00b7 Some Artist"), 15)
+
+            # An editor saves the old playlist: nothing of it goes out; today's is read on.
+            old = os.path.join(self.history, "2025-02-20.m3u")
+            os.utime(old, (time.time(), time.time()))
+            time.sleep(4)
+            with open(today, "a", encoding="utf-8") as f:
+                f.write("#EXTVDJ:<lastplaytime>%d</lastplaytime><title>Next</title>\n" % played)
+            program.wait_for(stamped("Now playing: Next"), 15)
+            self.assertEqual(self.service.posts(), [
+                b'{"tracks":[{"title":"Half","artist":"Some Artist","playedAt":"'
+                + local_text(played).encode() + b'"}]}',
+                b'{"tracks":[{"title":"Next","playedAt":"' + local_text(played).encode() + b'"}]}'])
+            program.interrupt()
+            self.assertEqual(program.finish(), 0)
         finally:
             program.kill()
             vdj.stop()

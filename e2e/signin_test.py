@@ -64,6 +64,12 @@ class SignInTest(unittest.TestCase):
                                        b'not a whole number\nUsage: boothline-now-playing'), err)
         self.assertIn(b"VirtualDJ Network Control port (default 8080)\n", err)
 
+        # The message quotes the command line; its control characters do not reach the terminal.
+        status, out, err = self.machine.run(["-port", "8\x1b]0;x\x07\x1b[2J"])
+        self.assertEqual((status, out), (2, b""))
+        self.assertTrue(err.startswith(b'invalid value "8\xef\xbf\xbd]0;x\xef\xbf\xbd'
+                                       b'\xef\xbf\xbd[2J" for option -port: '), err)
+
         status, out, err = self.machine.run(["-h"])
         self.assertEqual(status, 0)
         self.assertEqual(out, b"")
@@ -106,6 +112,16 @@ class SignInTest(unittest.TestCase):
         self.assertEqual((status, err), (0, b""))
         self.assertOutput(out, BANNER, STAMP, b"Connected to DJ Busy. Your page: p\n", ANY,
                           STOPPED)
+
+    def test_4b_names_from_the_service_do_not_drive_the_terminal(self):
+        self.service.script({"status": 200,
+                             "body": '{"name":"DJ\\u001b]0;x\\u0007Ann\\u009b2J",'
+                                     '"page":"p\\r\\nq"}'})
+        status, out, err = self.machine.sign_in([])
+        self.assertEqual((status, err), (0, b""))
+        self.assertOutput(out, BANNER, STAMP,
+                          b"Connected to DJ\xef\xbf\xbd]0;x\xef\xbf\xbdAnn\xef\xbf\xbd2J. "
+                          b"Your page: p\xef\xbf\xbd\xef\xbf\xbdq\n", ANY, STOPPED)
 
     def test_5_a_failing_service_gets_the_retry_line(self):
         self.service.script(500)

@@ -79,14 +79,12 @@ class FakeService(Standin):
 
 
 class FakeVirtualDj(Standin):
-    """tools/fake_vdj.py, showing what the test writes into its state file; with `record`, every
-    query is appended to that file (fake_vdj.py's --record)."""
+    """tools/fake_vdj.py, showing what the test writes into its state file."""
 
-    def __init__(self, source, state, record=None):
+    def __init__(self, source, state, args=()):
         self.state_file = tempfile.mktemp(prefix="bl-vdj-", suffix=".json")
         self.set(state)
-        args = ["--state", self.state_file] + (["--record", record] if record else [])
-        super().__init__(source, "fake_vdj.py", args)
+        super().__init__(source, "fake_vdj.py", ["--state", self.state_file] + list(args))
 
     def set(self, state):
         with open(self.state_file + ".new", "w") as f:

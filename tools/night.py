@@ -238,7 +238,7 @@ def run_night(plan, program, work, one_playlist):
 
     state = {"decks": {}, "silent": plan["stretches"][0]["mode"]}
     record = os.path.join(work, "vdj-record.jsonl")
-    vdj = support.FakeVirtualDj(SOURCE, state, record)
+    vdj = support.FakeVirtualDj(SOURCE, state, ["--record", record])
     service = support.FakeService(SOURCE, [KEY], "DJ Night", "https://boothline.example/night")
     machine = support.Machine(program, {"TZ": tz})
     time.sleep(max(0.0, start - sign_in - time.time()))

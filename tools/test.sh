@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs what is missing, builds both platforms and runs every test: Linux natively under
-# AddressSanitizer and UBSan, Windows under Wine.
+# AddressSanitizer and UBSan, Windows under Wine, a check that the release is reproducible, and
+# each fuzz target briefly.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/install.sh"
@@ -10,4 +11,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 status=0
 (cd "$root/build/linux-asan" && ctest --output-on-failure) || status=1
 (cd "$root/build/windows" && ctest --output-on-failure) || status=1
+"$root/tools/release_test.sh" || status=1
+# Each fuzz target a few seconds: one that no longer builds or crashes at once fails the run.
+"$root/tools/fuzz.sh" all 3 || status=1
 exit $status

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "platform/env.h"
+#include "platform/fake_clock.h"
 #include "platform/fs.h"
+#include "platform/local_time.h"
 
 namespace app {
 namespace {
@@ -59,7 +61,7 @@ class ConfigTest : public ::testing::Test {
   }
 
   bool storeWorks() {
-    bool works = keys_.Replace("probe") && keys_.Read() == "probe";
+    bool works = !keys_.Replace("probe") && keys_.Read() == "probe";
     keys_.Remove();
     return works;
   }
@@ -102,12 +104,47 @@ TEST_F(ConfigTest, SaveCreatesMissingFolders) {
             "{\n  \"key\": \"\",\n  \"site\": \"http://127.0.0.1:9\"\n}");
 }
 
-TEST_F(ConfigTest, SaveFailuresAreSilent) {
-  // The settings folder's place is taken by a file: nothing can be written, nothing is said.
+TEST_F(ConfigTest, SaveFailuresAreReportedWithTheCause) {
+  // The settings folder's place is taken by a file: nothing can be written.
   ASSERT_TRUE(platform::makeFolders(join(root_, "config"), 0700));
   ASSERT_TRUE(platform::writeFile(settingsFolder(), "x", 0600));
-  saveConfig(keys_, "", "https://boothline.app");
-  EXPECT_EQ(loadConfig(keys_).site, "");
+  SaveProblems problems = saveConfig(keys_, "", "https://boothline.app");
+  ASSERT_TRUE(problems.file);
+  EXPECT_EQ(problems.file.message().rfind("create \"" + settingsFile() + ".tmp-", 0), 0u)
+      << problems.file.message();
+  EXPECT_FALSE(problems.key);
+  EXPECT_EQ(loadConfig(keys_).value.site, "");
+}
+
+TEST_F(ConfigTest, SaveReplacesTheFileWhole) {
+  // An earlier file, longer than the new text.
+  writeSettings("{\n  \"key\": \"\",\n  \"site\": \"https://a-much-longer-address.example\"\n}");
+  if (!storeWorks()) GTEST_SKIP() << "no key store can be reached here";
+  SaveProblems problems = saveConfig(keys_, "k", "https://x");
+  EXPECT_FALSE(problems.file) << problems.file.message();
+  EXPECT_EQ(platform::readFile(settingsFile()), "{\n  \"key\": \"\",\n  \"site\": \"https://x\"\n}");
+  auto entries = platform::listFolder(settingsFolder());
+  ASSERT_TRUE(entries);
+  EXPECT_EQ(entries->size(), 1u) << "nothing is left beside the file";
+}
+
+TEST_F(ConfigTest, ReportsSayWhatWentWrongAndWhy) {
+  platform::FakeClock clock(platform::fromLocal(text::Civil{2025, 3, 1, 21, 5, 0, 0}));
+  std::string out;
+  Console console(clock, [&out](std::string_view s) { out += s; });
+  reportLoad(console, platform::Error());
+  reportSave(console, SaveProblems{});
+  EXPECT_EQ(out, "") << "nothing to say when all went well";
+
+  reportLoad(console, platform::Error("read \"f\": not a JSON object"));
+  reportSave(console, SaveProblems{platform::Error("Secret Service: no answer"),
+                                   platform::Error("create \"f.tmp-1\": disk full")});
+  EXPECT_EQ(out,
+            "[9:05 pm] Couldn't read your settings (read \"f\": not a JSON object). Going on "
+            "without them.\n"
+            "[9:05 pm] Couldn't keep your key (Secret Service: no answer). I'll ask for it next "
+            "time.\n"
+            "[9:05 pm] Couldn't save your settings (create \"f.tmp-1\": disk full).\n");
 }
 
 TEST_F(ConfigTest, LoadReadsTheFileLeniently) {
@@ -115,6 +152,7 @@ TEST_F(ConfigTest, LoadReadsTheFileLeniently) {
     const char* name;
     std::string file;
     std::string key, site;
+    bool unreadable = false;  // not one JSON object: said so, with the file's path
   };
   const std::vector<Case> cases = {
       {"both members", R"({"key":"k","site":"https://x"})", "k", "https://x"},
@@ -124,35 +162,45 @@ TEST_F(ConfigTest, LoadReadsTheFileLeniently) {
       {"escapes", R"({"site":"\u003cx\u003e \u00e9 \ud83c\udfa7"})", "",
        "<x> \xC3\xA9 \xF0\x9F\x8E\xA7"},
       {"names in other cases", R"({"Key":"k","SITE":"s"})", "k", "s"},
+      {"values no field takes cost only their own member",
+       R"({"n":1e999,"key":"k","m":"\udc00","site":"https://x","big":-1e400})", "k", "https://x"},
+      {"a lone surrogate in a member read", R"({"site":"https://x/\ud83c"})", "",
+       "https://x/\xEF\xBF\xBD"},
       {"the last of two wins", R"({"site":"a","Site":"b","key":"1","key":"2"})", "2", "b"},
       {"a number key is skipped", R"({"key":5,"site":"s"})", "", "s"},
       {"other kinds skipped", R"({"key":true,"site":["s"]})", "", ""},
       {"null leaves it empty", R"({"key":null,"site":"s"})", "", "s"},
       {"other members ignored", R"({"other":{"site":"no"},"site":"s","n":[1,2]})", "", "s"},
-      {"byte-order mark", "\xEF\xBB\xBF{\"key\":\"k\",\"site\":\"s\"}", "", ""},
-      {"text after the object", R"({"key":"k","site":"s"} x)", "", ""},
-      {"two objects", R"({"site":"s"}{"site":"t"})", "", ""},
-      {"cut short after a good member", R"({"key":"k","site":"s",)", "", ""},
-      {"not an object", R"(["k","s"])", "", ""},
-      {"a string", R"("s")", "", ""},
-      {"empty file", "", "", ""},
+      {"byte-order mark", "\xEF\xBB\xBF{\"key\":\"k\",\"site\":\"s\"}", "", "", true},
+      {"text after the object", R"({"key":"k","site":"s"} x)", "", "", true},
+      {"two objects", R"({"site":"s"}{"site":"t"})", "", "", true},
+      {"cut short after a good member", R"({"key":"k","site":"s",)", "", "", true},
+      {"not an object", R"(["k","s"])", "", "", true},
+      {"a string", R"("s")", "", "", true},
+      {"empty file", "", "", "", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     writeSettings(c.file);
-    SavedSettings got = loadConfig(keys_);
-    EXPECT_EQ(got.key, c.key);
-    EXPECT_EQ(got.site, c.site);
+    platform::Result<SavedSettings> got = loadConfig(keys_);
+    EXPECT_EQ(got.value.key, c.key);
+    EXPECT_EQ(got.value.site, c.site);
+    EXPECT_EQ(got.error.message(),
+              c.unreadable ? "read \"" + settingsFile() + "\": not a JSON object" : "");
   }
 }
 
 TEST_F(ConfigTest, LoadWithoutAFile) {
-  SavedSettings got = loadConfig(keys_);
-  EXPECT_EQ(got.key, "");
-  EXPECT_EQ(got.site, "");
+  platform::Result<SavedSettings> got = loadConfig(keys_);
+  EXPECT_EQ(got.value.key, "");
+  EXPECT_EQ(got.value.site, "");
+  EXPECT_FALSE(got.error) << "no file yet is no fault";
   ASSERT_TRUE(platform::makeFolders(settingsFile(), 0700));  // a folder where the file should be
   got = loadConfig(keys_);
-  EXPECT_EQ(got.site, "");
+  EXPECT_EQ(got.value.site, "");
+  ASSERT_TRUE(got.error);
+  EXPECT_NE(got.error.message().find("\"" + settingsFile() + "\": "), std::string::npos)
+      << got.error.message();
 }
 
 TEST_F(ConfigTest, TheKeyLivesInTheKeyStore) {
@@ -160,22 +208,24 @@ TEST_F(ConfigTest, TheKeyLivesInTheKeyStore) {
 
   // A key kept in an older file is read, and moves to the key store at the next save.
   writeSettings(R"({"key":"file-key","site":"https://x"})");
-  EXPECT_EQ(loadConfig(keys_).key, "file-key");
-  saveConfig(keys_, "file-key", "https://x");
+  EXPECT_EQ(loadConfig(keys_).value.key, "file-key");
+  SaveProblems problems = saveConfig(keys_, "file-key", "https://x");
+  EXPECT_FALSE(problems.key);
+  EXPECT_FALSE(problems.file);
   EXPECT_EQ(keys_.Read(), "file-key");
   EXPECT_EQ(platform::readFile(settingsFile()), "{\n  \"key\": \"\",\n  \"site\": \"https://x\"\n}");
-  SavedSettings got = loadConfig(keys_);
+  SavedSettings got = loadConfig(keys_).value;
   EXPECT_EQ(got.key, "file-key");
   EXPECT_EQ(got.site, "https://x");
 
   // The store's entry wins over a key in the file.
   writeSettings(R"({"key":"other","site":"https://x"})");
-  EXPECT_EQ(loadConfig(keys_).key, "file-key");
+  EXPECT_EQ(loadConfig(keys_).value.key, "file-key");
 
   // Saving an empty key (the service refused it) removes the entry.
   saveConfig(keys_, "", "https://x");
   EXPECT_EQ(keys_.Read(), "");
-  got = loadConfig(keys_);
+  got = loadConfig(keys_).value;
   EXPECT_EQ(got.key, "");
   EXPECT_EQ(got.site, "https://x");
 }

@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "platform/console.h"
+#include "platform/console_mode.h"
 #include "platform/local_time.h"
+#include "text/printable.h"
 #include "text/space.h"
 
 namespace app {
@@ -34,7 +36,7 @@ std::string fillMessage(std::string_view format, std::initializer_list<MessageAr
         continue;
       }
       if ((verb == 's' || verb == 'd' || verb == 'v') && next != args.end()) {
-        out += next->text();
+        out += text::printable(next->text());
         ++next;
         ++i;
         continue;
@@ -45,7 +47,7 @@ std::string fillMessage(std::string_view format, std::initializer_list<MessageAr
   return out;
 }
 
-LineReader::LineReader() : LineReader(&platform::readIn) {}
+LineReader::LineReader() : LineReader(&platform::readIn) { standardInput_ = true; }
 
 LineReader::LineReader(Source source) : source_(std::move(source)) {}
 
@@ -58,7 +60,8 @@ std::optional<std::string> LineReader::ReadLine() {
       const char* stop = buffer_.data() + end_;
       const char* feed = std::find(begin, stop, '\n');
       const char* take = feed == stop ? stop : feed + 1;
-      line.append(begin, take);
+      const std::size_t room = kLongestLine - line.size();
+      line.append(begin, std::min(static_cast<std::size_t>(take - begin), room));
       any = true;
       start_ += static_cast<std::size_t>(take - begin);
       if (feed != stop) return line;
@@ -100,6 +103,14 @@ std::optional<std::string> Console::ask(LineReader& in, std::string_view prompt)
   std::optional<std::string> line = in.ReadLine();
   if (!line) return std::nullopt;
   return std::string(text::trimSpace(*line));
+}
+
+std::optional<std::string> Console::askHidden(LineReader& in, std::string_view prompt) {
+  platform::HiddenTyping hidden(in.readsStandardInput());
+  std::optional<std::string> answer = ask(in, prompt);
+  // The line feed typed was not shown. At the end of input the caller ends the line itself.
+  if (hidden.active() && answer) out_("\n");
+  return answer;
 }
 
 }  // namespace app

@@ -37,7 +37,9 @@ class MessageArg {
 };
 
 // The format with %s (a text), %d (a number) and %v (an error's message) filled by the arguments
-// in order; "%%" is a percent sign. A placeholder without an argument stays as written.
+// in order; "%%" is a percent sign. A placeholder without an argument stays as written. The
+// arguments come from outside (titles, names, error causes, paths), so their control
+// characters show as U+FFFD (text::printable); the format itself is the program's own.
 std::string fillMessage(std::string_view format, std::initializer_list<MessageArg> args);
 
 // Reads standard input (or any source of bytes) a line at a time through one buffer of 4096 bytes.
@@ -47,17 +49,24 @@ class LineReader {
   // Fills the buffer with up to `size` bytes; 0 means the input has ended.
   using Source = std::function<std::size_t(char* buffer, std::size_t size)>;
   static constexpr std::size_t kBufferSize = 4096;
+  // A line is read to its end however long it is, but only this much of it is kept, so that
+  // endless input cannot take all memory.
+  static constexpr std::size_t kLongestLine = kBufferSize;
 
   // Reads the process's standard input.
   LineReader();
   explicit LineReader(Source source);
 
-  // The next line, line feed included, however long; at the end of input whatever is left.
-  // Nothing once the input has ended and not one byte was left.
+  // The next line, line feed included (its first kLongestLine bytes when longer); at the end of
+  // input whatever is left. Nothing once the input has ended and not one byte was left.
   std::optional<std::string> ReadLine();
+
+  // Whether this reads the process's standard input, whose typing can be hidden.
+  bool readsStandardInput() const { return standardInput_; }
 
  private:
   Source source_;
+  bool standardInput_ = false;
   std::array<char, kBufferSize> buffer_{};
   std::size_t start_ = 0;
   std::size_t end_ = 0;
@@ -88,6 +97,10 @@ class Console {
   // it removed. An empty line gives an empty answer; nothing means the input has ended with
   // nothing read, so no answer will ever come.
   std::optional<std::string> ask(LineReader& in, std::string_view prompt);
+
+  // As ask, for a secret: where `in` reads a terminal or console, what is typed is not shown,
+  // and the line is ended after an answer so that the next line starts cleanly.
+  std::optional<std::string> askHidden(LineReader& in, std::string_view prompt);
 
  private:
   platform::Clock& clock_;

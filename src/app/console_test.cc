@@ -72,6 +72,27 @@ TEST(ConsoleTest, SayWritesOneTimeStampedLine) {
                                       "[12:05 am] Stopped.\n", "\n", "That key didn't work.\n"}));
 }
 
+// Titles, names, paths and error causes come from outside: none of their control characters
+// reaches the terminal, while the program's own format is written as it stands.
+TEST(ConsoleTest, OutsideTextNeverDrivesTheTerminal) {
+  platform::FakeClock clock(platform::fromLocal(text::Civil{2025, 3, 1, 21, 5, 30, 0}));
+  Recorder out;
+  Console console(clock, out.sink());
+  const std::string F = "\xEF\xBF\xBD";
+  console.say("Now playing: %s \xC2\xB7 %s", "Hit\x1B]0;x\x07", "A\xC2\x9B" "2J\tB");
+  console.say("Connected to %s. Your page: %s", "DJ\r\nAnn\x7F", "https://b/\x1B[2J");
+  console.say("Couldn't send (%v). Will try again.",
+              platform::Error("boothline said 503 \x1B[31mDown"));
+  console.say("Reading VirtualDJ's history in %s", "/home/a\nb\x9B" "c");
+  EXPECT_EQ(out.writes,
+            (std::vector<std::string>{
+                "[9:05 pm] Now playing: Hit" + F + "]0;x" + F + " \xC2\xB7 A" + F + "2J" + F + "B\n",
+                "[9:05 pm] Connected to DJ" + F + F + "Ann" + F + ". Your page: https://b/" + F +
+                    "[2J\n",
+                "[9:05 pm] Couldn't send (boothline said 503 " + F + "[31mDown). Will try again.\n",
+                "[9:05 pm] Reading VirtualDJ's history in /home/a" + F + "b" + F + "c\n"}));
+}
+
 // Delivers the pieces one read at a time (a piece longer than the buffer over several reads)
 // and records the buffer sizes it was offered.
 struct PieceSource {
@@ -111,7 +132,10 @@ TEST(ConsoleTest, LineReaderSplitsLinesAcrossReads) {
       {"an empty line", {"\n"}, {"\n"}},
       {"two lines in one read", {"a\r\nb\n"}, {"a\r\n", "b\n"}},
       {"a line over several reads", {"ab", "c", "d\ne", "f\n"}, {"abcd\n", "ef\n"}},
-      {"a line longer than the buffer", {longLine + "next\n"}, {longLine, "next\n"}},
+      {"a line longer than the buffer: read to its end, its first 4096 bytes kept",
+       {longLine + "next\n"}, {std::string(4096, 'k'), "next\n"}},
+      {"a long line over several reads", {std::string(3000, 'a'), std::string(3000, 'b') + "\nc\n"},
+       {std::string(3000, 'a') + std::string(1096, 'b'), "c\n"}},
       {"a line ending exactly at the buffer", {std::string(4095, 'x') + "\n" + "y\n"},
        {std::string(4095, 'x') + "\n", "y\n"}},
   };
@@ -138,7 +162,7 @@ TEST(ConsoleTest, AskWritesThePromptAndTrimsTheAnswer) {
   EXPECT_EQ(console.ask(reader, "Key: "), "") << "an empty line is an empty answer";
   EXPECT_EQ(console.ask(reader, "Key: "), "");
   EXPECT_EQ(console.ask(reader, "Key: "), "key-2");
-  EXPECT_EQ(console.ask(reader, "Key: "), std::string(5000, 'k'));
+  EXPECT_EQ(console.ask(reader, "Key: "), std::string(4096, 'k')) << "the longest line kept";
   EXPECT_EQ(console.ask(reader, "Key: "), "last") << "the end of input ends the last answer";
   EXPECT_EQ(console.ask(reader, "Key: "), std::nullopt) << "then nothing more can come";
   EXPECT_EQ(out.writes, std::vector<std::string>(7, "Key: "));

@@ -33,7 +33,9 @@ void PollLoop::Run(platform::LoopEvents& events) {
 bool PollLoop::Tick() {
   std::vector<history::Track> fresh;
   history::TrackList upNext;
-  if (network_.Available()) {
+  const bool live = network_.Available();
+  notePassword(live);
+  if (live) {
     readLive(fresh, upNext);
   } else if (!readHistory(fresh)) {
     return true;
@@ -41,6 +43,7 @@ bool PollLoop::Tick() {
 
   for (history::Track& track : fresh) {
     if (track.PlayedAt.isZero()) track.PlayedAt = clock_.Now();
+    if (!plays_.Take(live ? Source::Live : Source::History, track)) continue;
     unsent_.push_back(std::move(track));
   }
   if (unsent_.size() > kMaxUnsent) {
@@ -54,11 +57,11 @@ bool PollLoop::Tick() {
 
 bool PollLoop::readHistory(std::vector<history::Track>& fresh) {
   if (history_.folder.empty()) history_.folder = history::findHistoryFolder(settings_.history);
-  if (history_.folder.empty()) {
+  if (const std::string trouble = folderTrouble(); !trouble.empty()) {
+    history_.Begin();  // a History folder that appears later is read from its start
     text::Time now = clock_.Now();
     if (now - lastFolderWarning_ > 60s) {
-      console_.say("Can't find VirtualDJ's History folder yet. Is VirtualDJ installed on this "
-                   "computer?");
+      console_.say("%s", trouble);
       lastFolderWarning_ = now;
     }
     return false;
@@ -69,10 +72,53 @@ bool PollLoop::readHistory(std::vector<history::Track>& fresh) {
       console_.say("VirtualDJ's history is turned off. In VirtualDJ: Settings \xE2\x86\x92 "
                    "Options, search writeHistory, set it to Yes.");
     }
+    // What VirtualDJ logged while live reading ran is the live reading's.
+    if (mode_ == Mode::Network) history_.SkipToEnd();
     mode_ = Mode::History;
   }
   fresh = history_.Poll();
   return true;
+}
+
+std::string PollLoop::folderTrouble() const {
+  if (history_.folder.empty()) {
+    return "Can't find VirtualDJ's History folder yet. Is VirtualDJ installed on this computer?";
+  }
+  if (settings_.history.empty()) return "";  // found in VirtualDJ's own places
+  // A folder given with -history is looked at every tick, so that it is followed once it is
+  // there.
+  switch (history::folderTrouble(settings_.history)) {
+    case history::FolderTrouble::None:
+      return "";
+    case history::FolderTrouble::NotAFolder:
+      return fillMessage("The -history option names a file, not a folder: %s. Give it "
+                         "VirtualDJ's History folder.", {settings_.history});
+    case history::FolderTrouble::Missing:
+      break;
+  }
+  // Windows reads -history "C:\VDJ\History\" as C:\VDJ\History" and the options after it.
+  if (settings_.history.find('"') != std::string::npos) {
+    return fillMessage("The folder given with -history holds a quote mark: %s. Leave out the "
+                       "backslash before the closing quote: -history \"C:\\VirtualDJ\\History\", "
+                       "not -history \"C:\\VirtualDJ\\History\\\".", {settings_.history});
+  }
+  return fillMessage("Can't find the folder given with -history: %s. Check the name, or leave "
+                     "-history out and I'll look in VirtualDJ's usual places.",
+                     {settings_.history});
+}
+
+void PollLoop::notePassword(bool live) {
+  if (live) passwordSaid_ = false;
+  // Any other failure (not running, hanging) tells nothing about the password.
+  if (live || passwordSaid_ || network_.lastStatus != 401) return;
+  passwordSaid_ = true;
+  if (settings_.password.empty()) {
+    console_.say("VirtualDJ's Network Control wants a password. Start me with -password and the "
+                 "password set in the plug-in.");
+  } else {
+    console_.say("VirtualDJ's Network Control refused the password. Start me with -password and "
+                 "the password set in the plug-in.");
+  }
 }
 
 void PollLoop::readLive(std::vector<history::Track>& fresh, history::TrackList& upNext) {
@@ -92,7 +138,7 @@ bool PollLoop::send() {
   if (reply.error == errBadKey) {
     console_.say("Your key stopped working. It may have been replaced on your dashboard. "
                  "Restart me and paste the new one.");
-    saveConfig(keys_, "", site_.base);
+    reportSave(console_, saveConfig(keys_, "", site_.base));
     return false;
   }
   if (reply.error) {

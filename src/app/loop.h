@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/console.h"
+#include "app/recent_plays.h"
 #include "app/site.h"
 #include "history/history_watcher.h"
 #include "history/track.h"
@@ -30,6 +31,17 @@ struct LoopSettings {
 // The poll-and-send loop: every tick it reads VirtualDJ live over Network Control or, when that
 // is silent, from its History folder, and posts what is new to the service. It owns the two
 // watchers and what the service has not yet taken; it runs on the program's one thread.
+//
+// One play is posted once, whichever source read it: a track that one source hands on is
+// dropped when the other source handed on the same track (`same`) with a play time no more
+// than 3 minutes apart, or as the newest play of all within 20 minutes. So a track confirmed
+// live and logged in the history 45 s later goes out once, however often Network Control comes
+// and goes; a track played again later, after another, is a new play. The last 50 plays are
+// remembered (RecentPlays). When history reading resumes after live reading, what VirtualDJ
+// logged meanwhile counts as the live reading's and is skipped (HistoryWatcher::SkipToEnd).
+//
+// When Network Control answers 401, it wants a password that was not given or refused the one
+// given: the loop says so once each time this starts, and reads the history meanwhile.
 class PollLoop {
  public:
   PollLoop(site& service, const LoopSettings& settings, platform::Clock& clock, Console& console,
@@ -50,8 +62,12 @@ class PollLoop {
   const history::TrackList& pendingUpNext() const { return pendingUpNext_; }
 
  private:
-  // Reads history; false when no History folder is known yet (the tick then ends).
+  // Reads history; false when no History folder can be read yet (the tick then ends).
   bool readHistory(std::vector<history::Track>& fresh);
+  // The line that says why the History folder cannot be read; empty when it can.
+  std::string folderTrouble() const;
+  // Says once that Network Control wants a password, after a tick's "get_clock".
+  void notePassword(bool live);
   void readLive(std::vector<history::Track>& fresh, history::TrackList& upNext);
   // Posts what is pending; false when the key was refused.
   bool send();
@@ -65,6 +81,8 @@ class PollLoop {
   history::HistoryWatcher history_;
   Mode mode_ = Mode::None;
   text::Time lastFolderWarning_;  // the zero time: never warned
+  bool passwordSaid_ = false;     // that Network Control wants a password, since it last let us in
+  RecentPlays plays_;
   std::vector<history::Track> unsent_;
   history::TrackList pendingUpNext_;
 };

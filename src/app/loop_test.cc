@@ -90,7 +90,8 @@ class LoopTest : public ::testing::Test {
         client_(kServiceTimeout),
         site_(service_.url(), "k", client_) {
     // Private folders: no VirtualDJ anywhere, and settings written into the test's folder.
-    for (const char* name : {"HOME", "USERPROFILE", "LOCALAPPDATA", "XDG_CONFIG_HOME", "AppData"}) {
+    for (const char* name : {"HOME", "USERPROFILE", "LOCALAPPDATA", "XDG_CONFIG_HOME", "AppData",
+                             "XDG_DOCUMENTS_DIR"}) {
       saved_.emplace_back(name, platform::getEnv(name));
       platform::setEnv(name, home_.path());
     }
@@ -132,8 +133,32 @@ class LoopTest : public ::testing::Test {
     return folder;
   }
 
+  // Appends an entry to today's playlist in the History folder, as VirtualDJ logs a play.
+  void logPlay(const std::string& title, const std::string& artist, text::Time played) {
+    playlist_ += "#EXTVDJ:<lastplaytime>" + std::to_string(played.sec) + "</lastplaytime><artist>" +
+                 artist + "</artist><title>" + title + "</title>\n";
+    const std::string file = history::joinPath({settings_.history, "2025-03-01.m3u"});
+    ASSERT_TRUE(platform::writeFile(file, playlist_, 0600));
+    TestFolder::setModified(file, clock_.Now());  // VirtualDJ writes it now, by the test's clock
+  }
+
+  // The titles of the tracks in each post.
+  std::vector<std::vector<std::string>> postedTitles() const {
+    std::vector<std::vector<std::string>> posts;
+    for (const std::string& body : service_.bodies()) {
+      posts.emplace_back();
+      for (size_t at = body.find("\"title\":\""); at != std::string::npos;
+           at = body.find("\"title\":\"", at + 1)) {
+        size_t start = at + 9;
+        posts.back().push_back(body.substr(start, body.find('"', start) - start));
+      }
+    }
+    return posts;
+  }
+
   platform::FakeClock clock_;
   std::string out_;
+  std::string playlist_;
   Console console_;
   platform::KeyStore keys_;
   FakeService service_;
@@ -163,6 +188,23 @@ TEST_F(LoopTest, LiveTrackIsPostedTwentySecondsAfterItWentOnAir) {
   EXPECT_EQ(lines(), std::vector<std::string>{"Now playing: Caf\xC3\xA9 <Live> \xC2\xB7 \xC3\x89lodie"});
   ASSERT_TRUE(tick());
   EXPECT_EQ(service_.bodies().size(), 1u);  // nothing new: nothing sent
+}
+
+// The service gets a title's exact text; the console shows its control characters as U+FFFD.
+TEST_F(LoopTest, ControlCharactersInATitleReachTheServiceButNotTheTerminal) {
+  network::FakeVirtualDj vdj;
+  settings_.port = vdj.port();
+  vdj.setDeck(1, {true, true, "Hit\x1B]0;x\x07", "Ann\xC2\x9B" "2J"});
+  ASSERT_TRUE(tick());
+  text::Time firstSeen = clock_.Now();
+  for (int i = 0; i < 7; ++i) ASSERT_TRUE(tick());
+  ASSERT_EQ(service_.bodies().size(), 1u);
+  EXPECT_EQ(service_.bodies()[0],
+            "{\"tracks\":[{\"title\":\"Hit\\u001b]0;x\\u0007\",\"artist\":\"Ann\xC2\x9B" "2J\","
+            "\"playedAt\":\"" + timeText(firstSeen) + "\"}]}");
+  const std::vector<std::string> printed = lines();
+  ASSERT_EQ(printed.size(), 2u);
+  EXPECT_EQ(printed[1], "Now playing: Hit\xEF\xBF\xBD]0;x\xEF\xBF\xBD \xC2\xB7 Ann\xEF\xBF\xBD" "2J");
 }
 
 TEST_F(LoopTest, UpNextIsSentBesideNullTracks) {
@@ -280,12 +322,180 @@ TEST_F(LoopTest, WithoutAHistoryFolderItWarnsOnceAMinuteAndPostsNothing) {
                                               "show up about 20 seconds after they go on air."});
 }
 
+using Posts = std::vector<std::vector<std::string>>;
+
+TEST_F(LoopTest, APlayReadLiveAndThenFromTheHistoryIsPostedOnce) {
+  network::FakeVirtualDj vdj;
+  settings_.port = vdj.port();
+  settings_.history = historyFolder();
+  vdj.setDeck(1, {true, true, "One", "A"});
+  ASSERT_TRUE(tick());
+  const text::Time onAir = clock_.Now();
+  for (int i = 0; i < 7; ++i) ASSERT_TRUE(tick());  // confirmed and posted at 21 s
+  ASSERT_EQ(postedTitles(), (Posts{{"One"}}));
+
+  // Network Control goes away; VirtualDJ logs the play 45 s in, and then a play that live
+  // reading never saw.
+  vdj.setDown(true);
+  ASSERT_TRUE(tick());
+  logPlay("one", "a", onAir + 2s);
+  logPlay("Two", "B", onAir + 100s);
+  ASSERT_TRUE(tick());
+  EXPECT_EQ(postedTitles(), (Posts{{"One"}, {"Two"}}));
+  lines();
+
+  // Network Control comes back with Two still on air: it is not posted again.
+  vdj.setDown(false);
+  vdj.setDeck(1, {true, true, "Two", "B"});
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(tick());
+  EXPECT_EQ(postedTitles(), (Posts{{"One"}, {"Two"}}));
+
+  // One played again minutes later is a new play, again posted once although both read it.
+  clock_.Advance(5min);
+  vdj.setDeck(1, {true, true, "One", "A"});
+  ASSERT_TRUE(tick());
+  const text::Time again = clock_.Now();
+  for (int i = 0; i < 7; ++i) ASSERT_TRUE(tick());
+  vdj.setDown(true);
+  ASSERT_TRUE(tick());
+  logPlay("One", "A", again);
+  ASSERT_TRUE(tick());
+  EXPECT_EQ(postedTitles(), (Posts{{"One"}, {"Two"}, {"One"}}));
+}
+
+TEST_F(LoopTest, APlayReadFromTheHistoryAndThenLiveIsPostedOnce) {
+  network::FakeVirtualDj vdj;
+  settings_.port = vdj.port();
+  settings_.history = historyFolder();
+  vdj.setDown(true);
+  ASSERT_TRUE(tick());
+  logPlay("Song", "Ann", clock_.Now() + -45s);  // started 45 s ago, logged now
+  ASSERT_TRUE(tick());
+  ASSERT_EQ(postedTitles(), (Posts{{"Song"}}));
+
+  // Network Control answers again while the song goes on: live reading confirms it 20 s later,
+  // and drops it.
+  vdj.setDown(false);
+  vdj.setDeck(2, {true, true, "Song", "Ann"});
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(tick());
+  EXPECT_EQ(loop().mode(), PollLoop::Mode::Network);
+  EXPECT_EQ(postedTitles(), (Posts{{"Song"}}));
+  EXPECT_TRUE(loop().unsent().empty());
+}
+
+TEST_F(LoopTest, SaysWhatIsWrongWithTheHistoryOption) {
+  const std::string history = historyFolder();
+  const std::string typo = home_.at("VirtualDJ/Histroy");
+  const std::string sep(1, platform::pathSeparator());
+  ASSERT_TRUE(platform::writeFile(home_.at("VirtualDJ/file.m3u"), "", 0600));
+  ASSERT_TRUE(platform::writeFile(home_.at("VirtualDJ/settings.xml"),
+                                  "<writeHistory>no</writeHistory>", 0600));
+  const std::string turnedOff = "VirtualDJ's history is turned off. In VirtualDJ: Settings "
+                                "\xE2\x86\x92 Options, search writeHistory, set it to Yes.";
+  const struct {
+    const char* name;
+    std::string given;
+    std::vector<std::string> said;
+  } cases[] = {
+      {"missing", typo,
+       {"Can't find the folder given with -history: " + typo + ". Check the name, or leave "
+        "-history out and I'll look in VirtualDJ's usual places."}},
+      {"a file", home_.at("VirtualDJ/file.m3u"),
+       {"The -history option names a file, not a folder: " + home_.at("VirtualDJ/file.m3u") +
+        ". Give it VirtualDJ's History folder."}},
+      // What Windows hands over for -history "...\History\" -port 80.
+      {"a quote mark", history + "\" -port 80",
+       {"The folder given with -history holds a quote mark: " + history + "\" -port 80. Leave "
+        "out the backslash before the closing quote: -history \"C:\\VirtualDJ\\History\", "
+        "not -history \"C:\\VirtualDJ\\History\\\"."}},
+      {"a separator at the end", history + sep,
+       {"Reading VirtualDJ's history in " + history + sep, turnedOff}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings_.history = c.given;
+    loop_.reset();
+    lines();
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(lines(), c.said);
+  }
+}
+
+TEST_F(LoopTest, AMissingHistoryOptionFolderIsSaidOnceAMinuteAndFollowedOnceItIsThere) {
+  settings_.history = home_.at("VirtualDJ/History");
+  ASSERT_TRUE(tick());
+  const std::vector<std::string> missing = lines();
+  ASSERT_EQ(missing.size(), 1u);
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(tick());  // 60 s: not more than 60
+  EXPECT_TRUE(lines().empty());
+  ASSERT_TRUE(tick());
+  EXPECT_EQ(lines(), missing);
+
+  historyFolder();
+  logPlay("Song", "", clock_.Now());
+  ASSERT_TRUE(tick());
+  EXPECT_EQ(lines(), (std::vector<std::string>{"Reading VirtualDJ's history in " +
+                                                   settings_.history,
+                                               "Now playing: Song"}));
+}
+
+TEST_F(LoopTest, SaysOnceThatNetworkControlWantsAPassword) {
+  const std::string wanted = "VirtualDJ's Network Control wants a password. Start me with "
+                             "-password and the password set in the plug-in.";
+  const std::string refused = "VirtualDJ's Network Control refused the password. Start me with "
+                              "-password and the password set in the plug-in.";
+  const std::string live = "Reading VirtualDJ live (Network Control). Tracks show up about 20 "
+                           "seconds after they go on air.";
+  network::FakeVirtualDj vdj;
+  vdj.setPassword("s3cret");
+  settings_.port = vdj.port();
+  settings_.history = historyFolder();
+  const std::string reading = "Reading VirtualDJ's history in " + settings_.history;
+  const struct {
+    const char* name;
+    const char* password;
+    std::vector<std::string> said;
+  } cases[] = {
+      {"none given", "", {wanted, reading}},
+      {"a wrong one", "secret", {refused, reading}},
+      {"the right one", "s3cret", {live}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings_.password = c.password;
+    loop_.reset();
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(lines(), c.said);
+    ASSERT_TRUE(tick());
+    EXPECT_TRUE(lines().empty());
+  }
+
+  // Without a password: said again only after Network Control let the loop in meanwhile.
+  settings_.password = "";
+  loop_.reset();
+  ASSERT_TRUE(tick());
+  EXPECT_EQ(lines(), (std::vector<std::string>{wanted, reading}));
+  vdj.setDown(true);  // gone and back: nothing new learnt
+  vdj.setPassword("");
+  ASSERT_TRUE(tick());
+  vdj.setPassword("s3cret");
+  ASSERT_TRUE(tick());
+  EXPECT_TRUE(lines().empty());
+  vdj.setDown(false);
+  vdj.setPassword("");  // the DJ takes the password out of the plug-in
+  ASSERT_TRUE(tick());
+  EXPECT_EQ(lines(), std::vector<std::string>{live});
+  vdj.setPassword("s3cret");  // and sets one again
+  ASSERT_TRUE(tick());
+  EXPECT_EQ(lines(), (std::vector<std::string>{wanted, reading}));
+}
+
 TEST_F(LoopTest, ARefusedKeyEndsTheRunAndForgetsTheKey) {
   settings_.history = historyFolder();
-  ASSERT_TRUE(keys_.Replace("k"));
+  ASSERT_EQ(keys_.Replace("k").message(), "");
   platform::writeFile(history::joinPath({settings_.history, "2025-03-01.m3u"}),
                       "#EXTVDJ:<title>Song</title>\n", 0600);
-  ASSERT_TRUE(tick());  // the playlist is newer than the first poll: its entry is new
+  ASSERT_TRUE(tick());  // there at the first poll: its entry counts as handled
   lines();
   service_.queue(401, "Unauthorized");
   platform::writeFile(history::joinPath({settings_.history, "2025-03-01.m3u"}),
@@ -297,6 +507,63 @@ TEST_F(LoopTest, ARefusedKeyEndsTheRunAndForgetsTheKey) {
   EXPECT_EQ(keys_.Read(), "");
   EXPECT_EQ(platform::readFile(configPath()),
             "{\n  \"key\": \"\",\n  \"site\": \"" + service_.url() + "\"\n}");
+}
+
+TEST_F(LoopTest, BackToHistoryAfterLiveReadingPostsOnlyWhatComesAfter) {
+  network::FakeVirtualDj vdj;
+  settings_.port = vdj.port();
+  settings_.history = historyFolder();
+  const std::string playlist = history::joinPath({settings_.history, "2025-03-01.m3u"});
+  vdj.setDown(true);
+  ASSERT_TRUE(tick());  // history reading, with no playlist yet
+  platform::writeFile(playlist, "#EXTVDJ:<title>One</title>\n", 0600);
+  ASSERT_TRUE(tick());
+  vdj.setDown(false);
+  ASSERT_TRUE(tick());  // live reading; VirtualDJ logs a play meanwhile
+  platform::writeFile(playlist, "#EXTVDJ:<title>One</title>\n#EXTVDJ:<title>Two</title>\n", 0600);
+  ASSERT_TRUE(tick());
+  vdj.setDown(true);
+  ASSERT_TRUE(tick());  // back to the history: Two was the live reading's
+  platform::writeFile(playlist, "#EXTVDJ:<title>One</title>\n#EXTVDJ:<title>Two</title>\n"
+                      "#EXTVDJ:<title>Three</title>\n", 0600);
+  ASSERT_TRUE(tick());
+  std::vector<std::string> posted;
+  for (const std::string& line : lines()) {
+    if (line.rfind("Now playing: ", 0) == 0) posted.push_back(line);
+  }
+  EXPECT_EQ(posted, (std::vector<std::string>{"Now playing: One", "Now playing: Three"}));
+}
+
+// The service moved to another address: the post follows it there, tracks and all. The new
+// address never had the key, so its 401 is a failure like any other and the key stays saved.
+TEST_F(LoopTest, APostFollowsAMovedServiceAndOnlyARefusalOfTheKeyForgetsIt) {
+  HttpServer old([this](const RecordedRequest&) {
+    Reply moved = Reply::with(301, "Moved Permanently");
+    moved.headers = {{"Location", service_.url() + "/api/now-playing"}};
+    return moved;
+  });
+  site_.base = old.url();
+  settings_.history = historyFolder();
+  ASSERT_EQ(keys_.Replace("k").message(), "");
+  const std::string playlist = history::joinPath({settings_.history, "2025-03-01.m3u"});
+  ASSERT_TRUE(tick());  // history reading, before VirtualDJ logs the play
+  platform::writeFile(playlist, "#EXTVDJ:<title>Song</title>\n", 0600);
+  ASSERT_TRUE(tick());
+  EXPECT_EQ(lines(), (std::vector<std::string>{"Reading VirtualDJ's history in " + settings_.history,
+                                               "Now playing: Song"}));
+  ASSERT_EQ(service_.bodies().size(), 1u);
+  EXPECT_NE(service_.bodies()[0].find("\"title\":\"Song\""), std::string::npos);
+  ASSERT_EQ(old.requests().size(), 1u);
+  EXPECT_EQ(old.requests()[0].body, service_.bodies()[0]);
+
+  service_.queue(401, "Unauthorized");
+  platform::writeFile(playlist, "#EXTVDJ:<title>Song</title>\n#EXTVDJ:<title>Next</title>\n", 0600);
+  EXPECT_TRUE(tick());
+  EXPECT_EQ(lines(), std::vector<std::string>{
+                         "Couldn't send (boothline said 401 Unauthorized). Will try again."});
+  EXPECT_EQ(keys_.Read(), "k");
+  ASSERT_TRUE(tick());
+  EXPECT_EQ(lines(), std::vector<std::string>{"Now playing: Next"});
 }
 
 TEST_F(LoopTest, TheInterruptEndsTheRunWithoutSendingWhatIsPending) {

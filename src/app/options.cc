@@ -81,6 +81,7 @@ std::string OptionParser::set(const Option& option, const std::string& value) co
 OptionParser::Result OptionParser::Parse(const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    if (arg == "/?") return {Outcome::Help, ""};  // as Windows programs take it
     if (arg.size() < 2 || arg[0] != '-') break;  // the first argument that is not an option
     std::size_t dashes = arg[1] == '-' ? 2 : 1;
     if (dashes == 2 && arg.size() == 2) break;  // "--" ends the options
@@ -92,7 +93,7 @@ OptionParser::Result OptionParser::Parse(const std::vector<std::string>& args) {
     std::string name = body.substr(0, equals);
     const Option* option = find(name);
     if (!option) {
-      if (name == "h" || name == "help") return {Outcome::Help, ""};
+      if (name == "h" || name == "help" || name == "?") return {Outcome::Help, ""};
       return {Outcome::Rejected, "unknown option: -" + name};
     }
     std::string fault;

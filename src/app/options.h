@@ -23,7 +23,7 @@ class OptionParser {
 
   enum class Outcome {
     Parsed,    // the variables hold the options' values
-    Help,      // -h or -help: show the usage and end successfully
+    Help,      // -h, -help, -? or /?: show the usage and end successfully
     Rejected,  // show `message` and the usage and end with status 2
   };
   struct Result {

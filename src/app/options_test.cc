@@ -125,11 +125,16 @@ TEST(OptionsTest, RejectedCommandLines) {
 
 TEST(OptionsTest, HelpWherePlacedBeforeTheEnd) {
   for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
-           {"-h"}, {"-help"}, {"--help"}, {"-key", "k", "-h"}, {"-help=1"}}) {
+           {"-h"}, {"-help"}, {"--help"}, {"-key", "k", "-h"}, {"-help=1"}, {"-?"}, {"--?"},
+           {"/?"}, {"-port", "80", "/?"}}) {
     SCOPED_TRACE(args.back());
     EXPECT_EQ(parse(args).result.outcome, Outcome::Help);
   }
-  EXPECT_EQ(parse({"--", "-h"}).result.outcome, Outcome::Parsed);
+  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+           {"--", "-h"}, {"stop", "/?"}, {"-key", "/?"}, {"/h"}}) {
+    SCOPED_TRACE(args.back());
+    EXPECT_EQ(parse(args).result.outcome, Outcome::Parsed);
+  }
 }
 
 TEST(OptionsTest, UsageListsEveryOptionWithHelpAndThePortDefault) {

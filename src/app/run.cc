@@ -15,9 +15,11 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/console_interrupt.h"
+#include "platform/console_mode.h"
 #include "platform/http_client.h"
 #include "platform/key_store.h"
 #include "platform/ticker.h"
+#include "text/printable.h"
 
 namespace app {
 
@@ -33,7 +35,8 @@ int run(const std::vector<std::string>& args) {
     return 0;
   }
   if (parsed.outcome == OptionParser::Outcome::Rejected) {
-    platform::writeErr(parsed.message + "\n" + parser.Usage());
+    // The message quotes the command line, which may hold anything.
+    platform::writeErr(text::printable(parsed.message) + "\n" + parser.Usage());
     return 2;
   }
 
@@ -45,14 +48,19 @@ int run(const std::vector<std::string>& args) {
   Console console(clock);
   LineReader answers;
   const platform::KeyStore keys{std::string(kKeyStoreEntry)};
-  SavedSettings saved = loadConfig(keys);
+  platform::Result<SavedSettings> loaded = loadConfig(keys);
+  reportLoad(console, loaded.error);
+  const SavedSettings& saved = loaded.value;
 
   site service(resolveSite(options.site, saved.site),
                resolveKey(options.key, options.reset, saved.key),
                std::make_unique<platform::HttpClient>(kServiceTimeout));
   std::optional<apiReply> reply = signIn(service, console, answers, clock);
   if (!reply) return 1;
-  saveConfig(keys, service.key, service.base);
+  // From here on nothing is read from the console, and a click in its window must never pause
+  // the program; the console is put back as found when the run ends.
+  platform::SteadyConsole steady;
+  reportSave(console, saveConfig(keys, service.key, service.base));
   // The loop catches the interrupt from here on; catching it before the "Connected to" line
   // means a Ctrl+C given once that line shows is never lost to the default handling.
   platform::ConsoleInterrupt::Start();

@@ -22,6 +22,8 @@ using testing_support::Reply;
 const std::string kPrompt = "Paste your key from your boothline dashboard, then press Enter: ";
 const std::string kRefused =
     "That key didn't work. Make a new one on your boothline dashboard and paste it here.\n";
+const std::string kInvalid =
+    "That key isn't valid. Copy it again from your boothline dashboard and paste it here.\n";
 const std::string kNoInput =
     "No key could be read: the input has ended. Start me again with -key and your key from your "
     "boothline dashboard.\n";
@@ -35,10 +37,11 @@ class SignInTest : public ::testing::Test {
 
   std::optional<apiReply> signInWith(std::string key, std::string input) {
     input_ = std::move(input);
-    LineReader reader([this](char* buffer, std::size_t size) {
-      std::size_t n = std::min(size, input_.size());
-      std::memcpy(buffer, input_.data(), n);
-      input_.erase(0, n);
+    std::size_t at = 0;
+    LineReader reader([this, &at](char* buffer, std::size_t size) {
+      std::size_t n = std::min(size, input_.size() - at);
+      std::memcpy(buffer, input_.data() + at, n);
+      at += n;
       return n;
     });
     Console console(clock_, [this](std::string_view s) { output_ += s; });
@@ -106,6 +109,24 @@ TEST_F(SignInTest, TooManyRequestsCountsAsSignedIn) {
   EXPECT_EQ(output_, "");
 }
 
+// A 401 from a server that a redirect took the key away from says nothing about the key: the
+// sign-in tries again as after any other failure, and asks nothing.
+TEST_F(SignInTest, ARefusalFromAServerThatNeverHadTheKeyIsNoRefusedKey) {
+  HttpServer elsewhere([](const RecordedRequest&) { return Reply::with(401, "Unauthorized"); });
+  Reply moved = Reply::with(302, "Found");
+  moved.headers = {{"Location", elsewhere.url() + "/api/now-playing"}};
+  script_.push_back(moved);
+  auto got = signInWith("good-key", "");
+  ASSERT_TRUE(got);
+  EXPECT_EQ(service_.key, "good-key");
+  EXPECT_EQ(output_,
+            "[9:04 pm] Can't reach boothline (boothline said 401 Unauthorized). Trying again in 15 "
+            "seconds…\n");
+  EXPECT_EQ(keysSent(), std::vector<std::string>(2, "Bearer good-key"));
+  ASSERT_EQ(elsewhere.requests().size(), 1u);
+  EXPECT_FALSE(elsewhere.requests()[0].header("Authorization"));
+}
+
 TEST_F(SignInTest, TriesAgainEvery15SecondsWithTheSameKey) {
   Reply garbage;
   garbage.raw = "not http at all\r\n\r\n";
@@ -129,6 +150,45 @@ TEST_F(SignInTest, TriesAgainEvery15SecondsWithTheSameKey) {
             "[9:05 pm] Can't reach boothline (boothline said 503 Service Unavailable). Trying "
             "again in 15 seconds…\n");
   EXPECT_EQ(output_.find("good-key"), std::string::npos) << "the key is never shown";
+}
+
+TEST_F(SignInTest, AKeyThatCanNeverBeSentIsNotValidAndAskedAgain) {
+  struct Case {
+    const char* name;
+    std::string key;  // given by -key or saved
+    std::string input;
+    std::string output;
+    std::vector<std::string> keys;
+  };
+  const std::string good = "good-key\n";
+  const std::vector<Case> cases = {
+      {"pasted with a terminal's bracketed-paste markers", "", "\x1B[200~good-key\x1B[201~\n" + good,
+       kPrompt + kInvalid + kPrompt, {"Bearer good-key"}},
+      {"a ten-megabyte line", "", std::string(10 << 20, 'k') + "\n" + good,
+       kPrompt + kInvalid + kPrompt, {"Bearer good-key"}},
+      {"longer than 1 KiB", "", std::string(1025, 'k') + "\n" + good,
+       kPrompt + kInvalid + kPrompt, {"Bearer good-key"}},
+      {"1 KiB is still sent", "", std::string(1024, 'k') + "\n" + good,
+       kPrompt + kRefused + kPrompt, {"Bearer " + std::string(1024, 'k'), "Bearer good-key"}},
+      {"a tab inside", "", "good\tkey\n" + good, kPrompt + kInvalid + kPrompt, {"Bearer good-key"}},
+      {"DEL", "", "good-key\x7F\n" + good, kPrompt + kInvalid + kPrompt, {"Bearer good-key"}},
+      {"a C1 control", "", "good\xC2\x85key\n" + good, kPrompt + kInvalid + kPrompt,
+       {"Bearer good-key"}},
+      {"letters beyond ASCII are sent", "", "cl\xC3\xA9\n" + good, kPrompt + kRefused + kPrompt,
+       {"Bearer cl\xC3\xA9", "Bearer good-key"}},
+      {"a given key", "given\x1B[201~", good, kInvalid + kPrompt, {"Bearer good-key"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    output_.clear();
+    server_.clearRequests();
+    const text::Time start = clock_.Now();
+    auto got = signInWith(c.key, c.input);
+    EXPECT_EQ(output_, c.output);
+    std::vector<std::string> sent = keysSent();
+    EXPECT_EQ(sent, c.keys);
+    EXPECT_EQ(clock_.Now(), start) << "no wait: a key that is not valid is never tried again";
+  }
 }
 
 TEST_F(SignInTest, TheEndOfInputAtThePromptEndsTheSignIn) {

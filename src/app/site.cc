@@ -10,15 +10,17 @@ namespace {
 
 constexpr std::size_t kBodyCap = 65536;
 
-void decodeReply(std::string_view body, apiReply& reply) {
+}  // namespace
+
+apiReply readReply(std::string_view body) {
+  apiReply reply;
   const text::JsonField fields[] = {
       {"ok", &reply.OK},       {"error", &reply.Error}, {"name", &reply.Name},
       {"page", &reply.Page},   {"saved", &reply.Saved}, {"requestsPlayed", &reply.RequestsPlayed},
   };
   text::decodeLenient(body, fields, text::JsonTrailing::Ignore);
+  return reply;
 }
-
-}  // namespace
 
 const platform::Error errBadKey("bad key");
 
@@ -43,10 +45,12 @@ platform::Result<apiReply> site::call(const std::string& method,
     result.error = response.error;
     return result;
   }
-  decodeReply(response.value.body, result.value);
+  result.value = readReply(response.value.body);
 
   int status = response.value.status;
-  if (status == 401) {
+  if (status == 401 && response.value.sentAuthorization) {
+    // Only a server that was sent the key can refuse it; any other 401 is a failure like the
+    // rest below, tried again later.
     result.error = errBadKey;
   } else if (status < 300 || status == 429) {
     // Accepted.

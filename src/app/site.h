@@ -7,13 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "app/version.h"
 #include "platform/error.h"
 #include "platform/http_client.h"
 
 namespace app {
-
-// The program's version text, shown in the banner and sent in the user agent.
-inline constexpr std::string_view version = "1.1.0";
 
 // The time limit of one exchange with the service: connecting, redirects and the reply body.
 inline constexpr std::chrono::seconds kServiceTimeout{15};
@@ -29,6 +27,9 @@ struct apiReply {
 
   bool operator==(const apiReply&) const = default;
 };
+
+// The reply read leniently from a reply body; fields that the body does not fill stay empty.
+apiReply readReply(std::string_view body);
 
 // The one error that means "the service refused the key". call() returns this very value;
 // callers compare with ==, which compares identity.
@@ -46,9 +47,10 @@ class site {
   // One exchange with base + "/api/now-playing". `body` is the JSON text to send (the caller
   // passes "" when its payload could not be written), or nothing for a request without a body.
   // The reply is decoded leniently from the first 65,536 bytes of the body. The error is none for
-  // a status below 300 or 429, errBadKey for 401, "boothline said <status text>" for any other
-  // status, and the HTTP client's error when no reply came (the reply is then empty). The key
-  // never appears in an error.
+  // a status below 300 or 429, errBadKey for 401 from a server that was sent the key,
+  // "boothline said <status text>" for any other status (a 401 from a server a redirect took the
+  // key away from included), and the HTTP client's error when no reply came (the reply is then
+  // empty). The key never appears in an error.
   platform::Result<apiReply> call(const std::string& method, const std::optional<std::string>& body);
 
   std::string base;

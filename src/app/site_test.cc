@@ -131,6 +131,9 @@ TEST_F(SiteTest, BodiesAreDecodedLeniently) {
       {"2.0 and text leave the count", R"({"requestsPlayed":2.0,"saved":"1","name":"A","page":"P"})",
        {false, "", "A", "P", 0, 0}},
       {"two objects: the first", R"({"name":"one"}{"name":"two"})", {false, "", "one", "", 0, 0}},
+      {"a lone surrogate and a number beyond a double",
+       R"({"name":"DJ Ann \ud83c","saved":1e999,"page":"P","requestsPlayed":2})",
+       {false, "", "DJ Ann \xEF\xBF\xBD", "P", 0, 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -156,6 +159,50 @@ TEST_F(SiteTest, PathIsAppendedToBaseAsIs) {
     ASSERT_TRUE(s.call("GET", std::nullopt).ok());
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0].target, c.target);
+  }
+}
+
+// A service that moved: every request is sent on to `to`, which answers for itself.
+TEST_F(SiteTest, RedirectedRequestsReachTheNewAddress) {
+  struct Case {
+    const char* name;
+    int status;               // the old address's redirect
+    Reply there;              // the new address's answer
+    const char* method;       // of the request that arrives there
+    bool bodyArrives;
+    const char* error;        // nullptr: success
+  } cases[] = {
+      {"moved for good", 301, Reply::with(200, "OK", "{}"), "POST", true, nullptr},
+      {"found elsewhere", 302, Reply::with(200, "OK", "{}"), "POST", true, nullptr},
+      {"temporary", 307, Reply::with(200, "OK", "{}"), "POST", true, nullptr},
+      {"permanent", 308, Reply::with(200, "OK", "{}"), "POST", true, nullptr},
+      {"see other: handled, read the answer", 303, Reply::with(200, "OK", "{}"), "GET", false,
+       nullptr},
+      // The new address never had the key, so its 401 cannot be a refusal of it.
+      {"another server's 401", 307, Reply::with(401, "Unauthorized", "{}"), "POST", true,
+       "boothline said 401 Unauthorized"},
+  };
+  const std::string body = R"({"tracks":[{"title":"Song","artist":"A"}]})";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpServer there([&](const RecordedRequest&) { return c.there; });
+    server.clearRequests();
+    next = Reply::with(c.status, "Moved", "");
+    next.headers = {{"Location", there.url() + "/api/now-playing"}};
+    auto r = s.call("POST", body);
+    if (c.error) {
+      EXPECT_EQ(r.error.message(), c.error);
+      EXPECT_FALSE(r.error == errBadKey);
+    } else {
+      EXPECT_TRUE(r.ok()) << r.error.message();
+    }
+    ASSERT_EQ(there.requests().size(), 1u);
+    RecordedRequest req = there.requests()[0];
+    EXPECT_EQ(req.method, c.method);
+    EXPECT_EQ(req.body, c.bodyArrives ? body : "");
+    EXPECT_FALSE(req.header("Authorization"));
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].header("Authorization"), std::string("Bearer ") + kKey);
   }
 }
 

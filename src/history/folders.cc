@@ -1,5 +1,7 @@
 #include "history/folders.h"
 
+#include <algorithm>
+
 #include "history/paths.h"
 #include "history/tag.h"
 #include "platform/env.h"
@@ -12,11 +14,19 @@ std::vector<std::string> vdjFolders() {
   const std::string home = platform::homeFolder();
   std::string local = platform::getEnv("LOCALAPPDATA");
   if (local.empty()) local = joinPath({home, "AppData", "Local"});
-  return {
+  std::vector<std::string> folders = {
       joinPath({local, "VirtualDJ"}),
       joinPath({home, "Documents", "VirtualDJ"}),
       joinPath({home, "OneDrive", "Documents", "VirtualDJ"}),
   };
+  const std::string documents = platform::documentsFolder();
+  if (!documents.empty()) {
+    std::string vdj = joinPath({documents, "VirtualDJ"});
+    if (std::find(folders.begin(), folders.end(), vdj) == folders.end()) {
+      folders.push_back(std::move(vdj));
+    }
+  }
+  return folders;
 }
 
 std::string findHistoryFolder(const std::string& given) {
@@ -29,9 +39,15 @@ std::string findHistoryFolder(const std::string& given) {
   return {};
 }
 
+FolderTrouble folderTrouble(const std::string& path) {
+  std::optional<platform::FileStatus> status = platform::fileStatus(path);
+  if (!status) return FolderTrouble::Missing;
+  return status->isFolder ? FolderTrouble::None : FolderTrouble::NotAFolder;
+}
+
 bool historyOff(const std::string& historyFolder) {
   std::optional<std::string> settings =
-      platform::readFile(joinPath({parentFolder(historyFolder), "settings.xml"}));
+      platform::readFile(joinPath({parentFolder(cleanPath(historyFolder)), "settings.xml"}));
   if (!settings) return false;
   const std::string value = text::toLower(tag("writeHistory", *settings));
   return value == "no" || value == "false" || value == "0";

@@ -8,19 +8,25 @@ namespace history {
 // Where VirtualDJ keeps its History folder, and whether it writes one at all. Nothing here
 // fails or prints: what cannot be read counts as absent.
 
-// The three folders where VirtualDJ keeps its home, in the order they are tried: the local
-// application-data folder ("LOCALAPPDATA", else home\AppData\Local), home\Documents and
-// home\OneDrive\Documents, each with "VirtualDJ" added. A home folder that the platform cannot
-// name counts as empty, which makes the candidates relative to the current folder.
+// The folders where VirtualDJ keeps its home, in the order they are tried: the local
+// application-data folder ("LOCALAPPDATA", else home\AppData\Local), home\Documents,
+// home\OneDrive\Documents and, unless it is one of those, the Documents folder that the
+// platform reports, each with "VirtualDJ" added. A home folder that the platform cannot name
+// counts as empty, which makes the candidates built on it relative to the current folder.
 std::vector<std::string> vdjFolders();
 
 // The History folder to follow: `given` unchanged when the user named one, else the first
 // candidate's "History" subfolder that exists as a folder, else empty.
 std::string findHistoryFolder(const std::string& given);
 
+// What keeps a folder named by the user from being followed.
+enum class FolderTrouble { None, Missing, NotAFolder };
+FolderTrouble folderTrouble(const std::string& path);
+
 // Whether VirtualDJ's settings.xml, beside the History folder, says that no history is
-// written (<writeHistory> holding no, false or 0 in any letter case). A missing or unreadable
-// file, and any other value, mean that it is written.
+// written (<writeHistory> holding no, false or 0 in any letter case). A separator at the end
+// of the folder's path does not count. A missing or unreadable file, and any other value,
+// mean that it is written.
 bool historyOff(const std::string& historyFolder);
 
 }  // namespace history

@@ -19,6 +19,16 @@ class FoldersTest : public ::testing::Test {
     for (const char* name : kVariables) saved_.push_back(platform::getEnv(name));
     setHome(home());
     platform::setEnv("LOCALAPPDATA", local());
+    // No Documents folder of its own on Linux (on Windows it is what the system reports).
+    platform::setEnv("XDG_CONFIG_HOME", root_.path());
+    platform::setEnv("XDG_DOCUMENTS_DIR", "");
+  }
+
+  // The first three candidates: those built on the home and local folders.
+  static std::vector<std::string> firstThree() {
+    std::vector<std::string> all = vdjFolders();
+    all.resize(3);
+    return all;
   }
   ~FoldersTest() override {
     for (size_t i = 0; i < saved_.size(); ++i) platform::setEnv(kVariables[i], saved_[i]);
@@ -36,7 +46,8 @@ class FoldersTest : public ::testing::Test {
   TestFolder root_;
 
  private:
-  static constexpr const char* kVariables[] = {"HOME", "USERPROFILE", "LOCALAPPDATA"};
+  static constexpr const char* kVariables[] = {"HOME", "USERPROFILE", "LOCALAPPDATA",
+                                               "XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR"};
   std::vector<std::string> saved_;
 };
 
@@ -46,7 +57,7 @@ TEST_F(FoldersTest, CandidatesInOrder) {
       home() + sep() + "Documents" + sep() + "VirtualDJ",
       home() + sep() + "OneDrive" + sep() + "Documents" + sep() + "VirtualDJ",
   };
-  EXPECT_EQ(vdjFolders(), want);
+  EXPECT_EQ(firstThree(), want);
 
   platform::setEnv("LOCALAPPDATA", "");
   EXPECT_EQ(vdjFolders()[0],
@@ -59,7 +70,31 @@ TEST_F(FoldersTest, CandidatesInOrder) {
       "Documents" + sep() + "VirtualDJ",
       "OneDrive" + sep() + "Documents" + sep() + "VirtualDJ",
   };
-  EXPECT_EQ(vdjFolders(), relative);
+  EXPECT_EQ(firstThree(), relative);
+}
+
+TEST_F(FoldersTest, TheReportedDocumentsFolderComesLastAndOnlyOnce) {
+#ifdef _WIN32
+  // Windows reports its own Documents folder, never the test's home.
+  const std::string documents = platform::documentsFolder();
+  ASSERT_FALSE(documents.empty());
+  ASSERT_EQ(vdjFolders().size(), 4u);
+  EXPECT_EQ(vdjFolders()[3], documents + sep() + "VirtualDJ");
+#else
+  EXPECT_EQ(vdjFolders().size(), 3u);  // none reported
+  platform::setEnv("XDG_DOCUMENTS_DIR", root_.at("Dokumente"));
+  ASSERT_EQ(vdjFolders().size(), 4u);
+  EXPECT_EQ(vdjFolders()[3], root_.at("Dokumente/VirtualDJ"));
+
+  root_.makeFolder("Dokumente/VirtualDJ/History");
+  EXPECT_EQ(findHistoryFolder(""), root_.at("Dokumente/VirtualDJ/History"));
+  root_.makeFolder("home/OneDrive/Documents/VirtualDJ/History");
+  EXPECT_EQ(findHistoryFolder(""), root_.at("home/OneDrive/Documents/VirtualDJ/History"));
+
+  // The home folder's own Documents is not tried twice.
+  platform::setEnv("XDG_DOCUMENTS_DIR", home() + sep() + "Documents" + sep());
+  EXPECT_EQ(vdjFolders().size(), 3u);
+#endif
 }
 
 TEST_F(FoldersTest, LocalAppDataIsNormalised) {
@@ -116,13 +151,28 @@ TEST_F(FoldersTest, HistoryOff) {
   }
 }
 
-TEST_F(FoldersTest, HistoryOffWithSeparatorAtEnd) {
-  // Only the part after the last separator goes: the settings file is looked up inside.
+TEST_F(FoldersTest, HistoryOffWithSeparatorsAtEnd) {
+  // The settings file beside the History folder counts, however the folder's path ends; one
+  // inside the History folder does not.
   root_.makeFolder("vdj/History");
-  root_.write("vdj/History/settings.xml", "<writeHistory>no</writeHistory>",
+  root_.write("vdj/settings.xml", "<writeHistory>no</writeHistory>", text::Time::fromUnix(0));
+  root_.write("vdj/History/settings.xml", "<writeHistory>yes</writeHistory>",
               text::Time::fromUnix(0));
-  EXPECT_FALSE(historyOff(root_.at("vdj/History")));
-  EXPECT_TRUE(historyOff(root_.at("vdj/History") + sep()));
+  for (const std::string& end : {std::string(), sep(), sep() + sep(), sep() + "." + sep()}) {
+    SCOPED_TRACE("ending \"" + end + "\"");
+    EXPECT_TRUE(historyOff(root_.at("vdj/History") + end));
+  }
+}
+
+TEST_F(FoldersTest, FolderTrouble) {
+  root_.makeFolder("vdj/History");
+  root_.write("vdj/file", "", text::Time::fromUnix(0));
+  EXPECT_EQ(folderTrouble(root_.at("vdj/History")), FolderTrouble::None);
+  EXPECT_EQ(folderTrouble(root_.at("vdj/History") + sep()), FolderTrouble::None);
+  EXPECT_EQ(folderTrouble(root_.at("vdj/Histroy")), FolderTrouble::Missing);
+  EXPECT_EQ(folderTrouble(root_.at("vdj/History") + "\" -port 80"), FolderTrouble::Missing);
+  EXPECT_EQ(folderTrouble(root_.at("vdj/file")), FolderTrouble::NotAFolder);
+  EXPECT_EQ(folderTrouble(""), FolderTrouble::Missing);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "text/case.h"
 #include "text/space.h"
 #include "text/utf8.h"
+#include "text/windows1252.h"
 
 namespace history {
 
@@ -115,32 +116,6 @@ bool writable(text::Time t) {
   return true;
 }
 
-// The clock times of one file's day, each worked out on first use.
-class DayClock {
- public:
-  explicit DayClock(text::Time day) : day_(day) {}
-
-  text::Time at(int minuteOfDay) {
-    std::optional<text::Time>& slot = cache_[static_cast<size_t>(minuteOfDay)];
-    if (!slot) {
-      if (!date_) date_ = platform::toLocal(day_);
-      text::Civil c = *date_;
-      c.hour = minuteOfDay / 60;
-      c.minute = minuteOfDay % 60;
-      c.second = 0;
-      c.nsec = 0;
-      const text::Time t = platform::fromLocal(c);
-      slot = writable(t) ? t : text::Time{};
-    }
-    return *slot;
-  }
-
- private:
-  text::Time day_;
-  std::optional<text::Civil> date_;
-  std::array<std::optional<text::Time>, 24 * 60> cache_{};
-};
-
 // The raw contents of the elements of one entry line, found as tag finds them but in one pass
 // over the line. A line holds no LF, and within one line only the first opening element of a
 // name can match: any later one sees less of the line after it.
@@ -195,23 +170,8 @@ EntryElements scanEntryLine(std::string_view line) {
   return found;
 }
 
-// The play time of an entry line: "lastplaytime" (Unix seconds), else "time" on the file's
-// day, else unset.
-text::Time playTime(const EntryElements& elements, DayClock& day) {
-  if (std::optional<int64_t> n = parseInt64(elements.value(EntryElements::kLastPlayTime));
-      n && *n > 0) {
-    const text::Time t = text::Time::fromUnix(*n);
-    if (writable(t)) return t;
-  }
-  if (std::optional<int> minute = parseClock(elements.value(EntryElements::kTime))) {
-    return day.at(*minute);
-  }
-  return text::Time{};
-}
-
-// Cuts the text into lines: at each LF, without the LF and one CR before it (or at the end
-// of the last line). A line and its LF must fit kMaxPlaylistLine; the last line may lack the
-// LF. A line that does not fit ends the reading.
+// Cuts the text into lines: at each LF, without the LF. A line and its LF must fit
+// kMaxPlaylistLine; the last line may lack the LF. A line that does not fit ends the reading.
 class LineReader {
  public:
   explicit LineReader(std::string_view text) : text_(text) {}
@@ -225,7 +185,6 @@ class LineReader {
     }
     line = text_.substr(pos_, lf);
     pos_ = lf == std::string_view::npos ? text_.size() : pos_ + lf + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     return true;
   }
 
@@ -234,10 +193,15 @@ class LineReader {
   size_t pos_ = 0;
 };
 
-// One byte-order mark removed from the start, then white space from both ends.
-std::string_view prepare(std::string_view line) {
+// One byte-order mark removed from the start, then white space from both ends. A line that is
+// no valid UTF-8 holds letters of the old Windows code page (ID3v1 tags are Latin-1): it is
+// read as Windows-1252 into `storage`.
+std::string_view prepare(std::string_view line, std::string& storage) {
   if (line.substr(0, kBom.size()) == kBom) line.remove_prefix(kBom.size());
-  return text::trimSpace(line);
+  line = text::trimSpace(line);
+  if (text::isValidUtf8(line)) return line;
+  storage = text::decodeWindows1252(line);
+  return text::trimSpace(storage);
 }
 
 // The number of entry and info lines: more than the entries can be, since each entry uses one
@@ -257,13 +221,6 @@ size_t countEntryLines(std::string_view text) {
   }
   return count;
 }
-
-// What waits for the next path line.
-enum class Pending {
-  kNone,
-  kInfo,      // an "#EXTINF:" line
-  kUntitled,  // an "#EXTVDJ:" line without a title: the file name will give it
-};
 
 }  // namespace
 
@@ -302,68 +259,105 @@ std::string_view fileTitle(std::string_view path) {
 
 std::vector<Track> parseHistory(std::string_view text, text::Time day) {
   std::vector<Track> entries;
-  DayClock clock(day);
-  Pending pending = Pending::kNone;
-  std::string_view info;       // the pending info line
-  Track untitled;              // artist and play time of a pending untitled entry line
-  std::string untitledRemix;
-
   // Room for every entry at once: the result never grows (and so never holds two arrays)
   // while the lines are read.
   entries.reserve(countEntryLines(text));
-
+  PlaylistParser parser(day);
   LineReader lines(text);
   std::string_view line;
-  while (lines.next(line)) {
-    line = prepare(line);
-    if (startsWith(line, kEntryPrefix)) {
-      const EntryElements elements = scanEntryLine(line);
-      Track t{elements.value(EntryElements::kTitle), elements.value(EntryElements::kArtist),
-              playTime(elements, clock)};
-      std::string remix = elements.value(EntryElements::kRemix);
-      if (t.Title.empty()) {
-        pending = Pending::kUntitled;
-        untitled = std::move(t);
-        untitledRemix = std::move(remix);
-      } else {
-        addRemix(t.Title, remix);
-        entries.push_back(std::move(t));
-        pending = Pending::kNone;
-      }
-      continue;
-    }
-    if (startsWith(line, kInfoPrefix)) {
-      pending = Pending::kInfo;
-      info = line;
-      continue;
-    }
-    if (line.empty() || line[0] == '#') continue;
-
-    // A path line.
-    if (pending == Pending::kUntitled) {
-      pending = Pending::kNone;
-      if (endsWithIgnoringAsciiCase(fileName(line), kSampleSuffix)) continue;  // a sampler pad
-      untitled.Title = std::string(fileTitle(line));
-      addRemix(untitled.Title, untitledRemix);
-      if (!untitled.Title.empty()) entries.push_back(std::move(untitled));
-      continue;
-    }
-    if (pending != Pending::kInfo) continue;
-    pending = Pending::kNone;
-    const size_t comma = info.find(',');
-    const std::string_view display =
-        comma == std::string_view::npos ? std::string_view() : info.substr(comma + 1);
-    Track t;
-    if (const size_t dash = display.find(" - "); dash != std::string_view::npos) {
-      t.Artist = std::string(text::trimSpace(display.substr(0, dash)));
-      t.Title = std::string(text::trimSpace(display.substr(dash + 3)));
-    } else {
-      t.Title = std::string(text::trimSpace(display));
-    }
-    if (t.Title.empty()) t.Title = std::string(fileTitle(line));
-    entries.push_back(std::move(t));
-  }
+  while (lines.next(line)) parser.feed(line, entries);
   return entries;
+}
+
+void PlaylistParser::feed(std::string_view line, std::vector<Track>& out) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  std::string decoded;  // the line read from the old code page, when it is no UTF-8
+  line = prepare(line, decoded);
+  if (startsWith(line, kEntryPrefix)) {
+    entryLine(line, out);
+  } else if (startsWith(line, kInfoPrefix)) {
+    pending_ = Pending::kInfo;
+    info_ = line;
+  } else if (!line.empty() && line[0] != '#') {
+    pathLine(line, out);
+  }
+}
+
+void PlaylistParser::entryLine(std::string_view line, std::vector<Track>& out) {
+  const EntryElements elements = scanEntryLine(line);
+  const std::optional<int> minute = parseClock(elements.value(EntryElements::kTime));
+  if (minute) {
+    if (*minute < lastMinute_) ++dayOffset_;
+    lastMinute_ = *minute;
+  }
+  // The play time: "lastplaytime" (Unix seconds), else "time" on the playlist's day, else unset.
+  text::Time played;
+  if (std::optional<int64_t> n = parseInt64(elements.value(EntryElements::kLastPlayTime));
+      n && *n > 0 && writable(text::Time::fromUnix(*n))) {
+    played = text::Time::fromUnix(*n);
+  } else if (minute) {
+    played = clockTime(*minute);
+  }
+  Track t{elements.value(EntryElements::kTitle), elements.value(EntryElements::kArtist), played};
+  std::string remix = elements.value(EntryElements::kRemix);
+  if (t.Title.empty()) {
+    pending_ = Pending::kUntitled;
+    untitled_ = std::move(t);
+    untitledRemix_ = std::move(remix);
+    return;
+  }
+  addRemix(t.Title, remix);
+  out.push_back(std::move(t));
+  pending_ = Pending::kNone;
+}
+
+void PlaylistParser::pathLine(std::string_view line, std::vector<Track>& out) {
+  const Pending pending = pending_;
+  pending_ = Pending::kNone;
+  if (pending == Pending::kUntitled) {
+    if (endsWithIgnoringAsciiCase(fileName(line), kSampleSuffix)) return;  // a sampler pad
+    untitled_.Title = std::string(fileTitle(line));
+    addRemix(untitled_.Title, untitledRemix_);
+    if (!untitled_.Title.empty()) out.push_back(std::move(untitled_));
+    return;
+  }
+  if (pending != Pending::kInfo) return;
+  const size_t comma = info_.find(',');
+  const std::string_view display =
+      comma == std::string::npos ? std::string_view() : std::string_view(info_).substr(comma + 1);
+  Track t;
+  if (const size_t dash = display.find(" - "); dash != std::string_view::npos) {
+    t.Artist = std::string(text::trimSpace(display.substr(0, dash)));
+    t.Title = std::string(text::trimSpace(display.substr(dash + 3)));
+  } else {
+    t.Title = std::string(text::trimSpace(display));
+  }
+  if (t.Title.empty()) t.Title = std::string(fileTitle(line));
+  out.push_back(std::move(t));
+}
+
+text::Time PlaylistParser::clockTime(int minuteOfDay) {
+  if (!date_ || dateOffset_ != dayOffset_) {
+    text::Civil date = platform::toLocal(day_);
+    if (dayOffset_ != 0) {
+      // Midnight, so the seconds are whole days.
+      const int64_t days = text::secondsFromCivil(text::Civil{date.year, date.month, date.day,
+                                                              0, 0, 0, 0}) / 86400 + dayOffset_;
+      const text::Civil moved = text::civilFromSeconds(days * 86400);
+      date.year = moved.year;
+      date.month = moved.month;
+      date.day = moved.day;
+    }
+    date_ = date;
+    dateOffset_ = dayOffset_;
+  }
+  text::Civil c = *date_;
+  c.hour = minuteOfDay / 60;
+  c.minute = minuteOfDay % 60;
+  c.second = 0;
+  c.nsec = 0;
+  const text::Time t = platform::fromLocal(c);
+  return writable(t) ? t : text::Time{};
 }
 
 }  // namespace history

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,7 +22,53 @@ inline constexpr size_t kMaxPlaylistLine = 1 << 20;
 // Entry lines ("#EXTVDJ:" with <title>, <artist>, <remix>, <lastplaytime>, <time>) make an
 // entry each; one without a title takes its title from the file name on the next path line.
 // Info lines ("#EXTINF:duration,Artist - Title") name the entry of the next path line.
+// A clock time earlier than the one of the entry line before it belongs to the next day (a
+// set that runs past midnight stays in the playlist of the day it began). A line that is no
+// valid UTF-8 is read as Windows-1252, the code page of old tags.
 std::vector<Track> parseHistory(std::string_view text, text::Time day);
+
+// Turns a playlist's lines, fed one at a time in file order, into its entries. What a line
+// leaves waiting for the next (an info line, an entry line without a title, the clock time
+// of the last entry line) carries over, so that a playlist can be read in pieces as it grows:
+// feeding all its lines gives what parseHistory gives for the whole text. Copyable, so that a
+// reader can try a last, unfinished line on a copy.
+class PlaylistParser {
+ public:
+  explicit PlaylistParser(text::Time day) : day_(day) {}
+
+  // The day that clock times of the lines fed from now on refer to (see parseHistory), as
+  // far as the clock times before them have not moved on past midnight.
+  void setDay(text::Time day) {
+    if (day != day_) date_.reset();
+    day_ = day;
+  }
+
+  // Feeds one line, without its LF (one CR at its end is dropped). An entry that the line
+  // completes is appended to `out`.
+  void feed(std::string_view line, std::vector<Track>& out);
+
+ private:
+  enum class Pending {
+    kNone,
+    kInfo,      // an "#EXTINF:" line
+    kUntitled,  // an "#EXTVDJ:" line without a title: the file name will give it
+  };
+
+  void entryLine(std::string_view line, std::vector<Track>& out);
+  void pathLine(std::string_view line, std::vector<Track>& out);
+  // The point in time of a clock time on the playlist's day, moved on by the day changes seen.
+  text::Time clockTime(int minuteOfDay);
+
+  text::Time day_;
+  Pending pending_ = Pending::kNone;
+  std::string info_;         // the pending info line
+  Track untitled_;           // artist and play time of a pending untitled entry line
+  std::string untitledRemix_;
+  int lastMinute_ = -1;      // the clock time of the last entry line that had one
+  int64_t dayOffset_ = 0;    // days after `day_` that the clock times have reached
+  std::optional<text::Civil> date_;  // the local date of day `dateOffset_`, once worked out
+  int64_t dateOffset_ = 0;
+};
 
 // The title that a path line gives when nothing else names the track: the last element of the
 // path ("\" and "/" both separate; a drive or network-share prefix is no element) without its

@@ -94,9 +94,29 @@ TEST(ParseHistory, Table) {
       {"remix with a non-ASCII letter in another case",
        "#EXTVDJ:<title>\xC3\x89t\xC3\xA9 (Club)</title><remix>\xC3\xA9T\xC3\x89</remix>\n",
        {{"\xC3\x89t\xC3\xA9 (Club)", "", unset()}}},
-      {"legacy code-page letters are not all alike",
-       "#EXTVDJ:<title>Caf\xE9</title><remix>caf\xE8</remix>\n",
-       {{"Caf\xE9 (caf\xE8)", "", unset()}}},
+      {"a line that is no UTF-8 is read as Windows-1252",
+       "#EXTVDJ:<title>Caf\xE9</title><remix>caf\xE8</remix>\n"
+       "#EXTVDJ:<title>\x93Mi Gente\x94</title><artist>Nicol\xE1s \x81</artist>\n"
+       "\xEF\xBB\xBF#EXTVDJ:<title>Se\xF1or\xA0</title>\n",
+       {{"Caf\xC3\xA9 (caf\xC3\xA8)", "", unset()},
+        {"\xE2\x80\x9CMi Gente\xE2\x80\x9D", "Nicol\xC3\xA1s \xC2\x81", unset()},
+        {"Se\xC3\xB1or", "", unset()}}},
+      {"a valid UTF-8 line stays as it is",
+       "#EXTVDJ:<title>Caf\xC3\xA9 \xC3\x83\xC2\xA9</title>\n",
+       {{"Caf\xC3\xA9 \xC3\x83\xC2\xA9", "", unset()}}},
+      {"one stray byte makes the whole line Windows-1252",
+       "#EXTVDJ:<title>Caf\xC3\xA9</title><artist>Bj\xF6rk</artist>\n",
+       {{"Caf\xC3\x83\xC2\xA9", "Bj\xC3\xB6rk", unset()}}},
+      {"each line on its own",
+       "#EXTINF:215,Bj\xF6rk - J\xF3ga\n#caf\xE9\n\n"
+       "C:\\M\xFAsica\\x.mp3\n#EXTINF:1,\xC3\x89l\xC3\xA9 - A\nC:\\\xE9.mp3\n"
+       "#EXTVDJ:<artist>Ann</artist>\nC:\\M\xFAsica\\Canci\xF3n.mp3\n",
+       {{"J\xC3\xB3ga", "Bj\xC3\xB6rk", unset()},
+        {"A", "\xC3\x89l\xC3\xA9", unset()},
+        {"Canci\xC3\xB3n", "Ann", unset()}}},
+      {"a raw ampersand before a word stays",
+       "#EXTVDJ:<title>Dub&reggae</title><artist>Rock&paradise &amp; Ann&copy Bo</artist>\n",
+       {{"Dub&reggae", "Rock&paradise & Ann\xC2\xA9 Bo", unset()}}},
       {"lastplaytime wins over time",
        "#EXTVDJ:<time>07:05</time><lastplaytime>1700000000</lastplaytime><title>A</title>\n",
        {{"A", "", t1}}},
@@ -121,8 +141,8 @@ TEST(ParseHistory, Table) {
        "#EXTVDJ:<lastplaytime>9223372036854775807</lastplaytime><title>B</title>\n",
        {{"A", "", local(2024, 5, 1, 23, 59)}, {"B", "", unset()}}},
       {"time formats",
-       "#EXTVDJ:<time>07:05</time><title>A</title>\n"
        "#EXTVDJ:<time>0:00</time><title>B</title>\n"
+       "#EXTVDJ:<time>07:05</time><title>A</title>\n"
        "#EXTVDJ:<time> 23:59 </time><title>C</title>\n"
        "#EXTVDJ:<time>7:5</time><title>D</title>\n"
        "#EXTVDJ:<time>07:05:00</time><title>E</title>\n"
@@ -130,8 +150,8 @@ TEST(ParseHistory, Table) {
        "#EXTVDJ:<time>9:05 PM</time><title>G</title>\n"
        "#EXTVDJ:<time>007:05</time><title>H</title>\n"
        "#EXTVDJ:<time>12:60</time><title>I</title>\n",
-       {{"A", "", local(2024, 5, 1, 7, 5)},
-        {"B", "", local(2024, 5, 1, 0, 0)},
+       {{"B", "", local(2024, 5, 1, 0, 0)},
+        {"A", "", local(2024, 5, 1, 7, 5)},
         {"C", "", local(2024, 5, 1, 23, 59)},
         {"D", "", unset()},
         {"E", "", unset()},
@@ -139,6 +159,26 @@ TEST(ParseHistory, Table) {
         {"G", "", unset()},
         {"H", "", unset()},
         {"I", "", unset()}}},
+      {"clock times after midnight belong to the next day, and the next",
+       "#EXTVDJ:<time>22:50</time><title>A</title>\n"
+       "#EXTVDJ:<time>23:55</time><title>B</title>\n"
+       "#EXTVDJ:<time>23:55</time><title>C</title>\n"
+       "#EXTVDJ:<time>0:10</time><title>D</title>\n"
+       "#EXTVDJ:<time>bad</time><title>E</title>\n"
+       "#EXTVDJ:<time>3:00</time><lastplaytime>1700000000</lastplaytime><title>F</title>\n"
+       "#EXTVDJ:<time>1:00</time>\n"  // no title, no path line: still a clock time
+       "#EXTVDJ:<time>2:00</time><title>G</title>\n"
+       "#EXTVDJ:<time>23:00</time><title>H</title>\n"
+       "#EXTVDJ:<time>0:05</time><title>I</title>\n",
+       {{"A", "", local(2024, 5, 1, 22, 50)},
+        {"B", "", local(2024, 5, 1, 23, 55)},
+        {"C", "", local(2024, 5, 1, 23, 55)},
+        {"D", "", local(2024, 5, 2, 0, 10)},
+        {"E", "", unset()},
+        {"F", "", t1},
+        {"G", "", local(2024, 5, 3, 2, 0)},
+        {"H", "", local(2024, 5, 3, 23, 0)},
+        {"I", "", local(2024, 5, 4, 0, 5)}}},
       {"info line", "#EXTINF:215,Artist - Title - Extended\nC:\\x.mp3\n",
        {{"Title - Extended", "Artist", unset()}}},
       {"info line cut before trimming",
@@ -173,10 +213,11 @@ TEST(ParseHistory, Table) {
        "#EXTVDJ:<artist>Ann</artist>\n#EXTVDJ:<title>T</title>\nC:\\a.mp3\n"
        "#EXTVDJ:<artist>Bo</artist>\n#EXTINF:1,X - Y\nC:\\b.mp3\n",
        {{"T", "", unset()}, {"Y", "X", unset()}}},
-      {"sampler pads make no entry",
+      {"sampler pads make no entry, their ending in any letter case",
        "#EXTVDJ:<lastplaytime>1700000000</lastplaytime>\n"
        "D:\\Sampler\\Pack.zip\\808 16 Bars.vdjsample\nD:\\Music\\x.mp3\n"
-       "#EXTVDJ:<lastplaytime>1700000000</lastplaytime>\nD:\\Sampler\\Horn.VDJSAMPLE\n",
+       "#EXTVDJ:<lastplaytime>1700000000</lastplaytime>\nD:\\Sampler\\Horn.VDJSAMPLE\n"
+       "#EXTVDJ:\nD:\\Sampler\\Siren.VdjSample\n",
        {}},
       {"untitled entry whose file name is only an extension", "#EXTVDJ:\nC:\\Music\\.mp3\n",
        {}},

@@ -27,7 +27,7 @@ std::optional<std::string_view> rawTag(std::string_view name, std::string_view t
 
 std::string tagValue(std::string_view raw) {
   if (raw.find('&') == std::string_view::npos) return std::string(text::trimSpace(raw));
-  return std::string(text::trimSpace(text::decodeHtmlText(raw)));
+  return std::string(text::trimSpace(text::decodeHtmlAttribute(raw)));
 }
 
 std::string tag(std::string_view name, std::string_view text) {

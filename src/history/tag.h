@@ -12,6 +12,10 @@ namespace history {
 // content has its HTML character references decoded and then white space trimmed at both
 // ends; the result is empty when there is no such element. Used on playlist lines and on
 // VirtualDJ's settings file. Linear in the length of `text`.
+//
+// VirtualDJ writes '&' unescaped, so the references are decoded as in an attribute value: a
+// legacy name without its ';' that runs into a letter, a digit or '=' stays as written
+// ("Dub&reggae" keeps its "&reg").
 std::string tag(std::string_view name, std::string_view text);
 
 // An element's raw content with its character references decoded and then white space

@@ -57,6 +57,12 @@ class FakeVirtualDj {
     std::lock_guard<std::mutex> lock(mu_);
     down_ = down;
   }
+  // Answers 401 Unauthorized unless the request carries "Authorization: Bearer <password>";
+  // an empty password lets every request in.
+  void setPassword(std::string password) {
+    std::lock_guard<std::mutex> lock(mu_);
+    password_ = std::move(password);
+  }
   // Forgets decks, automix, sandbox and failures.
   void reset() {
     std::lock_guard<std::mutex> lock(mu_);
@@ -97,6 +103,9 @@ class FakeVirtualDj {
     if (request.target.rfind(prefix, 0) != 0) return status(reply, 404, "Not Found");
     const std::string script = unescape(request.target.substr(prefix.size()));
     scripts_.push_back(script);
+    if (!password_.empty() && request.header("Authorization") != "Bearer " + password_) {
+      return status(reply, 401, "Unauthorized");
+    }
     if (down_) return status(reply, 503, "Service Unavailable");
     if (auto f = failures_.find(script); f != failures_.end()) {
       return status(reply, f->second.first, f->second.second);
@@ -147,6 +156,7 @@ class FakeVirtualDj {
   bool sandbox_ = false;
   bool down_ = false;
   std::map<std::string, std::pair<int, std::string>> failures_;
+  std::string password_;
   std::vector<std::string> scripts_;
   // Last, so that it stops serving before the state above goes away.
   testing_support::HttpServer server_;

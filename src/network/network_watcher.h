@@ -76,6 +76,9 @@ class NetworkWatcher {
   history::TrackList nextConfirmed;  // up-next list that stood long enough: absent or 1 to 5
   bool nextReady = false;            // a hand-over of nextConfirmed is due
   text::Time nextTaken;              // when TakeUpNext last handed a list over
+  // The status of the reply to the last query, 0 when none came: the loop tells a refused
+  // password (401) from a Network Control that is simply not there.
+  int lastStatus = 0;
 
  private:
   // The up-next step of a poll, given the poll's decks and its on-air deck (or null).

@@ -46,6 +46,7 @@ std::string queryUrl(int64_t port, std::string_view script) {
 
 platform::Result<std::string> NetworkWatcher::query(const std::string& script) {
   if (!client) client = std::make_unique<platform::HttpClient>(kQueryTimeout);
+  lastStatus = 0;
 
   platform::HttpRequest request;
   request.method = "GET";
@@ -60,6 +61,7 @@ platform::Result<std::string> NetworkWatcher::query(const std::string& script) {
 
   platform::Result<platform::HttpResponse> reply = client->Do(request, kAnswerCap);
   if (reply.error) return {"", reply.error};
+  lastStatus = reply.value.status;
   if (reply.value.status != 200) {
     return {"", platform::Error("VirtualDJ said " + reply.value.statusText)};
   }

@@ -122,6 +122,7 @@ TEST_F(QueryTest, AnyStatusBut200Fails) {
     EXPECT_EQ(got.error.message(), c.error);
     EXPECT_EQ(got.value, "");
     EXPECT_FALSE(watcher_.Available());
+    EXPECT_EQ(watcher_.lastStatus, c.status);
   }
 }
 
@@ -159,10 +160,12 @@ TEST_F(QueryTest, NothingListening) {
     port = gone.port();
   }
   watcher_.port = port;
+  watcher_.lastStatus = 401;  // from an earlier reply
   const auto start = std::chrono::steady_clock::now();
   platform::Result<std::string> got = watcher_.query("get_clock");
   EXPECT_TRUE(got.error);
   EXPECT_EQ(got.value, "");
+  EXPECT_EQ(watcher_.lastStatus, 0);
   EXPECT_FALSE(watcher_.Available());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
 }

@@ -8,8 +8,9 @@ namespace platform {
 // The process's standard streams as the program uses them: whole texts written and flushed at
 // once, and standard input read as raw bytes.
 
-// Prepares the standard streams; call once at start. On Windows the console reads and writes
-// UTF-8 and standard output and error are in binary mode, so a line ends in "\n" alone as on
+// Prepares the standard streams; call once at start. On Windows the console window's title reads
+// "boothline now playing", its code pages stay as found (text goes to and from the console in
+// UTF-16), and standard output and error are in binary mode, so a line ends in "\n" alone as on
 // Linux. On Linux a closed standard output or error no longer ends the program (SIGPIPE is
 // ignored); writes to it just fail.
 void setUpConsole();

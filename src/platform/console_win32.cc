@@ -51,8 +51,9 @@ wchar_t pendingHigh = 0;
 }  // namespace
 
 void setUpConsole() {
-  SetConsoleOutputCP(CP_UTF8);
-  SetConsoleCP(CP_UTF8);
+  // The code pages stay as found: the console is written and read in UTF-16 (WriteConsoleW,
+  // ReadConsoleW), and a changed code page would outlive the program in the DJ's window.
+  SetConsoleTitleW(L"boothline now playing");
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);

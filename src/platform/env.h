@@ -20,6 +20,11 @@ std::string homeFolder();
 // Linux), or empty when the platform cannot name it.
 std::string configFolder();
 
+// The user's Documents folder as the platform reports it (the known folder on Windows, which
+// may have been moved or synced elsewhere; XDG_DOCUMENTS_DIR, from the environment or
+// user-dirs.dirs, on Linux), or empty when it names none.
+std::string documentsFolder();
+
 // The platform's path separator: '\\' on Windows, '/' elsewhere.
 char pathSeparator();
 

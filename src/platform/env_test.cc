@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <random>
+
 namespace platform {
 namespace {
 
@@ -34,6 +38,16 @@ TEST(EnvTest, FoldersComeFromUserProfileAndAppData) {
   EXPECT_EQ(configFolder(), "");
   EXPECT_EQ(pathSeparator(), '\\');
 }
+
+TEST(EnvTest, DocumentsFolderIsTheKnownFolder) {
+  // Whatever Windows reports, not the profile folder's "Documents".
+  SavedEnv home("USERPROFILE");
+  setEnv("USERPROFILE", "C:\\nowhere");
+  const std::string documents = documentsFolder();
+  ASSERT_FALSE(documents.empty());
+  EXPECT_EQ(documents.find("nowhere"), std::string::npos) << documents;
+  EXPECT_EQ(documents.substr(1, 2), ":\\") << documents;
+}
 #else
 TEST(EnvTest, FoldersComeFromHomeAndXdgConfigHome) {
   SavedEnv home("HOME"), xdg("XDG_CONFIG_HOME");
@@ -48,6 +62,48 @@ TEST(EnvTest, FoldersComeFromHomeAndXdgConfigHome) {
   setEnv("HOME", "");
   EXPECT_EQ(configFolder(), "");
   EXPECT_EQ(pathSeparator(), '/');
+}
+
+TEST(EnvTest, DocumentsFolderFromXdgDocumentsDir) {
+  SavedEnv home("HOME"), config("XDG_CONFIG_HOME"), documents("XDG_DOCUMENTS_DIR");
+  std::random_device rd;
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("bl-env-" + std::to_string(rd()));
+  std::filesystem::create_directories(dir);
+  setEnv("HOME", "/home/dj");
+  setEnv("XDG_CONFIG_HOME", dir.string());
+  const struct {
+    const char* name;
+    const char* variable;   // XDG_DOCUMENTS_DIR in the environment, or empty
+    const char* userDirs;   // user-dirs.dirs, or nullptr for none
+    const char* want;
+  } cases[] = {
+      {"environment", "/data/Docs/", "XDG_DOCUMENTS_DIR=\"$HOME/Other\"\n", "/data/Docs"},
+      {"relative in the environment", "Docs", nullptr, ""},
+      {"file under home",
+       "",
+       "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+       "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n",
+       "/home/dj/Dokumente"},
+      {"file with an absolute path", "", "XDG_DOCUMENTS_DIR=\"/srv/docs\"\n", "/srv/docs"},
+      {"file with escapes", "", "XDG_DOCUMENTS_DIR=\"$HOME/My \\\"Docs\\\"\"\n",
+       "/home/dj/My \"Docs\""},
+      {"the last line counts", "",
+       "XDG_DOCUMENTS_DIR=\"$HOME/A\"\nXDG_DOCUMENTS_DIR=\"$HOME/B\"\n", "/home/dj/B"},
+      {"home itself turns it off", "", "XDG_DOCUMENTS_DIR=\"$HOME/\"\n", ""},
+      {"$HOMEX is no home", "", "XDG_DOCUMENTS_DIR=\"$HOMEX/Docs\"\n", ""},
+      {"relative in the file", "", "XDG_DOCUMENTS_DIR=\"Docs\"\n", ""},
+      {"no such line", "", "XDG_MUSIC_DIR=\"$HOME/Music\"\n", ""},
+      {"no file", "", nullptr, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    setEnv("XDG_DOCUMENTS_DIR", c.variable);
+    std::filesystem::remove(dir / "user-dirs.dirs");
+    if (c.userDirs) std::ofstream(dir / "user-dirs.dirs") << c.userDirs;
+    EXPECT_EQ(documentsFolder(), c.want);
+  }
+  std::filesystem::remove_all(dir);
 }
 #endif
 

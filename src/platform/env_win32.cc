@@ -1,6 +1,8 @@
 #include <windows.h>
 
+#include <knownfolders.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include "platform/env.h"
 #include "platform/wide_win32.h"
@@ -24,6 +26,16 @@ void setEnv(const std::string& name, const std::string& value) {
 std::string homeFolder() { return getEnv("USERPROFILE"); }
 
 std::string configFolder() { return getEnv("AppData"); }
+
+std::string documentsFolder() {
+  PWSTR path = nullptr;
+  std::string folder;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &path))) {
+    folder = narrow(path);
+  }
+  CoTaskMemFree(path);  // owed even when the call fails
+  return folder;
+}
 
 char pathSeparator() { return '\\'; }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/error.h"
 #include "text/time.h"
 
 namespace platform {
@@ -23,9 +24,19 @@ struct FolderEntry {
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> readFile(const std::string& path);
 
+// The whole file. Nothing and no error when there is no file at the path (nor the folder that
+// would hold it); nothing and the cause when it is there but cannot be read.
+Result<std::optional<std::string>> readFileIfAny(const std::string& path);
+
 // Creates or truncates the file (new files get the mode, where the file system has modes) and
 // writes the data. False on any failure.
 bool writeFile(const std::string& path, const std::string& data, int mode);
+
+// Replaces the whole file at once: the data goes to a new file beside it (created with the
+// mode, where the file system has modes, and flushed to the disk), which then takes the path's
+// place. A reader finds the old content or the new, never a part, even when the write fails
+// half-way. The error names the step, the path and the cause.
+Error replaceFile(const std::string& path, const std::string& data, int mode);
 
 // Creates the folder and any missing parents with the mode. False on failure.
 bool makeFolders(const std::string& path, int mode);

@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
+#include <utility>
 
 #include "platform/fs.h"
+#include "platform/system_error.h"
 
 namespace platform {
 namespace {
@@ -34,31 +37,72 @@ class Fd {
 
 }  // namespace
 
-std::optional<std::string> readFile(const std::string& path) {
+std::optional<std::string> readFile(const std::string& path) { return readFileIfAny(path).value; }
+
+Result<std::optional<std::string>> readFileIfAny(const std::string& path) {
   Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return std::nullopt;
+  if (fd.get() < 0) {
+    if (errno == ENOENT) return {};
+    return {std::nullopt, lastSystemError("open", path)};
+  }
   std::string data;
   char buf[65536];
   for (;;) {
     ssize_t n = read(fd.get(), buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) return data;
+    if (n < 0) return {std::nullopt, lastSystemError("read", path)};
+    if (n == 0) return {std::move(data), Error()};
     data.append(buf, static_cast<size_t>(n));
   }
 }
 
+namespace {
+
+// Writes all of the data; false with errno set on failure.
+bool writeAll(int fd, const std::string& data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
 bool writeFile(const std::string& path, const std::string& data, int mode) {
   Fd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode)));
   if (fd.get() < 0) return false;
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = write(fd.get(), data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
+  return writeAll(fd.get(), data) && fd.release();
+}
+
+Error replaceFile(const std::string& path, const std::string& data, int mode) {
+  // One temporary name per process, so that two copies of the program never write into the
+  // same one; a leftover of an earlier run with the same number is replaced.
+  const std::string temp = path + ".tmp-" + std::to_string(getpid());
+  unlink(temp.c_str());
+  Error error;
+  {
+    Fd fd(open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode)));
+    if (fd.get() < 0) return lastSystemError("create", temp);
+    if (!writeAll(fd.get(), data)) {
+      error = lastSystemError("write", temp);
+    } else if (fsync(fd.get()) != 0) {
+      error = lastSystemError("flush", temp);
+    } else if (!fd.release()) {
+      error = lastSystemError("write", temp);
+    } else if (rename(temp.c_str(), path.c_str()) != 0) {
+      error = lastSystemError("replace", path);
+    }
   }
-  return fd.release();
+  if (error) unlink(temp.c_str());
+  return error;
 }
 
 bool makeFolders(const std::string& path, int mode) {

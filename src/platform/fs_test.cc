@@ -39,6 +39,54 @@ TEST_F(FsTest, WritesAndReadsWholeFilesWithUtf8Names) {
   EXPECT_FALSE(writeFile(path("no") + pathSeparator() + "such", "x", 0600));
 }
 
+TEST_F(FsTest, ReadFileIfAnyTellsAMissingFileFromAnUnreadableOne) {
+  ASSERT_TRUE(writeFile(path("f"), "data", 0600));
+  Result<std::optional<std::string>> got = readFileIfAny(path("f"));
+  EXPECT_EQ(got.value, "data");
+  EXPECT_FALSE(got.error);
+
+  for (const std::string& missing : {path("missing"), path("no") + pathSeparator() + "such"}) {
+    SCOPED_TRACE(missing);
+    got = readFileIfAny(missing);
+    EXPECT_EQ(got.value, std::nullopt);
+    EXPECT_FALSE(got.error) << got.error.message();
+  }
+
+  ASSERT_TRUE(makeFolders(path("folder"), 0700));
+  got = readFileIfAny(path("folder"));
+  EXPECT_EQ(got.value, std::nullopt);
+  ASSERT_TRUE(got.error) << "a folder where the file should be cannot be read";
+  EXPECT_NE(got.error.message().find("\"" + path("folder") + "\": "), std::string::npos)
+      << got.error.message();
+}
+
+TEST_F(FsTest, ReplaceFileSwapsTheWholeContent) {
+  const std::string name = path("now-playing.json");
+  ASSERT_FALSE(replaceFile(name, "first, and longer", 0600));
+  EXPECT_EQ(readFile(name), "first, and longer");
+  ASSERT_FALSE(replaceFile(name, "second", 0600));
+  EXPECT_EQ(readFile(name), "second");
+  auto entries = listFolder(root_);
+  ASSERT_TRUE(entries);
+  ASSERT_EQ(entries->size(), 1u) << "no temporary file is left beside it";
+
+  // A folder in the file's place cannot be replaced: it stays, the error names the path.
+  const std::string taken = path("taken");
+  ASSERT_TRUE(makeFolders(taken, 0700));
+  Error error = replaceFile(taken, "x", 0600);
+  ASSERT_TRUE(error);
+  EXPECT_NE(error.message().find(taken), std::string::npos) << error.message();
+  EXPECT_TRUE(fileStatus(taken)->isFolder);
+  entries = listFolder(root_);
+  ASSERT_TRUE(entries);
+  EXPECT_EQ(entries->size(), 2u) << "the temporary file is removed after a failure";
+
+  // No folder to write in: nothing is written.
+  error = replaceFile(path("no") + pathSeparator() + "f", "x", 0600);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error.message().rfind("create \"", 0), 0u) << error.message();
+}
+
 TEST_F(FsTest, MakesNestedFoldersAndReportsStatus) {
   std::string nested = path("a") + pathSeparator() + "b" + pathSeparator() + "c";
   ASSERT_TRUE(makeFolders(nested, 0700));

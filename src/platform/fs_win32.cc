@@ -1,8 +1,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 #include "platform/fs.h"
+#include "platform/system_error.h"
 #include "platform/wide_win32.h"
 
 namespace platform {
@@ -37,19 +40,43 @@ text::Time fromFileTime(FILETIME ft) {
   return text::Time::fromUnix(sec, static_cast<int32_t>((ticks % 10000000) * 100));
 }
 
+// Writes all of the data; false with the last error set on failure.
+bool writeAll(HANDLE h, const std::string& data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    DWORD n = 0;
+    DWORD want = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1 << 30));
+    if (!WriteFile(h, data.data() + done, want, &n, nullptr)) return false;
+    if (n == 0) {
+      SetLastError(ERROR_WRITE_FAULT);
+      return false;
+    }
+    done += n;
+  }
+  return true;
+}
+
 }  // namespace
 
-std::optional<std::string> readFile(const std::string& path) {
+std::optional<std::string> readFile(const std::string& path) { return readFileIfAny(path).value; }
+
+Result<std::optional<std::string>> readFileIfAny(const std::string& path) {
   Handle h(CreateFileW(widen(path).c_str(), GENERIC_READ,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (h.get() == INVALID_HANDLE_VALUE) return std::nullopt;
+  if (h.get() == INVALID_HANDLE_VALUE) {
+    DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return {};
+    return {std::nullopt, lastSystemError("open", path)};
+  }
   std::string data;
   char buf[65536];
   for (;;) {
     DWORD n = 0;
-    if (!ReadFile(h.get(), buf, sizeof buf, &n, nullptr)) return std::nullopt;
-    if (n == 0) return data;
+    if (!ReadFile(h.get(), buf, sizeof buf, &n, nullptr)) {
+      return {std::nullopt, lastSystemError("read", path)};
+    }
+    if (n == 0) return {std::move(data), Error()};
     data.append(buf, n);
   }
 }
@@ -58,14 +85,32 @@ bool writeFile(const std::string& path, const std::string& data, int /*mode*/) {
   Handle h(CreateFileW(widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                        FILE_ATTRIBUTE_NORMAL, nullptr));
   if (h.get() == INVALID_HANDLE_VALUE) return false;
-  size_t done = 0;
-  while (done < data.size()) {
-    DWORD n = 0;
-    DWORD want = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1 << 30));
-    if (!WriteFile(h.get(), data.data() + done, want, &n, nullptr) || n == 0) return false;
-    done += n;
+  return writeAll(h.get(), data) && h.release();
+}
+
+Error replaceFile(const std::string& path, const std::string& data, int /*mode*/) {
+  // One temporary name per process, so that two copies of the program never write into the
+  // same one.
+  const std::string temp = path + ".tmp-" + std::to_string(GetCurrentProcessId());
+  const std::wstring wtemp = widen(temp);
+  Error error;
+  {
+    Handle h(CreateFileW(wtemp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (h.get() == INVALID_HANDLE_VALUE) return lastSystemError("create", temp);
+    if (!writeAll(h.get(), data)) {
+      error = lastSystemError("write", temp);
+    } else if (!FlushFileBuffers(h.get())) {
+      error = lastSystemError("flush", temp);
+    } else if (!h.release()) {
+      error = lastSystemError("write", temp);
+    } else if (!MoveFileExW(wtemp.c_str(), widen(path).c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      error = lastSystemError("replace", path);
+    }
   }
-  return h.release();
+  if (error) DeleteFileW(wtemp.c_str());
+  return error;
 }
 
 bool makeFolders(const std::string& path, int /*mode*/) {

@@ -2,6 +2,7 @@
 // following redirects and wording errors. One hop is the platform's (http_client_*.cc).
 #include "platform/http_client.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "platform/http_transport.h"
@@ -53,8 +54,6 @@ Error requestError(const std::string& method, const std::string& url, const std:
 bool isRedirect(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
-
-bool sameServer(const Url& a, const Url& b) { return a.host == b.host && a.port == b.port; }
 
 // The standard reason phrase for a status code, empty for codes without one.
 std::string standardReasonPhrase(int status) {
@@ -140,29 +139,22 @@ HttpClient::~HttpClient() = default;
 Result<HttpResponse> HttpClient::Do(const HttpRequest& request, std::size_t bodyCap) {
   const auto deadline = std::chrono::steady_clock::now() + impl_->timeout;
   Result<HttpResponse> result;
-  std::string method = request.method;
-  if (!isToken(method)) {
-    result.error = requestError(method, request.url, "invalid method");
+  const std::string& method = request.method;
+  // Every error names the request as the caller made it, however far the redirects went.
+  auto fail = [&](const std::string& cause) {
+    result.error = requestError(method, request.url, cause);
     return result;
-  }
+  };
+  if (!isToken(method)) return fail("invalid method");
   Result<Url> parsed = parseUrl(request.url);
-  if (!parsed.ok()) {
-    result.error = requestError(method, request.url, parsed.error.message());
-    return result;
-  }
+  if (!parsed.ok()) return fail(parsed.error.message());
 
   // A later header replaces an earlier one of the same name, in the earlier one's place.
   std::vector<std::pair<std::string, std::string>> headers;
   for (const auto& [name, value] : request.headers) {
-    if (!isToken(name)) {
-      result.error = requestError(method, request.url, "invalid header field name " + quoteText(name));
-      return result;
-    }
-    if (!isValidHeaderValue(value)) {
-      // The value is never shown: it may be a key.
-      result.error = requestError(method, request.url, "invalid header field value for " + quoteText(name));
-      return result;
-    }
+    if (!isToken(name)) return fail("invalid header field name " + quoteText(name));
+    // The value is never shown: it may be a key.
+    if (!isValidHeaderValue(value)) return fail("invalid header field value for " + quoteText(name));
     bool replaced = false;
     for (auto& h : headers) {
       if (text::equalAsciiFold(h.first, name)) {
@@ -175,50 +167,32 @@ Result<HttpResponse> HttpClient::Do(const HttpRequest& request, std::size_t body
 
   const Url first = parsed.value;
   HttpHop hop{method, first, {}, request.body, std::nullopt};
-  std::string urlText = request.url;  // as the caller gave it, for the first hop's errors
   for (int redirects = 0;; ++redirects) {
-    // Credentials go only to the server the caller named, as libcurl does it.
+    const bool keyed = mayCarryCredentials(first, hop.url);
     hop.headers.clear();
     for (const auto& h : headers) {
-      if (!sameServer(hop.url, first) && text::equalAsciiFold(h.first, "Authorization")) continue;
+      if (!keyed && text::equalAsciiFold(h.first, "Authorization")) continue;
       hop.headers.push_back(h);
     }
     Result<std::optional<Proxy>> proxy = proxyFor(hop.url);
-    if (!proxy.ok()) {
-      result.error = requestError(hop.method, urlText, proxy.error.message());
-      return result;
-    }
+    if (!proxy.ok()) return fail(proxy.error.message());
     hop.proxy = proxy.value;
-    if (std::chrono::steady_clock::now() >= deadline) {
-      result.error = requestError(hop.method, urlText, "timed out");
-      return result;
-    }
+    if (std::chrono::steady_clock::now() >= deadline) return fail("timed out");
 
     HttpHopResult reply = impl_->transport->exchange(hop, deadline, bodyCap);
-    if (!reply.responded) {
-      result.error = requestError(hop.method, urlText, reply.cause);
-      return result;
-    }
+    if (!reply.responded) return fail(reply.cause);
     if (isRedirect(reply.status) && !reply.location.empty()) {
-      if (redirects == kMaxRedirects) {
-        result.error = requestError(hop.method, urlText, "too many redirects");
-        return result;
-      }
+      if (redirects == kMaxRedirects) return fail("too many redirects");
       Result<Url> next = resolveUrl(hop.url, reply.location);
-      if (!next.ok()) {
-        result.error = requestError(hop.method, urlText, "bad redirect address: " + next.error.message());
-        return result;
-      }
-      // 303, and 301/302 after anything but GET or HEAD, go on as a GET without body.
-      bool toGet = reply.status == 303 ||
-                   ((reply.status == 301 || reply.status == 302) && hop.method != "GET" &&
-                    hop.method != "HEAD");
-      if (toGet && hop.method != "HEAD") {
+      if (!next.ok()) return fail("bad redirect address: " + next.error.message());
+      if (isDowngrade(hop.url, next.value)) return fail("redirect from https to http refused");
+      // 303 says the request was handled: go on as a GET without body. Every other redirect
+      // repeats the request, body and all, at the new address.
+      if (reply.status == 303 && hop.method != "HEAD") {
         hop.method = "GET";
         hop.body.reset();
       }
       hop.url = next.value;
-      urlText = hop.url.text();
       continue;
     }
 
@@ -228,6 +202,9 @@ Result<HttpResponse> HttpClient::Do(const HttpRequest& request, std::size_t body
     response.statusText = std::to_string(reply.status);
     if (!phrase.empty()) response.statusText += " " + phrase;
     response.body = std::move(reply.body);
+    response.sentAuthorization =
+        std::any_of(hop.headers.begin(), hop.headers.end(),
+                    [](const auto& h) { return text::equalAsciiFold(h.first, "Authorization"); });
     return result;
   }
 }

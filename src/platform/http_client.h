@@ -25,13 +25,19 @@ struct HttpResponse {
   int status = 0;
   std::string statusText;  // "503 Service Unavailable": the code and the phrase as sent
   std::string body;        // at most the cap given to Do
+  // Whether the server that gave this reply was sent the request's Authorization header (false
+  // when the request had none, or a redirect took it to a server that may not see it).
+  bool sentAuthorization = false;
 };
 
-// One HTTP client for many exchanges: connections are kept for reuse. Each exchange has an
-// overall time limit (connecting, redirects, reading the body). Redirects are followed up to 10
-// and Authorization never goes to another host or port. Proxies come from the environment
-// (see proxy.h), gzip is asked for and unpacked, TLS is verified against the system's trust.
-// Not thread-safe: one thread uses a client.
+// One HTTP client for many exchanges: connections are kept for reuse, except that a request with
+// a body always goes on a new connection, so that it is sent at most once per exchange. Each
+// exchange has an overall time limit (connecting, redirects, reading the body). Redirects are
+// followed up to 10: 301, 302, 307 and 308 with the same method and body, 303 as a GET without
+// body. A redirect from https to http is an error. Authorization goes only to the server the
+// caller named, or to its https form on the default ports when that server moves from http to
+// https. Proxies come from the environment (see proxy.h), gzip is asked for and unpacked, TLS is
+// verified against the system's trust. Not thread-safe: one thread uses a client.
 class HttpClient {
  public:
   explicit HttpClient(std::chrono::milliseconds timeout);
@@ -39,9 +45,10 @@ class HttpClient {
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  // One exchange. Fails only when no response came; the error reads
-  // `Get "URL": cause` (the method with only its first letter in capitals). A body longer than
-  // bodyCap, or one cut off by the time limit, is returned as far as it was read.
+  // One exchange. Fails only when no response came; the error names the request as the caller
+  // made it, after redirects too: `Get "URL": cause` (the method with only its first letter in
+  // capitals). A body longer than bodyCap, or one cut off by the time limit, is returned as far
+  // as it was read.
   Result<HttpResponse> Do(const HttpRequest& request, std::size_t bodyCap);
 
  private:

@@ -174,6 +174,9 @@ class CurlTransport : public HttpTransport {
     curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers);
 
     if (hop.body) {
+      // libcurl sends a request again by itself when a kept connection closes before any reply;
+      // a body (the tracks) must go out only once, so it never takes a kept connection.
+      curl_easy_setopt(easy_, CURLOPT_FRESH_CONNECT, 1L);
       curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(hop.body->size()));
       curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, hop.body->data());
       if (hop.method != "POST") curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, hop.method.c_str());

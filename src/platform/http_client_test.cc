@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -81,12 +82,11 @@ std::vector<std::pair<std::string, std::string>> ownHeaders(const RecordedReques
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
-// WinHTTP does not tell a refused connection from an unreachable host.
-#ifdef _WIN32
-const char kRefused[] = "couldn't connect";
-#else
-const char kRefused[] = "connection refused";
-#endif
+// A port on 127.0.0.1 on which nothing listens.
+int closedPort() {
+  HttpServer closed([](const RecordedRequest&) { return Reply{}; });
+  return closed.port();
+}
 
 class HttpClientTest : public ::testing::Test {
  protected:
@@ -318,14 +318,23 @@ TEST_F(HttpClientTest, RedirectsKeepTheKeyOnlyOnTheSameServer) {
   ASSERT_EQ(there.size(), 1u);
   EXPECT_EQ(there[0].target, "/away");
   EXPECT_FALSE(there[0].header("Authorization"));
+  EXPECT_FALSE(r.value.sentAuthorization);
+
+  // Straight to the server named: it had the key.
+  auto direct = get(client, server.url() + "/next/", 100, {{"Authorization", "Bearer k"}});
+  ASSERT_TRUE(direct.ok()) << direct.error.message();
+  EXPECT_TRUE(direct.value.sentAuthorization);
+  auto none = get(client, server.url() + "/next/", 100);
+  ASSERT_TRUE(none.ok()) << none.error.message();
+  EXPECT_FALSE(none.value.sentAuthorization);
 }
 
-TEST_F(HttpClientTest, RedirectMethods) {
+TEST_F(HttpClientTest, RedirectedPostKeepsItsBodyUnlessToldToGet) {
   struct Case {
     int status;
     const char* wantMethod;
     bool keepsBody;
-  } cases[] = {{301, "GET", false}, {302, "GET", false}, {303, "GET", false},
+  } cases[] = {{301, "POST", true}, {302, "POST", true}, {303, "GET", false},
                {307, "POST", true}, {308, "POST", true}};
   HttpClient client(milliseconds(5000));
   for (const Case& c : cases) {
@@ -375,7 +384,7 @@ TEST_F(HttpClientTest, TenRedirectsAreFollowedNotEleven) {
   hops = 11;
   auto eleven = get(client, server.url() + "/0");
   ASSERT_FALSE(eleven.ok());
-  EXPECT_EQ(eleven.error.message(), "Get \"" + server.url() + "/10\": too many redirects");
+  EXPECT_EQ(eleven.error.message(), "Get \"" + server.url() + "/0\": too many redirects");
   EXPECT_EQ(server.requests().size(), 11u);
 }
 
@@ -430,19 +439,14 @@ TEST_F(HttpClientTest, GzipIsAskedForAndUnpacked) {
 }
 
 TEST_F(HttpClientTest, RefusedConnectionNamesMethodUrlAndCause) {
-  int port;
-  {
-    HttpServer closed([](const RecordedRequest&) { return Reply{}; });
-    port = closed.port();
-  }
-  std::string url = "http://127.0.0.1:" + std::to_string(port) + "/api/now-playing";
+  std::string url = "http://127.0.0.1:" + std::to_string(closedPort()) + "/api/now-playing";
   HttpClient client(milliseconds(5000));
   auto g = get(client, url);
   ASSERT_FALSE(g.ok());
-  EXPECT_EQ(g.error.message(), "Get \"" + url + "\": " + std::string(kRefused));
+  EXPECT_EQ(g.error.message(), "Get \"" + url + "\": connection refused");
   auto p = client.Do(HttpRequest{"POST", url, {}, "{}"}, 100);
   ASSERT_FALSE(p.ok());
-  EXPECT_EQ(p.error.message(), "Post \"" + url + "\": " + std::string(kRefused));
+  EXPECT_EQ(p.error.message(), "Post \"" + url + "\": connection refused");
 }
 
 TEST_F(HttpClientTest, ReplyThatIsNotHttpIsAnError) {
@@ -457,7 +461,7 @@ TEST_F(HttpClientTest, ReplyThatIsNotHttpIsAnError) {
   EXPECT_EQ(r.error.message(), "Get \"" + server.url() + "/x\": malformed reply");
 }
 
-TEST_F(HttpClientTest, ConnectionIsKeptForTheNextExchange) {
+TEST_F(HttpClientTest, ConnectionIsKeptForTheNextExchangeButABodyGetsItsOwn) {
   handle = [](const RecordedRequest&) {
     Reply reply;
     reply.close = false;
@@ -466,12 +470,105 @@ TEST_F(HttpClientTest, ConnectionIsKeptForTheNextExchange) {
   };
   HttpClient client(milliseconds(5000));
   ASSERT_TRUE(get(client, server.url() + "/1").ok());
-  ASSERT_TRUE(client.Do(HttpRequest{"POST", server.url() + "/2", {}, "x"}, 100).ok());
+  ASSERT_TRUE(get(client, server.url() + "/2").ok());
+  ASSERT_TRUE(client.Do(HttpRequest{"POST", server.url() + "/3", {}, "x"}, 100).ok());
   auto reqs = server.requests();
-  ASSERT_EQ(reqs.size(), 2u);
+  ASSERT_EQ(reqs.size(), 3u);
   EXPECT_EQ(reqs[0].connection, 1);
   EXPECT_EQ(reqs[1].connection, 1);
-  EXPECT_EQ(server.connections(), 1);
+#ifndef _WIN32
+  // Wine's WinHTTP keeps one pool of connections for every session, so only Windows itself
+  // gives the body a connection of its own; Wine never sends a request twice either.
+  EXPECT_EQ(reqs[2].connection, 2);
+  EXPECT_EQ(server.connections(), 2);
+#endif
+}
+
+// A server that drops a kept connection instead of answering the POST on it: the POST reaches
+// it once, and the caller hears of the failure (the poll-and-send loop tries again itself).
+TEST_F(HttpClientTest, ABodyIsSentOnceWhenTheServerDropsTheConnection) {
+  handle = [](const RecordedRequest& r) {
+    Reply reply;
+    reply.close = false;
+    if (r.method == "POST") {
+      reply.raw = "";
+      reply.close = true;
+    }
+    return reply;
+  };
+  HttpClient client(milliseconds(5000));
+  ASSERT_TRUE(get(client, server.url() + "/sign-in").ok());
+  std::string url = server.url() + "/post";
+  auto r = client.Do(HttpRequest{"POST", url, {}, R"({"tracks":[]})"}, 100);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error.message(), "Post \"" + url + "\": server closed the connection without replying");
+  auto reqs = server.requests();
+  ASSERT_EQ(reqs.size(), 2u);
+  EXPECT_EQ(reqs[1].method, "POST");
+}
+
+// The same failure reads the same on every platform.
+TEST_F(HttpClientTest, FailuresReadAlikeOnEveryPlatform) {
+  const std::string refused = "http://127.0.0.1:" + std::to_string(closedPort());
+  auto answer = [](std::function<void(Reply&)> set) {
+    Reply reply;
+    set(reply);
+    return reply;
+  };
+  struct Case {
+    const char* name;
+    std::string base;  // empty: the test server
+    Reply reply;
+    const char* cause;
+    std::string proxy = "";  // HTTP_PROXY
+  } cases[] = {
+      {"nothing listens", refused, {}, "connection refused"},
+      {"unknown host", "http://nowhere.invalid", {}, "no such host"},
+      {"nothing listens at the proxy", "http://boothline.invalid", {}, "proxy: connection refused",
+       refused},
+      {"unknown proxy host", "http://boothline.invalid", {}, "no such proxy host",
+       "http://nowhere.invalid:3128"},
+      {"closed without a reply", "", answer([](Reply& r) { r.raw = ""; }),
+       "server closed the connection without replying"},
+      {"not HTTP", "", answer([](Reply& r) { r.raw = "garbage\r\n\r\n"; }), "malformed reply"},
+      {"no reply in time", "", answer([](Reply& r) { r.hang = true; }), "timed out"},
+  };
+  HttpClient client(milliseconds(1000));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    handle = [&](const RecordedRequest&) { return c.reply; };
+    ScopedEnv proxy("HTTP_PROXY", c.proxy.empty() ? nullptr : c.proxy.c_str());
+    for (const char* method : {"GET", "POST"}) {
+      std::string url = (c.base.empty() ? server.url() : c.base) + "/api/now-playing";
+      bool post = std::string(method) == "POST";
+      auto r = client.Do(HttpRequest{method, url, {}, post ? std::optional<std::string>("{}")
+                                                           : std::nullopt},
+                         100);
+      ASSERT_FALSE(r.ok()) << method;
+      EXPECT_EQ(r.error.message(),
+                std::string(post ? "Post" : "Get") + " \"" + url + "\": " + c.cause);
+    }
+  }
+}
+
+TEST_F(HttpClientTest, AFailedRedirectChainNamesTheRequestAsMade) {
+  const std::string gone = "http://127.0.0.1:" + std::to_string(closedPort()) + "/moved";
+  handle = [&](const RecordedRequest& r) {
+    Reply reply;
+    reply.status = 308;
+    reply.reason = "Permanent Redirect";
+    reply.headers = {{"Location", r.target == "/a" ? "/b" : gone}};
+    return reply;
+  };
+  HttpClient client(milliseconds(5000));
+  std::string url = server.url() + "/a";
+  auto r = client.Do(HttpRequest{"POST", url, {}, "tracks"}, 100);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error.message(), "Post \"" + url + "\": connection refused");
+  auto reqs = server.requests();
+  ASSERT_EQ(reqs.size(), 2u);
+  EXPECT_EQ(reqs[1].method, "POST");
+  EXPECT_EQ(reqs[1].body, "tracks");
 }
 
 TEST_F(HttpClientTest, ProxyFromTheEnvironment) {

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "platform/http_transport.h"
+#include "platform/probe_win32.h"
 #include "platform/wide_win32.h"
 
 namespace platform {
@@ -32,19 +33,51 @@ class Handle {
   HINTERNET h_;
 };
 
-std::string causeOf(DWORD code, bool viaProxy) {
+// Why a connection could not be made, in the words the other platforms use, from the socket's
+// own error code.
+std::string connectCause(int code) {
+  switch (code) {
+    case WSAECONNREFUSED: return "connection refused";
+    case WSAENETUNREACH: return "network is unreachable";
+    case WSAEHOSTUNREACH: return "no route to host";
+    default: return "couldn't connect";
+  }
+}
+
+// What WinHTTP told of one exchange through its status callback.
+struct Progress {
+  DWORD received = 0;      // bytes of the reply that arrived
+  DWORD secureFlags = 0;   // why the server's certificate was not accepted, if it was not
+};
+
+void CALLBACK onStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD length) {
+  auto* progress = reinterpret_cast<Progress*>(context);
+  if (!progress || !info || length < sizeof(DWORD)) return;
+  if (status == WINHTTP_CALLBACK_STATUS_RESPONSE_RECEIVED) {
+    progress->received += *static_cast<DWORD*>(info);
+  } else if (status == WINHTTP_CALLBACK_STATUS_SECURE_FAILURE) {
+    progress->secureFlags |= *static_cast<DWORD*>(info);
+  }
+}
+
+// The cause of a failed exchange, in the words the other platforms use.
+std::string causeOf(DWORD code, const Progress& progress, bool viaProxy) {
+  if (progress.secureFlags & ~WINHTTP_CALLBACK_STATUS_FLAG_SECURITY_CHANNEL_ERROR) {
+    return "server certificate not trusted";
+  }
   switch (code) {
     case ERROR_WINHTTP_TIMEOUT:
     case WSAETIMEDOUT:  // Wine passes the socket's own codes through
       return "timed out";
-    case WSAECONNREFUSED: return viaProxy ? "proxy: connection refused" : "connection refused";
+    case WSAECONNREFUSED:
+    case WSAENETUNREACH:
+    case WSAEHOSTUNREACH: return (viaProxy ? "proxy: " : "") + connectCause(static_cast<int>(code));
     case WSAECONNRESET: return "connection reset";
     case ERROR_WINHTTP_NAME_NOT_RESOLVED: return viaProxy ? "no such proxy host" : "no such host";
-    case ERROR_WINHTTP_CANNOT_CONNECT:
-      // WinHTTP does not tell a refusal from an unreachable host.
-      return viaProxy ? "proxy: couldn't connect" : "couldn't connect";
     case ERROR_WINHTTP_CONNECTION_ERROR: return "connection reset";
-    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE: return "malformed reply";
+    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
+      return progress.received == 0 ? "server closed the connection without replying"
+                                    : "malformed reply";
     case ERROR_WINHTTP_SECURE_CHANNEL_ERROR: return "TLS handshake failed";
     case ERROR_WINHTTP_CLIENT_AUTH_CERT_NEEDED: return "server asks for a client certificate";
     case ERROR_WINHTTP_HEADER_SIZE_OVERFLOW: return "reply head too large";
@@ -84,15 +117,34 @@ class WinHttpTransport : public HttpTransport {
                          std::size_t bodyCap) override {
     HttpHopResult result;
     bool viaProxy = hop.proxy.has_value();
+    Progress progress;
     auto fail = [&](DWORD code) {
-      result.cause = causeOf(code, viaProxy);
+      if (code == ERROR_WINHTTP_CANNOT_CONNECT) {
+        // WinHTTP says only that it could not connect; another try tells why.
+        const std::string& host = viaProxy ? hop.proxy->host : hop.url.host;
+        int port = viaProxy ? hop.proxy->port : hop.url.port;
+        result.cause =
+            (viaProxy ? "proxy: " : "") + connectCause(probeConnect(host, port, deadline));
+      } else if (code == ERROR_WINHTTP_SECURE_CHANNEL_ERROR && !viaProxy &&
+                 hop.url.scheme == "https" &&
+                 probeUntrustedCertificate(hop.url.host, hop.url.port, deadline)) {
+        // Where WinHTTP reports a certificate it does not trust as a failed handshake (Wine
+        // does), a handshake of our own and a look at the certificate tell the two apart.
+        result.cause = "server certificate not trusted";
+      } else {
+        result.cause = causeOf(code, progress, viaProxy);
+      }
       return result;
     };
     if (hop.proxy && hop.proxy->scheme != "http") {
       result.cause = "unsupported proxy scheme \"" + hop.proxy->scheme + "\"";
       return result;
     }
-    HINTERNET session = sessionFor(hop.proxy);
+    // A body goes out on a connection of its own: WinHTTP keeps connections per session, and a
+    // session of its own has none kept and closes the one it opens when the exchange ends. So
+    // no kept connection that the server closed meanwhile can make the body go out twice.
+    Handle own(hop.body ? openSession(hop.proxy) : nullptr);
+    HINTERNET session = hop.body ? own.get() : sessionFor(hop.proxy);
     if (!session) return fail(GetLastError());
 
     Handle connection(WinHttpConnect(session, widen(hop.url.host).c_str(),
@@ -111,6 +163,11 @@ class WinHttpTransport : public HttpTransport {
     // option fails and nothing is asked for, so replies come unpacked all the same.
     DWORD decompress = WINHTTP_DECOMPRESSION_FLAG_ALL;
     WinHttpSetOption(request.get(), WINHTTP_OPTION_DECOMPRESSION, &decompress, sizeof decompress);
+    DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&progress);
+    WinHttpSetOption(request.get(), WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context);
+    WinHttpSetStatusCallback(
+        request.get(), onStatus,
+        WINHTTP_CALLBACK_FLAG_RECEIVE_RESPONSE | WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0);
 
     if (hop.proxy) {
       if (!hop.proxy->user.empty() || !hop.proxy->password.empty()) {
@@ -178,17 +235,25 @@ class WinHttpTransport : public HttpTransport {
   // The session for direct connections or for one proxy ("host:port"); made when first needed.
   // WinHTTP pools connections per session.
   HINTERNET sessionFor(const std::optional<Proxy>& proxy) {
-    std::string key = proxy ? proxy->address().substr(proxy->scheme.size() + 3) : "";
+    std::string key = proxyName(proxy);
     auto found = sessions_.find(key);
     if (found != sessions_.end()) return found->second.get();
-    std::wstring name = widen(key);
-    HINTERNET session =
-        proxy ? WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NAMED_PROXY, name.c_str(),
-                            WINHTTP_NO_PROXY_BYPASS, 0)
-              : WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
-                            WINHTTP_NO_PROXY_BYPASS, 0);
+    HINTERNET session = openSession(proxy);
     if (session) sessions_.emplace(key, Handle(session));
     return session;
+  }
+
+  // "host:port" of the proxy, or empty for direct connections.
+  static std::string proxyName(const std::optional<Proxy>& proxy) {
+    return proxy ? proxy->address().substr(proxy->scheme.size() + 3) : "";
+  }
+
+  static HINTERNET openSession(const std::optional<Proxy>& proxy) {
+    std::wstring name = widen(proxyName(proxy));
+    return proxy ? WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NAMED_PROXY, name.c_str(),
+                               WINHTTP_NO_PROXY_BYPASS, 0)
+                 : WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
+                               WINHTTP_NO_PROXY_BYPASS, 0);
   }
 
   std::map<std::string, Handle> sessions_;

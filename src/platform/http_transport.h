@@ -33,7 +33,9 @@ struct HttpHopResult {
 };
 
 // The platform's HTTP library behind HttpClient: libcurl on Linux, WinHTTP on Windows. Keeps
-// connections open between hops. Redirects, proxy choice and error texts are HttpClient's.
+// connections open between hops, but a hop with a body always goes on a new connection and is
+// never sent twice. Redirects and proxy choice are HttpClient's; the causes of failure use the
+// same words on every platform.
 class HttpTransport {
  public:
   virtual ~HttpTransport() = default;

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/error.h"
+
 namespace platform {
 
 // The operating system's protected per-user store for one secret of this program, named by
@@ -12,8 +14,9 @@ class KeyStore {
 
   // The stored secret, or empty when there is none or the store cannot be reached.
   std::string Read() const;
-  // Stores the secret in place of any earlier one. False when it could not be stored.
-  bool Replace(const std::string& secret) const;
+  // Stores the secret in place of any earlier one. An error with the cause when it could not
+  // be stored.
+  Error Replace(const std::string& secret) const;
   // Removes the entry, if any.
   void Remove() const;
 

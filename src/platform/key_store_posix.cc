@@ -120,22 +120,25 @@ std::string KeyStore::Read() const {
   return secret;
 }
 
-bool KeyStore::Replace(const std::string& secret) const {
-  bool stored = false;
+Error KeyStore::Replace(const std::string& secret) const {
+  Error error(
+      "Secret Service: no answer within " + std::to_string(kLimitMs / 1000) + " seconds");
   boundedCall(
       [&](GCancellable* c, GAsyncReadyCallback cb, gpointer data) {
         secret_password_store(schema(), SECRET_COLLECTION_DEFAULT, entry_.c_str(), secret.c_str(),
                               c, cb, data, "entry", entry_.c_str(), nullptr);
       },
       [&](GAsyncResult* result) {
-        GError* error = nullptr;
-        stored = secret_password_store_finish(result, &error);
-        if (error) {
-          g_error_free(error);
-          stored = false;
+        GError* failure = nullptr;
+        bool stored = secret_password_store_finish(result, &failure);
+        if (failure && !g_error_matches(failure, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+          error = Error(std::string("Secret Service: ") + failure->message);
+        } else if (stored && !failure) {
+          error = Error();
         }
+        if (failure) g_error_free(failure);
       });
-  return stored;
+  return error;
 }
 
 void KeyStore::Remove() const {

@@ -40,9 +40,9 @@ class KeyStoreTest : public ::testing::Test {
 
 TEST_F(KeyStoreTest, ReplaceReadRemove) {
   EXPECT_EQ(store_.Read(), "");
-  ASSERT_TRUE(store_.Replace("first-key"));
+  ASSERT_EQ(store_.Replace("first-key").message(), "");
   EXPECT_EQ(store_.Read(), "first-key");
-  ASSERT_TRUE(store_.Replace("second-key"));
+  ASSERT_EQ(store_.Replace("second-key").message(), "");
   EXPECT_EQ(store_.Read(), "second-key") << "a second Replace takes the place of the first";
   store_.Remove();
   EXPECT_EQ(store_.Read(), "");
@@ -63,15 +63,15 @@ TEST_F(KeyStoreTest, SecretsComeBackByteForByte) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(store_.Replace(c.secret));
+    ASSERT_EQ(store_.Replace(c.secret).message(), "");
     EXPECT_EQ(store_.Read(), c.secret);
   }
 }
 
 TEST_F(KeyStoreTest, EntriesAreSeparate) {
-  ASSERT_TRUE(store_.Replace("mine"));
+  ASSERT_EQ(store_.Replace("mine").message(), "");
   EXPECT_EQ(other_.Read(), "");
-  ASSERT_TRUE(other_.Replace("theirs"));
+  ASSERT_EQ(other_.Replace("theirs").message(), "");
   EXPECT_EQ(store_.Read(), "mine");
   other_.Remove();
   EXPECT_EQ(store_.Read(), "mine");
@@ -97,15 +97,15 @@ long long millisSince(Clock::time_point start) {
   std::string read = store.Read();
   long long readMs = millisSince(start);
   start = Clock::now();
-  bool stored = store.Replace("secret");
+  Error refused = store.Replace("secret");
   long long replaceMs = millisSince(start);
   start = Clock::now();
   store.Remove();
   long long removeMs = millisSince(start);
-  ok = read.empty() && !stored && readMs < limitMs && replaceMs < limitMs && removeMs < limitMs;
+  ok = read.empty() && refused && readMs < limitMs && replaceMs < limitMs && removeMs < limitMs;
   std::fprintf(stderr, "read %lld ms (%s), replace %lld ms (%s), remove %lld ms\n", readMs,
-               read.empty() ? "empty" : "NOT EMPTY", replaceMs, stored ? "STORED" : "refused",
-               removeMs);
+               read.empty() ? "empty" : "NOT EMPTY", replaceMs,
+               refused ? refused.message().c_str() : "STORED", removeMs);
   std::fflush(stderr);
   std::_Exit(ok ? 0 : 1);  // no exit handlers: the leak checker would judge libsecret's caches
 }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/key_store.h"
+#include "platform/system_error.h"
 #include "platform/wide_win32.h"
 
 namespace platform {
@@ -42,7 +43,7 @@ std::string KeyStore::Read() const {
   return std::string(reinterpret_cast<const char*>(c.CredentialBlob), c.CredentialBlobSize);
 }
 
-bool KeyStore::Replace(const std::string& secret) const {
+Error KeyStore::Replace(const std::string& secret) const {
   std::wstring target = widen(entry_);
   std::wstring user = L"boothline";
   std::string blob = secret;
@@ -53,9 +54,10 @@ bool KeyStore::Replace(const std::string& secret) const {
   c.CredentialBlob = reinterpret_cast<LPBYTE>(blob.data());
   c.Persist = CRED_PERSIST_LOCAL_MACHINE;
   c.UserName = user.data();
-  bool stored = CredWriteW(&c, 0) != FALSE;
+  Error error;
+  if (!CredWriteW(&c, 0)) error = Error("Credential Manager: " + lastSystemErrorText());
   SecureZeroMemory(blob.data(), blob.size());
-  return stored;
+  return error;
 }
 
 void KeyStore::Remove() const {

@@ -208,6 +208,16 @@ Result<Url> resolveUrl(const Url& base, std::string_view reference) {
   return parseUrl(base.scheme + "://" + base.hostHeader() + removeDotSegments(target));
 }
 
+bool isDowngrade(const Url& from, const Url& to) {
+  return from.scheme == "https" && to.scheme == "http";
+}
+
+bool mayCarryCredentials(const Url& first, const Url& to) {
+  if (first.host != to.host) return false;
+  if (first.scheme == to.scheme) return first.port == to.port;
+  return first.scheme == "http" && first.port == 80 && to.scheme == "https" && to.port == 443;
+}
+
 std::string redactUrl(std::string_view text) {
   std::size_t start = text.find("://");
   if (start == std::string_view::npos) return std::string(text);

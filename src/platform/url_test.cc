@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace platform {
 namespace {
 
@@ -88,6 +90,37 @@ TEST(UrlTest, ResolvesRedirectTargets) {
     auto url = resolveUrl(base, c.ref);
     ASSERT_TRUE(url.ok()) << url.error.message();
     EXPECT_EQ(url.value.text(), c.want);
+  }
+}
+
+TEST(UrlTest, RedirectsKeepCredentialsOnTheSameServerAndNeverLeaveHttps) {
+  struct Case {
+    const char* first;
+    const char* to;
+    bool carried;
+    bool downgrade;
+  } cases[] = {
+      {"https://boothline.example/a", "https://boothline.example/b", true, false},
+      {"http://127.0.0.1:8080/a", "http://127.0.0.1:8080/b", true, false},
+      {"http://boothline.example/a", "https://boothline.example/a", true, false},
+      {"http://boothline.example:80/a", "https://boothline.example:443/a", true, false},
+      {"http://boothline.example:8080/a", "https://boothline.example:8080/a", false, false},
+      {"http://boothline.example:8080/a", "https://boothline.example/a", false, false},
+      {"http://boothline.example/a", "https://boothline.example:8443/a", false, false},
+      {"https://boothline.example/a", "http://boothline.example/a", false, true},
+      {"https://boothline.example:80/a", "http://boothline.example:80/a", false, true},
+      {"https://boothline.example/a", "http://elsewhere.example/a", false, true},
+      {"https://boothline.example/a", "https://www.boothline.example/a", false, false},
+      {"http://127.0.0.1:8080/a", "http://127.0.0.1:8081/a", false, false},
+      {"http://localhost/a", "http://127.0.0.1/a", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " -> " + c.to);
+    Result<Url> first = parseUrl(c.first);
+    Result<Url> to = parseUrl(c.to);
+    ASSERT_TRUE(first.ok() && to.ok());
+    EXPECT_EQ(mayCarryCredentials(first.value, to.value), c.carried);
+    EXPECT_EQ(isDowngrade(first.value, to.value), c.downgrade);
   }
 }
 

@@ -27,7 +27,8 @@ struct RecordedRequest {
 
 // What the server does with one request. In order: wait `delay`; send `raw` if given, else the
 // formed reply (unless `hang` is set); then, if `hang` is set, send nothing more and keep the
-// connection open until the server shuts down.
+// connection open until the server shuts down. A `raw` of "" with `close` closes the connection
+// without answering.
 struct Reply {
   int status = 200;
   std::string reason = "OK";  // sent as is; empty sends no phrase ("HTTP/1.1 404 ")

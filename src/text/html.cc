@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <iterator>
 
+#include "text/utf8.h"
+#include "text/windows1252.h"
+
 namespace text {
 
 namespace {
@@ -37,35 +40,9 @@ bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); 
 bool isHex(char c) { return isDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
 int hexValue(char c) { return isDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
 
-// What numeric references to 0x80..0x9F stand for (zero: the code point itself).
-constexpr char16_t kC1Replacements[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80-87
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,       // 88-8F
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90-97
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,  // 98-9F
-};
-
-void appendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 uint32_t numericValue(uint32_t n) {
   if (n == 0 || n > 0x10FFFF || (n >= 0xD800 && n <= 0xDFFF)) return 0xFFFD;
-  if (n >= 0x80 && n <= 0x9F && kC1Replacements[n - 0x80] != 0) return kC1Replacements[n - 0x80];
+  if (n >= 0x80 && n <= 0x9F) return windows1252Char(static_cast<unsigned char>(n));
   return n;
 }
 
@@ -87,9 +64,13 @@ size_t numericRef(std::string_view in, size_t i, std::string& out) {
   return j - i;
 }
 
+// Where the text stands: attribute values keep a legacy name without its ';' as it is when a
+// letter, a digit or '=' follows it ("&reg" in "Dub&reggae").
+enum class Context { kText, kAttribute };
+
 // Decodes the named reference at in[i] ("&name"), appending it; returns the length consumed,
-// or 0 when no name matches.
-size_t namedRef(std::string_view in, size_t i, std::string& out) {
+// or 0 when no name matches or the match stays as written.
+size_t namedRef(std::string_view in, size_t i, Context context, std::string& out) {
   size_t start = i + 1;
   size_t run = 0;  // letters and digits after '&', counted as far as a name could reach
   while (start + run < in.size() && run < kLongestName &&
@@ -104,6 +85,10 @@ size_t namedRef(std::string_view in, size_t i, std::string& out) {
   }
   for (size_t k = std::min(run, kLongestLegacyName); k >= 2; --k) {
     if (const NamedRef* r = findNamed(in.substr(start, k))) {
+      if (context == Context::kAttribute && start + k < in.size() &&
+          (isAlpha(in[start + k]) || isDigit(in[start + k]) || in[start + k] == '=')) {
+        return 0;
+      }
       out += r->value;
       return k + 1;
     }
@@ -111,9 +96,7 @@ size_t namedRef(std::string_view in, size_t i, std::string& out) {
   return 0;
 }
 
-}  // namespace
-
-std::string decodeHtmlText(std::string_view in) {
+std::string decode(std::string_view in, Context context) {
   size_t amp = in.find('&');
   if (amp == std::string_view::npos) return std::string(in);
   std::string out(in.substr(0, amp));
@@ -130,7 +113,7 @@ std::string decodeHtmlText(std::string_view in) {
     if (i + 1 < in.size() && in[i + 1] == '#') {
       used = numericRef(in, i, out);
     } else {
-      used = namedRef(in, i, out);
+      used = namedRef(in, i, context, out);
     }
     if (used == 0) {
       out += '&';
@@ -140,5 +123,11 @@ std::string decodeHtmlText(std::string_view in) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string decodeHtmlText(std::string_view in) { return decode(in, Context::kText); }
+
+std::string decodeHtmlAttribute(std::string_view in) { return decode(in, Context::kAttribute); }
 
 }  // namespace text

@@ -13,4 +13,9 @@ namespace text {
 // whatever their encoding.
 std::string decodeHtmlText(std::string_view in);
 
+// Decodes the character references in an HTML attribute value: as decodeHtmlText, except that
+// a legacy name without its ';' stays as written when a letter, a digit or '=' follows it, so
+// "Dub&reggae" and "a&copy=1" stay while "&copy 2024" and "&amp;" decode.
+std::string decodeHtmlAttribute(std::string_view in);
+
 }  // namespace text

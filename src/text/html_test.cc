@@ -49,5 +49,27 @@ TEST(DecodeHtmlText, Table) {
   }
 }
 
+// Attribute values differ only where a legacy name without ';' runs into a letter, a digit
+// or '='.
+TEST(DecodeHtmlAttribute, Table) {
+  const Case cases[] = {
+      {"raw ampersand before a word", "Dub&reggae Rock&paradise", "Dub&reggae Rock&paradise"},
+      {"before a digit", "&copy2024", "&copy2024"},
+      {"before =", "?a=1&amp=2", "?a=1&amp=2"},
+      {"longest legacy match run on", "&ampere &notit;", "&ampere &notit;"},
+      {"before a blank", "&copy 2024", "\xC2\xA9 2024"},
+      {"before punctuation", "&lt.&gt-&amp&", "<.>-&&"},
+      {"at the end", "Ann &amp", "Ann &"},
+      {"with its semicolon", "&amp;reggae &reg;gae &notin;x", "&reggae \xC2\xAEgae \xE2\x88\x89x"},
+      {"name needing semicolon", "&hellip &hellip;", "&hellip \xE2\x80\xA6"},
+      {"numeric as in text", "&#233;x &#x41B &#128;", "\xC3\xA9x \xD0\x9B \xE2\x82\xAC"},
+      {"unknown name", "&bogus;", "&bogus;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(decodeHtmlAttribute(c.in), c.want);
+  }
+}
+
 }  // namespace
 }  // namespace text

@@ -123,18 +123,120 @@ class LenientSax {
   std::vector<Assignment> assignments_;
 };
 
-bool isValidUtf8(std::string_view s) {
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f') return (c | 0x20) - 'a' + 10;
+  return -1;
+}
+
+// The code unit of the escape "\uXXXX" at s[i], or nothing when none stands there.
+std::optional<char32_t> unicodeEscape(std::string_view s, std::size_t i) {
+  if (i + 6 > s.size() || s[i] != '\\' || s[i + 1] != 'u') return std::nullopt;
+  char32_t unit = 0;
+  for (std::size_t k = i + 2; k < i + 6; ++k) {
+    const int d = hexDigit(s[k]);
+    if (d < 0) return std::nullopt;
+    unit = unit * 16 + static_cast<char32_t>(d);
+  }
+  return unit;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The JSON number that starts at s[i]: its end, and whether it is an integer within 64 bits.
+// The end is i when no number in JSON's exact grammar starts there.
+struct NumberToken {
+  std::size_t end;
+  bool fitsInt64;
+};
+
+NumberToken numberAt(std::string_view s, std::size_t i) {
+  std::size_t j = i;
+  const bool negative = j < s.size() && s[j] == '-';
+  if (negative) ++j;
+  if (j >= s.size() || !isDigit(s[j])) return {i, false};
+  const std::size_t digits = j;
+  if (s[j] == '0') {
+    ++j;
+  } else {
+    while (j < s.size() && isDigit(s[j])) ++j;
+  }
+  bool integer = true;
+  if (j + 1 < s.size() && s[j] == '.' && isDigit(s[j + 1])) {
+    integer = false;
+    j += 2;
+    while (j < s.size() && isDigit(s[j])) ++j;
+  }
+  if (j < s.size() && (s[j] == 'e' || s[j] == 'E')) {
+    std::size_t k = j + 1;
+    if (k < s.size() && (s[k] == '+' || s[k] == '-')) ++k;
+    if (k < s.size() && isDigit(s[k])) {
+      integer = false;
+      j = k;
+      while (j < s.size() && isDigit(s[j])) ++j;
+    }
+  }
+  if (!integer) return {j, false};
+  // Within 64 bits: fewer than 19 digits always are; 19 or more are compared as text.
+  const std::string_view magnitude = s.substr(digits, j - digits);
+  const std::string_view limit = negative ? "9223372036854775808" : "9223372036854775807";
+  const bool fits = magnitude.size() < limit.size() ||
+                    (magnitude.size() == limit.size() && magnitude <= limit);
+  return {j, fits};
+}
+
+// The input with what JSON's grammar allows but nlohmann/json refuses made harmless, so that
+// such a value costs only its own member, not the whole input: the escape of a lone surrogate
+// reads as U+FFFD, and a number that no field takes (a fraction, an exponent or beyond 64 bits,
+// where a double may overflow) as null. Anything outside the grammar stays as it is.
+std::string withMisfitsHarmless(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  bool inString = false;
   for (std::size_t i = 0; i < s.size();) {
-    auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      ++i;
+    const char c = s[i];
+    if (inString) {
+      if (c == '"') inString = false;
+      if (c != '\\' || i + 1 >= s.size()) {
+        out += c;
+        ++i;
+        continue;
+      }
+      const std::optional<char32_t> unit = unicodeEscape(s, i);
+      if (!unit) {
+        out.append(s.substr(i, 2));  // another escape, kept whole
+        i += 2;
+        continue;
+      }
+      if (*unit >= 0xD800 && *unit <= 0xDBFF) {
+        const std::optional<char32_t> low = unicodeEscape(s, i + 6);
+        if (low && *low >= 0xDC00 && *low <= 0xDFFF) {
+          out.append(s.substr(i, 12));
+          i += 12;
+          continue;
+        }
+      }
+      if (*unit >= 0xD800 && *unit <= 0xDFFF) {
+        out += "\\ufffd";
+      } else {
+        out.append(s.substr(i, 6));
+      }
+      i += 6;
       continue;
     }
-    Rune r = decodeRune(s, i);
-    if (r.cp == kReplacementChar && r.len == 1) return false;  // a real U+FFFD takes 3 bytes
-    i += r.len;
+    if (c == '"') inString = true;
+    if (c == '-' || isDigit(c)) {
+      const NumberToken n = numberAt(s, i);
+      if (n.end > i) {
+        out += n.fitsInt64 ? s.substr(i, n.end - i) : std::string_view("null");
+        i = n.end;
+        continue;
+      }
+    }
+    out += c;
+    ++i;
   }
-  return true;
+  return out;
 }
 
 // Bytes that are not UTF-8 read as U+FFFD, as a reader of text would show them.
@@ -155,15 +257,17 @@ std::string replaceInvalidUtf8(std::string_view s) {
 
 }  // namespace
 
-void decodeLenient(std::string_view input, std::span<const JsonField> fields,
+bool decodeLenient(std::string_view input, std::span<const JsonField> fields,
                    JsonTrailing trailing) {
   // nlohmann/json would skip a byte-order mark; JSON text does not start with one.
-  if (input.substr(0, 3) == "\xEF\xBB\xBF") return;
-  std::string cleaned;
+  if (input.substr(0, 3) == "\xEF\xBB\xBF") return false;
+  std::string valid;
   if (!isValidUtf8(input)) {
-    cleaned = replaceInvalidUtf8(input);
-    input = cleaned;
+    valid = replaceInvalidUtf8(input);
+    input = valid;
   }
+  const std::string cleaned = withMisfitsHarmless(input);
+  input = cleaned;
 
   LenientSax sax(fields);
   bool ok = false;
@@ -174,7 +278,7 @@ void decodeLenient(std::string_view input, std::span<const JsonField> fields,
   } catch (...) {
     ok = false;
   }
-  if (!ok || !sax.isObject()) return;
+  if (!ok || !sax.isObject()) return false;
 
   for (const Assignment& a : sax.assignments()) {
     std::visit(
@@ -184,6 +288,7 @@ void decodeLenient(std::string_view input, std::span<const JsonField> fields,
         },
         a.value);
   }
+  return true;
 }
 
 }  // namespace text

@@ -23,8 +23,10 @@ enum class JsonTrailing {
 // the (first) value is a well-formed object. A member fills the field whose key equals its key,
 // else one whose key matches under simple case folding; the later of two members wins. A value
 // of the wrong kind, or null, leaves its field alone; an integer field takes only numbers
-// without fraction or exponent that fit in 64 bits.
-void decodeLenient(std::string_view input, std::span<const JsonField> fields,
+// without fraction or exponent that fit in 64 bits. Such a misfit costs only its own member,
+// also where it lies beyond what a double holds (1e999); an escaped lone surrogate reads as
+// U+FFFD. True when the input was such an object.
+bool decodeLenient(std::string_view input, std::span<const JsonField> fields,
                    JsonTrailing trailing);
 
 }  // namespace text

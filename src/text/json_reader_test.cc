@@ -76,6 +76,30 @@ TEST(JsonReaderTest, FillsFieldsLeniently) {
       {"cut off", R"({"name":"A","page":"P")", {}},
       {"broken later on: nothing at all", R"({"name":"A","page":})", {}},
       {"byte-order mark", "\xEF\xBB\xBF{\"name\":\"A\"}", {}},
+      {"lone high surrogate", R"({"name":"DJ Ann \ud83c","page":"p","requestsPlayed":2})",
+       {false, "DJ Ann \xEF\xBF\xBD", "p", 2}},
+      {"lone low surrogate", R"({"name":"a\udfb5b","page":"p"})",
+       {false, "a\xEF\xBF\xBD" "b", "p", 0}},
+      {"high surrogate before another escape", R"({"name":"\uD83C\u0041\ud83c\n","page":"p"})",
+       {false, "\xEF\xBF\xBD" "A\xEF\xBF\xBD\n", "p", 0}},
+      {"two high surrogates, then a pair", R"({"name":"\ud83c\ud83c\udfb5"})",
+       {false, "\xEF\xBF\xBD\xF0\x9F\x8E\xB5", "", 0}},
+      {"escaped backslash before u is no escape", R"({"name":"\\ud83c"})",
+       {false, "\\ud83c", "", 0}},
+      {"surrogate in a key and in a nested value", R"({"\ud800":1,"x":["\udc00"],"name":"A"})",
+       {false, "A", "", 0}},
+      {"number beyond a double", R"({"requestsPlayed":1e999,"name":"A","page":"p","ok":true})",
+       {true, "A", "p", 0}},
+      {"negative number beyond a double", R"({"x":[-1E+999],"requestsPlayed":-1e999,"name":"A"})",
+       {false, "A", "", 0}},
+      {"integer beyond a double",
+       "{\"requestsPlayed\":1" + std::string(400, '0') + ",\"name\":\"A\"}", {false, "A", "", 0}},
+      {"digits in a text are no number", R"({"name":"1e999 -5","page":"0.5"})",
+       {false, "1e999 -5", "0.5", 0}},
+      {"malformed numbers still break the input", R"({"name":"A","requestsPlayed":01})", {}},
+      {"malformed fraction", R"({"name":"A","requestsPlayed":1.})", {}},
+      {"malformed exponent", R"({"name":"A","requestsPlayed":1e+})", {}},
+      {"bad escape still breaks the input", R"({"name":"A\u12G4"})", {}},
       {"invalid UTF-8 reads as U+FFFD", "{\"name\":\"a\xff" "b\"}", {false, "a\xEF\xBF\xBD" "b", "", 0}},
   };
   run(std::begin(cases), std::end(cases), JsonTrailing::Ignore);
@@ -102,6 +126,8 @@ TEST(JsonReaderTest, LeavesFieldsAloneUnlessFilled) {
   Record start{true, "kept", "kept", 7};
   EXPECT_EQ(decode("nonsense", JsonTrailing::Ignore, start), start);
   EXPECT_EQ(decode(R"({"name":null,"requestsPlayed":1.5})", JsonTrailing::Ignore, start), start);
+  EXPECT_EQ(decode(R"({"requestsPlayed":1e999,"page":-1e999})", JsonTrailing::Reject, start),
+            start);
   EXPECT_EQ(decode(R"({"name":"new"})", JsonTrailing::Ignore, start),
             (Record{true, "new", "kept", 7}));
 }

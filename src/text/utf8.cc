@@ -1,5 +1,8 @@
 #include "text/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace text {
 
 Rune decodeRune(std::string_view s, size_t pos) {
@@ -38,6 +41,28 @@ Rune decodeRune(std::string_view s, size_t pos) {
     cp = (cp << 6) | (b & 0x3F);
   }
   return {cp, len};
+}
+
+bool isValidUtf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    // ASCII runs, the bulk of most text, 32 bytes at a time.
+    if (s.size() - i >= 32) {
+      uint64_t words[4];
+      std::memcpy(words, s.data() + i, sizeof words);
+      if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080u) == 0) {
+        i += sizeof words;
+        continue;
+      }
+    }
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const Rune r = decodeRune(s, i);
+    if (r.cp == kReplacementChar && r.len == 1) return false;  // a real U+FFFD takes 3 bytes
+    i += r.len;
+  }
+  return true;
 }
 
 void appendUtf8(std::string& out, char32_t cp) {

@@ -19,6 +19,9 @@ inline constexpr char32_t kReplacementChar = 0xFFFD;
 // stray continuation) reads as U+FFFD and takes one byte, so reading always moves on.
 Rune decodeRune(std::string_view s, size_t pos);
 
+// Whether `s` is well-formed UTF-8 throughout.
+bool isValidUtf8(std::string_view s);
+
 // Appends the UTF-8 form of `cp`; surrogates and values above U+10FFFF append U+FFFD.
 void appendUtf8(std::string& out, char32_t cp);
 

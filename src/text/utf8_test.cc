@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace text {
@@ -56,6 +57,21 @@ TEST(Utf8Test, DecodeRune) {
       EXPECT_EQ(got[i].cp, c.want[i].cp) << "at " << i;
       EXPECT_EQ(got[i].len, c.want[i].len) << "at " << i;
     }
+    bool valid = true;
+    for (const Rune& r : c.want) valid = valid && !(r.cp == F && r.len == 1);
+    EXPECT_EQ(isValidUtf8(c.bytes), valid);
+  }
+}
+
+// Long ASCII runs are checked in blocks: a fault is found wherever it stands in one.
+TEST(Utf8Test, ValidityAtEveryPositionOfALongText) {
+  for (size_t at = 0; at < 70; ++at) {
+    SCOPED_TRACE(at);
+    std::string s(70, 'a');
+    s.insert(at, "\xC3\xA9");
+    EXPECT_TRUE(isValidUtf8(s));
+    s.erase(at + 1, 1);
+    EXPECT_FALSE(isValidUtf8(s));
   }
 }
 

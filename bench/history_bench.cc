@@ -1,0 +1,186 @@
+// Following a playlist as it grows: a tick on an unchanged playlist, an appended entry on a
+// small and a large playlist, and (outside Google Benchmark) the first read of a huge file.
+//
+//   tools/build.sh linux && build/linux/bench/history_bench
+//
+// The first read of a file, with the CPU it takes, the number of polls, the longest poll and
+// the growth of the peak resident memory:
+//
+//   build/linux/bench/history_bench --write-playlist /tmp/big.m3u 1024   (MiB of playlist)
+//   build/linux/bench/history_bench --write-one-line /tmp/line.m3u 1024  (no line end at all)
+//   build/linux/bench/history_bench --first-read /tmp/big.m3u
+//
+// Generated files go under /tmp; each poll moves a fake clock on by one tick.
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "history/history_watcher.h"
+#include "platform/fake_clock.h"
+#include "playlists.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::chrono::seconds kTick{3};
+
+// A History folder under /tmp, removed at the end.
+class Folder {
+ public:
+  Folder() {
+    path_ = fs::temp_directory_path() / ("bl-history-bench-" + std::to_string(getpid()) + "-" +
+                                         std::to_string(std::random_device{}()));
+    fs::create_directories(path_);
+  }
+  ~Folder() { fs::remove_all(path_); }
+  std::string path() const { return path_.string(); }
+  std::string playlist() const { return (path_ / "2025-03-01.m3u").string(); }
+
+ private:
+  fs::path path_;
+};
+
+// Writes about `bytes` of generated playlist, night by night.
+void writePlaylist(const std::string& path, uint64_t bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  uint64_t written = 0;
+  for (int i = 0; written < bytes; ++i) {
+    const std::string night = bench::night(i % 100);
+    out << night;
+    written += night.size();
+  }
+}
+
+// One entry line of about `bytes`, with its path line.
+std::string entry(int n, size_t bytes) {
+  std::string line = "#EXTVDJ:<lastplaytime>1740859445</lastplaytime><artist>Ann</artist><title>T" +
+                     std::to_string(n) + "</title><comment>";
+  if (line.size() + 40 < bytes) line += std::string(bytes - line.size() - 40, 'x');
+  return line + "</comment>\nD:\\Music\\Tune.mp3\n";
+}
+
+// A watcher that has read the playlist to its end.
+struct Following {
+  explicit Following(const Folder& folder) : watcher(clock) {
+    watcher.folder = folder.path();
+    for (uint64_t last = ~uint64_t{0}; last != watcher.seen;) {
+      last = watcher.seen;
+      clock.Advance(kTick);
+      watcher.Poll();
+    }
+  }
+  platform::FakeClock clock;
+  history::HistoryWatcher watcher;
+};
+
+void BM_TickOnUnchangedPlaylist(benchmark::State& state) {
+  Folder folder;
+  writePlaylist(folder.playlist(), static_cast<uint64_t>(state.range(0)) << 20);
+  Following f(folder);
+  for (auto _ : state) {
+    f.clock.Advance(kTick);
+    benchmark::DoNotOptimize(f.watcher.Poll());
+  }
+  state.counters["entries"] = static_cast<double>(f.watcher.seen);
+}
+BENCHMARK(BM_TickOnUnchangedPlaylist)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
+
+// Each iteration appends one entry of range(1) bytes to a playlist of range(0) MiB and polls.
+void BM_TickWithAppendedEntry(benchmark::State& state) {
+  Folder folder;
+  writePlaylist(folder.playlist(), static_cast<uint64_t>(state.range(0)) << 20);
+  Following f(folder);
+  std::ofstream out(folder.playlist(), std::ios::binary | std::ios::app);
+  int n = 0;
+  size_t got = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    out << entry(n++, static_cast<size_t>(state.range(1)));
+    out.flush();
+    f.clock.Advance(kTick);
+    state.ResumeTiming();
+    got += f.watcher.Poll().size();
+  }
+  if (got != static_cast<size_t>(n)) state.SkipWithError("an appended entry was not read");
+}
+BENCHMARK(BM_TickWithAppendedEntry)
+    ->Args({1, 200})
+    ->Args({10, 200})
+    ->Args({1, 20000})
+    ->Args({10, 20000})
+    ->Unit(benchmark::kMicrosecond);
+
+double cpuSeconds() {
+  rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+long peakKiB() {
+  rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// The first read of a file that is there at the first poll, linked into a History folder.
+int firstRead(const std::string& file) {
+  Folder folder;
+  fs::create_symlink(fs::absolute(file), folder.playlist());
+  platform::FakeClock clock;
+  history::HistoryWatcher watcher(clock);
+  watcher.folder = folder.path();
+  const long peakBefore = peakKiB();
+  const double cpuBefore = cpuSeconds();
+  const auto wallBefore = std::chrono::steady_clock::now();
+  double longest = 0;
+  int polls = 0;
+  for (uint64_t last = ~uint64_t{0}; last != watcher.seen || polls < 2; ++polls) {
+    last = watcher.seen;
+    clock.Advance(kTick);
+    const auto t0 = std::chrono::steady_clock::now();
+    watcher.Poll();
+    longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+  std::printf("%s: %.1f MiB, %zu entries; %d polls, CPU %.2f s, wall %.2f s, longest poll %.0f ms; "
+              "peak resident memory %ld KiB before, %ld KiB after (+%ld KiB)\n",
+              file.c_str(), static_cast<double>(fs::file_size(file)) / (1 << 20), watcher.seen,
+              polls, cpuSeconds() - cpuBefore, wall, longest * 1000, peakBefore, peakKiB(),
+              peakKiB() - peakBefore);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--write-playlist") == 0) {
+    writePlaylist(argv[2], std::strtoull(argv[3], nullptr, 10) << 20);
+    return 0;
+  }
+  if (argc == 4 && std::strcmp(argv[1], "--write-one-line") == 0) {
+    std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
+    const std::string block(1 << 20, 'x');
+    out << "#EXTVDJ:<title>";
+    for (uint64_t i = std::strtoull(argv[3], nullptr, 10); i > 0; --i) out << block;
+    return 0;
+  }
+  if (argc == 3 && std::strcmp(argv[1], "--first-read") == 0) return firstRead(argv[2]);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

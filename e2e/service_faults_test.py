@@ -1,0 +1,155 @@
+#!/usr/bin/env python3
+"""A service that misbehaves the way real ones do, end to end: the real program against
+tools/fake_service.py, in real time. A post that is redirected still delivers its tracks, a 401
+from a server that never had the key leaves the key alone, a dropped post is sent once and
+reported, and a refused connection and an untrusted certificate read alike on every platform.
+
+    service_faults_test.py PROGRAM SOURCE_DIR
+"""
+
+import http.server
+import os
+import socket
+import ssl
+import subprocess
+import sys
+import threading
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import support  # noqa: E402
+from support import stamped  # noqa: E402
+
+PROGRAM = sys.argv[1] if len(sys.argv) > 1 else ""
+SOURCE = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else ""
+
+
+class ServiceFaultsTest(unittest.TestCase):
+    def setUp(self):
+        self.service = support.FakeService(SOURCE, ["good-key"], "DJ Ann", "https://b.example/ann")
+        # A server that takes no key at all: every request it gets is answered 401.
+        self.elsewhere = support.FakeService(SOURCE, [], "Nobody", "https://b.example/nobody")
+        self.machine = support.Machine(PROGRAM)
+        self.history = os.path.join(self.machine.root, "VirtualDJ", "History")
+        os.makedirs(self.history)
+        self.entries = 0
+
+    def tearDown(self):
+        self.machine.close()
+        self.elsewhere.stop()
+        self.service.stop()
+
+    def play(self, title):
+        """VirtualDJ appends a history entry."""
+        self.entries += 1
+        with open(os.path.join(self.history, "2025-03-01.m3u"), "a", encoding="utf-8") as f:
+            f.write("#EXTVDJ:<lastplaytime>%d</lastplaytime><title>%s</title>\n"
+                    % (1740859445 + self.entries, title))
+
+    def posts_of(self, title):
+        return [b for b in self.service.posts() if b'"title":"%s"' % title.encode() in b]
+
+    def test_posts_survive_a_moved_service_and_a_dropped_connection(self):
+        vdj = support.FakeVirtualDj(SOURCE, {"silent": "closed"})
+        program = self.machine.start(["-key", "good-key", "-site", self.service.url,
+                                      "-port", str(vdj.port), "-history", self.history])
+        try:
+            program.wait_for(stamped("Reading VirtualDJ's history in " + self.history), 30)
+            # The first poll takes the playlist that is there as handled: let it pass.
+            time.sleep(4)
+
+            # Moved for good, to the same server: the post goes on as a post, body and all.
+            self.service.script({"status": 301, "redirect": "/api/now-playing", "method": "POST"})
+            self.play("Moved")
+            program.wait_for(stamped("Now playing: Moved"), 20)
+            moved = self.posts_of("Moved")
+            self.assertEqual(len(moved), 2)
+            self.assertEqual(moved[0], moved[1])
+            self.assertEqual(self.service.keys_sent()[-1], "Bearer good-key")
+
+            # Sent on to a server that never had the key: its 401 is a failure like any other.
+            self.service.script({"status": 307, "redirect": self.elsewhere.url + "/api/now-playing",
+                                 "method": "POST"})
+            self.play("Elsewhere")
+            program.wait_for(stamped("Couldn't send (boothline said 401 Unauthorized). "
+                                     "Will try again."), 20)
+            program.wait_for(stamped("Now playing: Elsewhere"), 20)
+            self.assertEqual([dict(r["headers"]).get("Authorization")
+                              for r in self.elsewhere.requests()], [None])
+
+            # The connection drops without a reply: the post went out once, and the DJ is told.
+            self.service.script({"drop": True, "method": "POST"})
+            self.play("Dropped")
+            url = self.service.url + "/api/now-playing"
+            program.wait_for(stamped("Couldn't send (Post \"%s\": server closed the connection "
+                                     "without replying). Will try again." % url), 20)
+            program.wait_for(stamped("Now playing: Dropped"), 20)
+            self.assertEqual(len(self.posts_of("Dropped")), 2)  # the dropped one and the retry
+
+            self.assertNotIn(b"Your key stopped working", program.out)
+            program.interrupt()
+            self.assertEqual(program.finish(), 0)
+        finally:
+            program.kill()
+            vdj.stop()
+
+    def test_a_refused_connection_reads_alike_on_every_platform(self):
+        self.elsewhere.stop()  # nothing listens on its port any more
+        url = self.elsewhere.url
+        program = self.machine.start(["-key", "good-key", "-site", url])
+        try:
+            program.wait_for(stamped("Can't reach boothline (Get \"%s/api/now-playing\": "
+                                     "connection refused). Trying again in 15 seconds\u2026" % url),
+                             30)
+        finally:
+            program.kill()
+
+    def test_tls_failures_are_named(self):
+        # A throwaway certificate that no system trusts, made for this run.
+        key = os.path.join(self.machine.root, "key.pem")
+        cert = os.path.join(self.machine.root, "cert.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                        "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                        "-keyout", key, "-out", cert],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        untrusted = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
+                                                    http.server.BaseHTTPRequestHandler)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        untrusted.socket = context.wrap_socket(untrusted.socket, server_side=True)
+        # A server that answers in plain HTTP whatever comes.
+        plain = socket.create_server(("127.0.0.1", 0))
+
+        def answer_plainly():
+            while True:
+                try:
+                    connection, _ = plain.accept()
+                except OSError:
+                    return
+                with connection:
+                    connection.recv(4096)
+                    connection.sendall(b"HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n")
+
+        threading.Thread(target=untrusted.serve_forever, daemon=True).start()
+        threading.Thread(target=answer_plainly, daemon=True).start()
+        try:
+            for port, cause in ((untrusted.server_address[1], "server certificate not trusted"),
+                                (plain.getsockname()[1], "TLS handshake failed")):
+                url = "https://127.0.0.1:%d" % port
+                program = self.machine.start(["-key", "good-key", "-site", url])
+                try:
+                    program.wait_for(stamped("Can't reach boothline (Get \"%s/api/now-playing\": "
+                                             "%s). Trying again in 15 seconds\u2026" % (url, cause)),
+                                     30)
+                finally:
+                    program.kill()
+        finally:
+            untrusted.shutdown()
+            untrusted.server_close()
+            plain.close()
+
+if __name__ == "__main__":
+    if not PROGRAM or not SOURCE:
+        sys.exit(__doc__)
+    unittest.main(argv=sys.argv[:1], verbosity=2)

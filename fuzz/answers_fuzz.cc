@@ -1,0 +1,13 @@
+// The readers of Network Control answers on arbitrary bytes.
+
+#include "check.h"
+#include "network/answers.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view in = fuzz::bytes(data, size);
+  (void)network::yes(in);
+  const std::string value = network::unquote(in);
+  fuzz::require(value.empty() || in.find(value) != std::string_view::npos,
+                "an answer's text value is part of the answer");
+  return 0;
+}

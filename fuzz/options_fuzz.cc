@@ -1,0 +1,24 @@
+// The program's options from arbitrary arguments: the input split at NUL bytes.
+
+#include <algorithm>
+#include <vector>
+
+#include "app/options.h"
+#include "check.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view in = fuzz::bytes(data, size);
+  std::vector<std::string> args;
+  for (size_t start = 0; start <= in.size();) {
+    const size_t nul = std::min(in.find('\0', start), in.size());
+    args.emplace_back(in.substr(start, nul - start));
+    start = nul + 1;
+  }
+  app::CommandLine options;
+  app::OptionParser parser("boothline-now-playing");
+  app::defineOptions(parser, options);
+  const app::OptionParser::Result result = parser.Parse(args);
+  fuzz::require((result.outcome == app::OptionParser::Outcome::Rejected) == !result.message.empty(),
+                "a rejection, and only a rejection, says why");
+  return 0;
+}

@@ -1,0 +1,124 @@
+// The UTF-8 reader, the case layer, the JSON string writer, the console's printable form and
+// Windows-1252 decoding on arbitrary bytes.
+
+#include <nlohmann/json.hpp>
+
+#include "check.h"
+#include "text/case.h"
+#include "text/json_writer.h"
+#include "text/printable.h"
+#include "text/utf8.h"
+#include "text/windows1252.h"
+
+namespace {
+
+using fuzz::require;
+
+std::string fold(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size();) {
+    const text::Rune r = text::decodeRune(s, i);
+    text::appendUtf8(out, text::simpleFold(r.cp));
+    i += r.len;
+  }
+  return out;
+}
+
+void checkReading(std::string_view in) {
+  bool allValid = true;
+  for (size_t i = 0; i < in.size();) {
+    const text::Rune r = text::decodeRune(in, i);
+    require(r.len >= 1 && r.len <= 4 && r.len <= in.size() - i, "a character stays in the text");
+    const bool invalid = r.cp == text::kReplacementChar && r.len == 1;
+    std::string again;
+    text::appendUtf8(again, r.cp);
+    require(invalid || in.substr(i, r.len) == again, "a character read re-encodes to its bytes");
+    allValid = allValid && !invalid;
+    i += r.len;
+  }
+  require(allValid == fuzz::wellFormedUtf8(in), "the reader finds exactly the malformed bytes");
+  require(text::isValidUtf8(in) == allValid, "isValidUtf8 agrees with the reader");
+
+  const std::string latin = text::decodeWindows1252(in);
+  require(fuzz::wellFormedUtf8(latin), "Windows-1252 text decodes to valid UTF-8");
+  size_t chars = 0;
+  for (size_t i = 0; i < latin.size(); i += text::decodeRune(latin, i).len) ++chars;
+  require(chars == in.size(), "every Windows-1252 byte is one character");
+}
+
+bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+void checkPrintable(std::string_view in) {
+  const std::string out = text::printable(in);
+  require(fuzz::wellFormedUtf8(out), "printable text is valid UTF-8");
+  bool anyControl = false;
+  for (size_t i = 0; i < out.size();) {
+    const text::Rune r = text::decodeRune(out, i);
+    require(!isControl(r.cp), "printable text holds no control character");
+    i += r.len;
+  }
+  for (size_t i = 0; i < in.size();) {
+    const text::Rune r = text::decodeRune(in, i);
+    anyControl = anyControl || isControl(r.cp);
+    i += r.len;
+  }
+  if (!anyControl && fuzz::wellFormedUtf8(in)) {
+    require(out == in, "printable text without controls stays as it is");
+  }
+}
+
+void checkJsonString(std::string_view in) {
+  std::string out;
+  text::appendJsonString(out, in);
+  require(fuzz::wellFormedUtf8(out), "JSON text is valid UTF-8");
+  for (char c : out) {
+    require(static_cast<unsigned char>(c) >= 0x20 && c != '<' && c != '>' && c != '&',
+            "JSON text holds no raw control, <, > or &");
+  }
+  require(out.find("\u2028") == std::string::npos && out.find("\u2029") == std::string::npos,
+          "JSON text holds no raw line or paragraph separator");
+  const nlohmann::json back = nlohmann::json::parse(out, nullptr, false);
+  require(back.is_string(), "JSON text is one JSON string");
+  require(back.get<std::string>() == fuzz::asRead(in), "JSON text reads back to the characters");
+}
+
+void checkCase(std::string_view in) {
+  const std::string folded = fold(in);
+  require(fold(folded) == folded, "folding is idempotent");
+  require(text::equalFold(in, folded), "a text equals its folded form");
+
+  const std::string lower = text::toLower(in);
+  require(text::toLower(lower) == lower, "lower-casing is idempotent");
+  require(fuzz::wellFormedUtf8(lower), "lower-cased text is valid UTF-8");
+
+  // Two texts, split at the first NUL byte, else the text against itself with ASCII case swapped.
+  std::string_view a = in, b;
+  std::string swapped;
+  if (const size_t nul = in.find('\0'); nul != std::string_view::npos) {
+    a = in.substr(0, nul);
+    b = in.substr(nul + 1);
+  } else {
+    swapped.assign(in);
+    for (char& c : swapped) {
+      if (text::asciiLower(c) != c) c = text::asciiLower(c);
+      else c = text::asciiUpper(c);
+    }
+    b = swapped;
+  }
+  const bool equal = text::equalFold(a, b);
+  require(equal == (fold(a) == fold(b)), "equalFold compares folded characters");
+  require(equal == text::equalFold(b, a), "equalFold is symmetric");
+  require(text::equalAsciiFold(a, b) == (text::asciiLowerText(a) == text::asciiLowerText(b)),
+          "equalAsciiFold compares ASCII lower case");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view in = fuzz::bytes(data, size);
+  checkReading(in);
+  checkJsonString(in);
+  checkCase(in);
+  checkPrintable(in);
+  return 0;
+}

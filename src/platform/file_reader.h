@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "text/time.h"
+
+namespace platform {
+
+// What the file system says about one path, following links.
+struct FileFacts {
+  bool regular = false;  // a plain file on disk: no folder, pipe, device or socket
+  uint64_t size = 0;
+  text::Time modified;
+};
+
+// The facts about a path, or nothing when it cannot be queried.
+std::optional<FileFacts> fileFacts(const std::string& path);
+
+// Which file an open handle reads: the device (volume) and the file's number on it (inode or
+// file index). Two paths that name the same file give the same identity; a file written under
+// the same name by replacing the old one gives another.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t file = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// A regular file opened for reading, for reading pieces of it at a given offset while others
+// go on writing it (on Windows it shares reading, writing and deleting). Opening never blocks,
+// not even on a pipe; anything but a regular file on disk is refused.
+class FileReader {
+ public:
+  // Nothing when the path cannot be opened or is no regular file.
+  static std::optional<FileReader> open(const std::string& path);
+
+  FileReader(FileReader&& other) noexcept
+      : native_(std::exchange(other.native_, kClosed)), identity_(other.identity_) {}
+  FileReader& operator=(FileReader&& other) noexcept {
+    if (this != &other) {
+      close();
+      native_ = std::exchange(other.native_, kClosed);
+      identity_ = other.identity_;
+    }
+    return *this;
+  }
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+  ~FileReader() { close(); }
+
+  FileIdentity identity() const { return identity_; }
+  // The size now; nothing when it cannot be queried.
+  std::optional<uint64_t> size() const;
+  // Reads up to `n` bytes at `offset` into `out`: how many were read (0 at the end), or
+  // nothing on an error.
+  std::optional<size_t> readAt(uint64_t offset, char* out, size_t n) const;
+
+ private:
+  // The descriptor (POSIX) or HANDLE (Windows), as a number.
+  static constexpr intptr_t kClosed = -1;
+  FileReader(intptr_t native, FileIdentity identity) : native_(native), identity_(identity) {}
+  void close();
+
+  intptr_t native_ = kClosed;
+  FileIdentity identity_;
+};
+
+}  // namespace platform

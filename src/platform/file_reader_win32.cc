@@ -1,0 +1,75 @@
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/file_reader.h"
+#include "platform/wide_win32.h"
+
+namespace platform {
+namespace {
+
+// FILETIME counts 100 ns steps since 1601-01-01 UTC.
+text::Time fromFileTime(FILETIME ft) {
+  const int64_t ticks = static_cast<int64_t>(
+      (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
+  constexpr int64_t kEpochDiff = 11644473600;  // seconds from 1601 to 1970
+  return text::Time::fromUnix(ticks / 10000000 - kEpochDiff,
+                              static_cast<int32_t>((ticks % 10000000) * 100));
+}
+
+HANDLE handleOf(intptr_t native) { return reinterpret_cast<HANDLE>(native); }
+
+}  // namespace
+
+std::optional<FileFacts> fileFacts(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(widen(path).c_str(), GetFileExInfoStandard, &data)) {
+    return std::nullopt;
+  }
+  const bool regular =
+      (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+  const uint64_t size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  return FileFacts{regular, size, fromFileTime(data.ftLastWriteTime)};
+}
+
+std::optional<FileReader> FileReader::open(const std::string& path) {
+  // Shares everything, so that VirtualDJ can go on writing, renaming or deleting the playlist.
+  const HANDLE h = CreateFileW(widen(path).c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    CloseHandle(h);
+    return std::nullopt;
+  }
+  const uint64_t index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return FileReader(reinterpret_cast<intptr_t>(h), FileIdentity{info.dwVolumeSerialNumber, index});
+}
+
+void FileReader::close() {
+  if (native_ != kClosed) CloseHandle(handleOf(native_));
+  native_ = kClosed;
+}
+
+std::optional<uint64_t> FileReader::size() const {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(handleOf(native_), &size)) return std::nullopt;
+  return static_cast<uint64_t>(size.QuadPart);
+}
+
+std::optional<size_t> FileReader::readAt(uint64_t offset, char* out, size_t n) const {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD got = 0;
+  const DWORD want = static_cast<DWORD>(std::min<size_t>(n, 1 << 30));
+  if (!ReadFile(handleOf(native_), out, want, &got, &at)) {
+    if (GetLastError() == ERROR_HANDLE_EOF) return 0;
+    return std::nullopt;
+  }
+  return got;
+}
+
+}  // namespace platform

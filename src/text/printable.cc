@@ -1,0 +1,28 @@
+#include "text/printable.h"
+
+#include "text/utf8.h"
+
+namespace text {
+
+namespace {
+
+bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+}  // namespace
+
+std::string printable(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    const Rune r = decodeRune(s, i);
+    if (isControl(r.cp) || (r.cp == kReplacementChar && r.len == 1)) {
+      appendUtf8(out, kReplacementChar);
+    } else {
+      out.append(s.substr(i, r.len));
+    }
+    i += r.len;
+  }
+  return out;
+}
+
+}  // namespace text

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace text {
+
+// Text from outside (a title, a name from the service, an error's cause, a path) as the console
+// may show it: every control character, C0 (tab, line feed and carriage return included), DEL
+// and C1, becomes U+FFFD, and so does every byte that is no valid UTF-8, so that no such text
+// can move the cursor, retitle or clear the terminal. Everything else stays as it is.
+std::string printable(std::string_view s);
+
+}  // namespace text

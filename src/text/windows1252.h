@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace text {
+
+// The character that one Windows-1252 byte stands for, as the WHATWG Encoding Standard's
+// decoder reads it: ASCII and 0xA0 to 0xFF as the code point of the same value, 0x80 to 0x9F
+// through the code page's table (the five bytes it leaves unmapped, 0x81, 0x8D, 0x8F, 0x90 and
+// 0x9D, as the C1 code points of the same value).
+char32_t windows1252Char(unsigned char byte);
+
+// Windows-1252 text as UTF-8, every byte one character.
+std::string decodeWindows1252(std::string_view bytes);
+
+}  // namespace text

@@ -1,0 +1,98 @@
+#!/usr/bin/env python3
+"""Tests of package.py: the README's part for DJs as plain text, and the zip's bytes."""
+import hashlib
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import package  # noqa: E402
+
+PACKAGE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "package.py")
+
+
+class PlainText(unittest.TestCase):
+    CASES = [
+        ("emphasis and code marks go",
+         "**boothline** runs *beside* `VirtualDJ`; 2 * 3 stays",
+         ["boothline runs beside VirtualDJ; 2 * 3 stays"]),
+        ("a link shows its address",
+         "See [the dashboard](https://boothline.app/dashboard).",
+         ["See the dashboard (https://boothline.app/dashboard)."]),
+        ("headings: the third level underlined",
+         "### Running it\n\n#### Details",
+         ["Running it", "----------", "", "Details"]),
+        ("code blocks indented, fences gone, blank lines kept",
+         "Run:\n\n```\na  b\n\nc\n```\nDone.",
+         ["Run:", "", "    a  b", "", "    c", "Done."]),
+        ("a table in aligned columns with a rule under the header",
+         "| option | what |\n|---|:-:|\n| `-key KEY` | your key |\n| -x \\| y | z |",
+         ["  option     what", "  --------   --------", "  -key KEY   your key", "  -x | y     z"]),
+        ("runs of blank lines become one",
+         "a\n\n\n\nb\n\n", ["a", "", "b"]),
+    ]
+
+    def test_cases(self):
+        for name, markdown, want in self.CASES:
+            with self.subTest(name):
+                readme = "# Title\n\n## For DJs\n\n" + markdown + "\n## For engineers\n\nnot this\n"
+                self.assertEqual(package.plain_text(readme, "9.8.7")[3:], want)
+
+    def test_title_and_end_of_file(self):
+        text = package.plain_text("## For DJs\nhello\n", "1.1.0")
+        self.assertEqual(text, ["boothline now playing 1.1.0", "=" * 27, "", "hello"])
+
+
+class Zip(unittest.TestCase):
+    def pack(self, folder, epoch="1765800000"):
+        exe = os.path.join(folder, "program.exe")
+        readme = os.path.join(folder, "README.md")
+        with open(exe, "wb") as f:
+            f.write(b"MZ" + bytes(range(256)) * 64)
+        with open(readme, "w", encoding="utf-8") as f:
+            f.write("## For DJs\n\nCafé · line one\nline two\n")
+        out = os.path.join(folder, "dist")
+        subprocess.run([sys.executable, PACKAGE, exe, readme, "1.1.0", epoch, out], check=True,
+                       stdout=subprocess.DEVNULL)
+        return out
+
+    def test_zip_contents_and_sums(self):
+        with tempfile.TemporaryDirectory() as folder:
+            out = self.pack(folder)
+            name = "boothline-now-playing-1.1.0-windows-x64.zip"
+            with open(os.path.join(out, name), "rb") as f:
+                digest = hashlib.sha256(f.read()).hexdigest()
+            with open(os.path.join(out, "SHA256SUMS"), "rb") as f:
+                self.assertEqual(f.read(), ("%s  %s\n" % (digest, name)).encode())
+            with zipfile.ZipFile(os.path.join(out, name)) as z:
+                infos = z.infolist()
+                self.assertEqual([i.filename for i in infos], ["boothline-now-playing.exe", "README.txt"])
+                for info in infos:
+                    self.assertEqual(info.date_time, (2025, 12, 15, 12, 0, 0), info.filename)
+                    self.assertEqual(info.external_attr, 0x20, info.filename)
+                self.assertEqual(z.read("boothline-now-playing.exe"), b"MZ" + bytes(range(256)) * 64)
+                self.assertEqual(z.read("README.txt").decode("utf-8"),
+                                 "\ufeffboothline now playing 1.1.0\r\n" + "=" * 27 +
+                                 "\r\n\r\nCafé · line one\r\nline two\r\n")
+
+    def test_same_inputs_same_bytes(self):
+        digests = []
+        for _ in range(2):
+            with tempfile.TemporaryDirectory() as folder:
+                out = self.pack(folder)
+                with open(os.path.join(out, "SHA256SUMS"), "rb") as f:
+                    digests.append(f.read())
+        self.assertEqual(digests[0], digests[1])
+
+    def test_dates_before_1980_become_1980(self):
+        with tempfile.TemporaryDirectory() as folder:
+            out = self.pack(folder, "0")
+            with zipfile.ZipFile(os.path.join(out, "boothline-now-playing-1.1.0-windows-x64.zip")) as z:
+                self.assertEqual(z.infolist()[0].date_time, (1980, 1, 1, 0, 0, 0))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
