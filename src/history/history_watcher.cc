@@ -13,6 +13,8 @@ namespace history {
 namespace {
 
 constexpr text::Duration kMaxPlayAge = std::chrono::hours(6);
+constexpr text::Duration kDay = std::chrono::hours(24);
+constexpr text::Duration kDayAhead = std::chrono::hours(12);
 // A playlist modified this long after the first poll began was written during that poll.
 constexpr text::Duration kFirstPollSlack = std::chrono::seconds(2);
 // How much of a playlist one read takes.
@@ -121,6 +123,9 @@ std::vector<Track> HistoryWatcher::Poll() {
 
   for (Track& t : *added) {
     const text::Time at = clock_.Now();
+    // A set that began before midnight, logged in the new day's playlist with clock times
+    // only, puts its first plays on the wrong day: a whole day ahead.
+    if (!t.PlayedAt.isZero() && t.PlayedAt - at > kDayAhead) t.PlayedAt = t.PlayedAt - kDay;
     if (t.PlayedAt.isZero() || at - t.PlayedAt > kMaxPlayAge) t.PlayedAt = at;
   }
   return std::move(*added);

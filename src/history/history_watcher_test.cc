@@ -127,6 +127,19 @@ TEST_F(WatcherTest, MissingFolderReadsAsNothing) {
   EXPECT_EQ(watcher_.seen, 0u);
 }
 
+TEST_F(WatcherTest, AClockTimeOfTheDayBeforeInTheNewDaysPlaylistIsNotADayAhead) {
+  ASSERT_TRUE(watcher_.Poll().empty());
+  clock_.Advance(local(2025, 3, 2, 0, 1) - clock_.Now());
+  folder_.write("2025-03-02.m3u",
+                "#EXTVDJ:<time>23:59</time><title>Before</title>\n"
+                "#EXTVDJ:<time>00:01</time><title>After</title>\n",
+                clock_.Now());
+  const std::vector<Track> got = watcher_.Poll();
+  ASSERT_EQ(titles(got), (std::vector<std::string>{"Before", "After"}));
+  EXPECT_EQ(got[0].PlayedAt, local(2025, 3, 2, 23, 59) - hours(24));
+  EXPECT_EQ(got[1].PlayedAt, local(2025, 3, 3, 0, 1) - hours(24));
+}
+
 TEST_F(WatcherTest, StalePlayTimesBecomeNow) {
   clock_.Advance(hours(10));
   const text::Time now = clock_.Now();
