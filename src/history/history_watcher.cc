@@ -125,7 +125,7 @@ std::vector<Track> HistoryWatcher::Poll() {
     const text::Time at = clock_.Now();
     // A set that began before midnight, logged in the new day's playlist with clock times
     // only, puts its first plays on the wrong day: a whole day ahead.
-    if (!t.PlayedAt.isZero() && t.PlayedAt - at > kDayAhead) t.PlayedAt = t.PlayedAt - kDay;
+    if (!t.PlayedAt.isZero() && t.PlayedAt - at > kDayAhead) t.PlayedAt = t.PlayedAt + -kDay;
     if (t.PlayedAt.isZero() || at - t.PlayedAt > kMaxPlayAge) t.PlayedAt = at;
   }
   return std::move(*added);

@@ -136,8 +136,8 @@ TEST_F(WatcherTest, AClockTimeOfTheDayBeforeInTheNewDaysPlaylistIsNotADayAhead) 
                 clock_.Now());
   const std::vector<Track> got = watcher_.Poll();
   ASSERT_EQ(titles(got), (std::vector<std::string>{"Before", "After"}));
-  EXPECT_EQ(got[0].PlayedAt, local(2025, 3, 2, 23, 59) - hours(24));
-  EXPECT_EQ(got[1].PlayedAt, local(2025, 3, 3, 0, 1) - hours(24));
+  EXPECT_EQ(got[0].PlayedAt, local(2025, 3, 2, 23, 59) + hours(-24));
+  EXPECT_EQ(got[1].PlayedAt, local(2025, 3, 3, 0, 1) + hours(-24));
 }
 
 TEST_F(WatcherTest, StalePlayTimesBecomeNow) {
@@ -183,6 +183,9 @@ class WholeFileModel {
     if (!first && all.size() > seen_) out.assign(all.begin() + static_cast<ptrdiff_t>(seen_), all.end());
     seen_ = rewritten || first ? all.size() : std::max(seen_, all.size());
     for (Track& t : out) {
+      if (!t.PlayedAt.isZero() && t.PlayedAt - now > hours(12)) {
+        t.PlayedAt = t.PlayedAt + hours(-24);  // a day ahead: the day before
+      }
       if (t.PlayedAt.isZero() || now - t.PlayedAt > hours(6)) t.PlayedAt = now;
     }
     return out;

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/file_time_win32.h"
 #include "platform/fs.h"
 #include "platform/system_error.h"
 #include "platform/wide_win32.h"
@@ -30,15 +31,6 @@ class Handle {
  private:
   HANDLE h_;
 };
-
-// FILETIME counts 100 ns steps since 1601-01-01 UTC.
-text::Time fromFileTime(FILETIME ft) {
-  int64_t ticks = static_cast<int64_t>((static_cast<uint64_t>(ft.dwHighDateTime) << 32) |
-                                       ft.dwLowDateTime);
-  constexpr int64_t kEpochDiff = 11644473600;  // seconds from 1601 to 1970
-  int64_t sec = ticks / 10000000 - kEpochDiff;
-  return text::Time::fromUnix(sec, static_cast<int32_t>((ticks % 10000000) * 100));
-}
 
 // Writes all of the data; false with the last error set on failure.
 bool writeAll(HANDLE h, const std::string& data) {
