@@ -127,7 +127,7 @@ class SignInTest(unittest.TestCase):
         self.service.script(500)
         proc = subprocess.Popen(self.machine.command([]), env=self.machine.env,
                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                stderr=subprocess.DEVNULL)
+                                stderr=subprocess.PIPE)
         out = b""
         deadline = time.monotonic() + 30
         try:
@@ -140,8 +140,11 @@ class SignInTest(unittest.TestCase):
                     out += chunk
         finally:
             proc.kill()
-            proc.wait(30)
+            status = proc.wait(30)
             proc.stdout.close()
+            err = proc.stderr.read()
+            proc.stderr.close()
+        self.assertEqual(err, b"", "exit status %s" % status)
         self.assertOutput(out, BANNER, STAMP,
                           b"Can't reach boothline (boothline said 500 Internal Server Error). "
                           b"Trying again in 15 seconds\xe2\x80\xa6\n")

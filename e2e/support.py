@@ -112,10 +112,20 @@ class Machine:
         if self.windows:
             env["WINEPREFIX"] = os.path.join(self.root, "wine")
             env["WINEDEBUG"] = "-all"
-            # Make the prefix, and start Wine's services with their output away from our pipes.
-            # Wine keeps the zone (TZ) it started with.
-            subprocess.run(["wine", "cmd", "/c", "exit"], env=env, stdin=subprocess.DEVNULL,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+            quiet = {"stdin": subprocess.DEVNULL, "stdout": subprocess.DEVNULL,
+                     "stderr": subprocess.DEVNULL}
+            # One Wine server for the machine's whole life, as Windows keeps its services
+            # running. Left to itself, Wine shuts them down after every run and starts them again
+            # for the next, and a run that starts while they shut down can fail.
+            os.mkdir(env["WINEPREFIX"])
+            subprocess.run(["wineserver", "-p"], env=env, timeout=60, **quiet)
+            try:
+                # Make the prefix, and start Wine's services with their output away from our
+                # pipes. Wine keeps the zone (TZ) it started with.
+                subprocess.run(["wine", "cmd", "/c", "exit"], env=env, timeout=120, **quiet)
+            except BaseException:
+                subprocess.run(["wineserver", "-k"], env=env, timeout=60, **quiet)
+                raise
         self.env = env
 
     def command(self, args):

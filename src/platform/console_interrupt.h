@@ -6,7 +6,8 @@ namespace platform {
 
 // The console interrupt (Ctrl+C; on Windows also Ctrl+Break), caught from Start() on and
 // delivered into a queue with room for one notice: a notice that comes while one is waiting is
-// dropped. The handler only fills the queue; the program's one thread takes the notice.
+// dropped. The handler only fills the queue; the program's one thread takes the notice, and
+// ends the run on it (on Windows the handler's own thread waits for that end).
 class ConsoleInterrupt {
  public:
   // Starts catching the interrupt for the rest of the process. Before this, the interrupt

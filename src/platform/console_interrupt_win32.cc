@@ -8,9 +8,13 @@ namespace {
 // An auto-reset event is the one slot: setting it twice leaves one notice.
 HANDLE notice = nullptr;
 
+// Windows runs the handler on a thread of its own. Every notice ends the run, so that thread
+// waits for the end instead of returning: a thread that is still ending itself while the process
+// ends can hold the process up (under Wine long enough for it to be killed, exit status lost).
 BOOL WINAPI onConsoleEvent(DWORD type) {
   if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT) return FALSE;
   SetEvent(notice);
+  Sleep(INFINITE);
   return TRUE;
 }
 
