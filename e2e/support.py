@@ -22,6 +22,7 @@ BANNER = (b"boothline now playing 1.1.0\n"
           b"while you play.\n\n")
 PROMPT = b"Paste your key from your boothline dashboard, then press Enter: "
 STAMP = re.compile(rb"\[(?:1[0-2]|[1-9]):[0-5][0-9] [ap]m\] ")
+WINE = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tools", "wine.sh")
 
 
 def stamped(text):
@@ -122,14 +123,14 @@ class Machine:
             try:
                 # Make the prefix, and start Wine's services with their output away from our
                 # pipes. Wine keeps the zone (TZ) it started with.
-                subprocess.run(["wine", "cmd", "/c", "exit"], env=env, timeout=120, **quiet)
+                subprocess.run([WINE, "cmd", "/c", "exit"], env=env, timeout=120, **quiet)
             except BaseException:
                 subprocess.run(["wineserver", "-k"], env=env, timeout=60, **quiet)
                 raise
         self.env = env
 
     def command(self, args):
-        return (["wine", self.program] if self.windows else [self.program]) + list(args)
+        return ([WINE, self.program] if self.windows else [self.program]) + list(args)
 
     def run(self, args, answers=None, timeout=60):
         """Runs the program to its end; `answers` is standard input (None: closed at once)."""
