@@ -43,33 +43,11 @@ bool endsWithIgnoringAsciiCase(std::string_view s, std::string_view suffix) {
   return true;
 }
 
-// Lower-cases character by character (simple mapping). Bytes that are no valid UTF-8 stay as
-// they are, so two different legacy code-page letters never compare equal.
-std::string lowerKeepingBytes(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    const auto byte = static_cast<unsigned char>(s[i]);
-    if (byte < 0x80) {
-      out += text::asciiLower(s[i]);
-      ++i;
-      continue;
-    }
-    const text::Rune r = text::decodeRune(s, i);
-    if (r.cp == text::kReplacementChar && r.len == 1) {
-      out += s[i];
-    } else {
-      text::appendUtf8(out, text::simpleLower(r.cp));
-    }
-    i += r.len;
-  }
-  return out;
-}
-
 // The remix goes after the title in brackets, unless the title already holds it in any case.
 void addRemix(std::string& title, const std::string& remix) {
   if (title.empty() || remix.empty()) return;
-  if (lowerKeepingBytes(title).find(lowerKeepingBytes(remix)) != std::string::npos) return;
+  // Every line is valid UTF-8 by now (see prepare).
+  if (text::toLower(title).find(text::toLower(remix)) != std::string::npos) return;
   title += " (";
   title += remix;
   title += ')';
