@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
-"""Tests of package.py: the README's part for DJs as plain text, and the zip's bytes."""
+"""Tests of package.py: the README's part for DJs as plain text, the commands in it, and the zip's
+bytes."""
 import hashlib
 import os
+import re
+import shlex
 import subprocess
 import sys
 import tempfile
@@ -12,6 +15,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import package  # noqa: E402
 
 PACKAGE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "package.py")
+README = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "README.md")
 
 
 class PlainText(unittest.TestCase):
@@ -44,6 +48,63 @@ class PlainText(unittest.TestCase):
     def test_title_and_end_of_file(self):
         text = package.plain_text("## For DJs\nhello\n", "1.1.0")
         self.assertEqual(text, ["boothline now playing 1.1.0", "=" * 27, "", "hello"])
+
+
+class GuideCommands(unittest.TestCase):
+    """DJs type the commands of README.txt word for word: each must work as printed."""
+
+    PROGRAMS = ("boothline-now-playing.exe", "certutil")
+    # The program's options and whether each takes a value.
+    OPTIONS = {"-key": True, "-site": True, "-port": True, "-password": True, "-history": True,
+               "-reset": False, "-h": False, "/?": False}
+
+    @classmethod
+    def setUpClass(cls):
+        with open(README, encoding="utf-8") as f:
+            cls.markdown = f.read()
+        cls.guide = package.plain_text(cls.markdown, "1.1.0")
+
+    def commands(self):
+        """The command lines of README.txt: code lines that start with a program's name."""
+        return [line.strip() for line in self.guide
+                if line.startswith("    ") and line.split()[0] in self.PROGRAMS]
+
+    def test_commands_can_be_typed_as_printed(self):
+        commands = self.commands()
+        self.assertIn("boothline-now-playing.exe", commands)
+        for command in commands:
+            with self.subTest(command):
+                self.assertNotRegex(command, r"[.,;:!?]$", "punctuation would join the command")
+                words = shlex.split(command)  # quotes in pairs
+                if words[0] != "boothline-now-playing.exe":
+                    continue
+                at = 1
+                while at < len(words):
+                    option = words[at]
+                    self.assertIn(option, self.OPTIONS, "not an option")
+                    if self.OPTIONS[option]:
+                        self.assertLess(at + 1, len(words), option + " without its value")
+                        if option == "-port":
+                            self.assertRegex(words[at + 1], r"^[0-9]+$", "a port is a number")
+                        at += 1
+                    at += 1
+
+    def test_commands_stand_on_lines_of_their_own(self):
+        # Within a sentence, a command loses its code marks and gets the sentence's punctuation.
+        for line in self.guide:
+            if not line.startswith("    "):
+                self.assertNotRegex(line, r"\b(boothline-now-playing\.exe|certutil) +[-/]",
+                                    "a command inside a sentence")
+
+    def test_nothing_to_type_ends_a_sentence(self):
+        # What stands in code marks is typed (a word in the address bar, a folder, an option);
+        # README.txt drops the marks, so a mark right after it would be typed too. File names
+        # that are only named are the exception.
+        part = self.markdown[self.markdown.index(package.SECTION):]
+        part = part[:part.index("\n## ")]
+        for span in re.finditer(r"`([^`\n]+)`[.,;:!?)]", part):
+            with self.subTest(span.group(0)):
+                self.assertRegex(span.group(1), r"^[\w-]+(\.[\w-]+)*\.(exe|zip|txt|json)$")
 
 
 class Zip(unittest.TestCase):
