@@ -29,6 +29,13 @@ STOPPED = re.compile(b"\n" + STAMP.pattern +
                      + b"$")
 
 
+def silence(port):
+    """The line that says why the history is read."""
+    return stamped("VirtualDJ's Network Control doesn't answer on port %d, so I'm reading its "
+                   "history: tracks show up once VirtualDJ writes them down, and what comes next "
+                   "isn't shown." % port)
+
+
 def local_text(unix_seconds):
     return datetime.datetime.fromtimestamp(unix_seconds, zoneinfo.ZoneInfo(ZONE)).isoformat()
 
@@ -147,6 +154,8 @@ class LoopTest(unittest.TestCase):
         typo = os.path.join(self.machine.root, "VirtualDJ", "Histroy")
         program = self.start(vdj.port, typo)
         try:
+            # Why the history is read comes first, once.
+            program.wait_for(silence(vdj.port), 30)
             program.wait_for(stamped("Can't find the folder given with -history: " + typo +
                                      ". Check the name, or leave -history out and I'll look in "
                                      "VirtualDJ's usual places."), 30)
@@ -158,6 +167,7 @@ class LoopTest(unittest.TestCase):
             program.kill()
             vdj.stop()
         self.assertNotIn(b"Is VirtualDJ installed", program.out)
+        self.assertEqual(len(silence(vdj.port).findall(program.out)), 1, program.out)
 
     def test_network_control_that_wants_a_password_is_said(self):
         vdj = support.FakeVirtualDj(SOURCE, {}, ["--password", "s3cret"])
@@ -173,6 +183,7 @@ class LoopTest(unittest.TestCase):
             program.kill()
             vdj.stop()
         self.assertEqual(program.out.count(b"wants a password"), 1, program.out)
+        self.assertNotIn(b"doesn't answer", program.out)  # it does, with 401
 
     def test_history_posts_each_entry_once_whatever_the_files_say(self):
         now = time.time()

@@ -9,6 +9,10 @@ namespace app {
 
 using namespace std::chrono_literals;
 
+// How long Network Control stays silent, after it answered, before the loop says why it reads the
+// history.
+constexpr std::chrono::seconds kSilenceTold{60};
+
 PollLoop::PollLoop(site& service, const LoopSettings& settings, platform::Clock& clock,
                    Console& console, const platform::KeyStore& keys)
     : site_(service),
@@ -35,6 +39,7 @@ bool PollLoop::Tick() {
   history::TrackList upNext;
   const bool live = network_.Available();
   notePassword(live);
+  noteSilence(live);
   if (live) {
     readLive(fresh, upNext);
   } else if (!readHistory(fresh)) {
@@ -82,7 +87,13 @@ bool PollLoop::readHistory(std::vector<history::Track>& fresh) {
 
 std::string PollLoop::folderTrouble() const {
   if (history_.folder.empty()) {
-    return "Can't find VirtualDJ's History folder yet. Is VirtualDJ installed on this computer?";
+    // A Network Control that answered shows that VirtualDJ is there.
+    if (networkAnswered_) {
+      return "Can't find VirtualDJ's History folder yet. Start me with -history and the path of "
+             "VirtualDJ's History folder.";
+    }
+    return "Can't find VirtualDJ's History folder yet. Is VirtualDJ installed on this computer? "
+           "If it is, start me with -history and the path of VirtualDJ's History folder.";
   }
   if (settings_.history.empty()) return "";  // found in VirtualDJ's own places
   // A folder given with -history is looked at every tick, so that it is followed once it is
@@ -119,6 +130,22 @@ void PollLoop::notePassword(bool live) {
     console_.say("VirtualDJ's Network Control refused the password. Start me with -password and "
                  "the password set in the plug-in.");
   }
+}
+
+void PollLoop::noteSilence(bool live) {
+  const text::Time now = clock_.Now();
+  // A 401 comes from a Network Control that is there, and notePassword tells why it is not read.
+  if (live || network_.lastStatus == 401) {
+    networkAnswered_ = true;
+    lastAnswer_ = now;
+    silenceSaid_ = false;
+    return;
+  }
+  if (silenceSaid_ || now - lastAnswer_ < kSilenceTold) return;
+  silenceSaid_ = true;
+  console_.say("VirtualDJ's Network Control doesn't answer on port %d, so I'm reading its "
+               "history: tracks show up once VirtualDJ writes them down, and what comes next "
+               "isn't shown.", settings_.port);
 }
 
 void PollLoop::readLive(std::vector<history::Track>& fresh, history::TrackList& upNext) {

@@ -42,6 +42,11 @@ struct LoopSettings {
 //
 // When Network Control answers 401, it wants a password that was not given or refused the one
 // given: the loop says so once each time this starts, and reads the history meanwhile.
+//
+// When Network Control does not answer at all, the loop says once why it reads the history and
+// what the DJ loses by it. Once it has answered (or asked for a password), it is said again only
+// after a minute of silence, so that a Network Control that is gone for a few seconds says
+// nothing.
 class PollLoop {
  public:
   PollLoop(site& service, const LoopSettings& settings, platform::Clock& clock, Console& console,
@@ -68,6 +73,9 @@ class PollLoop {
   std::string folderTrouble() const;
   // Says once that Network Control wants a password, after a tick's "get_clock".
   void notePassword(bool live);
+  // Says why the history is read while Network Control does not answer, after a tick's
+  // "get_clock".
+  void noteSilence(bool live);
   void readLive(std::vector<history::Track>& fresh, history::TrackList& upNext);
   // Posts what is pending; false when the key was refused.
   bool send();
@@ -82,6 +90,9 @@ class PollLoop {
   Mode mode_ = Mode::None;
   text::Time lastFolderWarning_;  // the zero time: never warned
   bool passwordSaid_ = false;     // that Network Control wants a password, since it last let us in
+  bool networkAnswered_ = false;  // Network Control answered at some point, if only with 401
+  text::Time lastAnswer_;         // when it last answered; the zero time: never
+  bool silenceSaid_ = false;      // why the history is read, since it last answered
   RecentPlays plays_;
   std::vector<history::Track> unsent_;
   history::TrackList pendingUpNext_;

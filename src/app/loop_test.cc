@@ -127,6 +127,13 @@ class LoopTest : public ::testing::Test {
     return result;
   }
 
+  // The line that tells why the history is read while Network Control does not answer.
+  std::string silence() const {
+    return "VirtualDJ's Network Control doesn't answer on port " + std::to_string(settings_.port) +
+           ", so I'm reading its history: tracks show up once VirtualDJ writes them down, and "
+           "what comes next isn't shown.";
+  }
+
   std::string historyFolder() {
     std::string folder = home_.at("VirtualDJ/History");
     EXPECT_TRUE(platform::makeFolders(folder, 0700));
@@ -266,7 +273,7 @@ TEST_F(LoopTest, HistoryReadingPostsNewEntriesAndKeepsTheNewestFifty) {
   ASSERT_TRUE(tick());
   EXPECT_EQ(lines(),
             (std::vector<std::string>{
-                "Reading VirtualDJ's history in " + settings_.history,
+                silence(), "Reading VirtualDJ's history in " + settings_.history,
                 "VirtualDJ's history is turned off. In VirtualDJ: Settings \xE2\x86\x92 Options, "
                 "search writeHistory, set it to Yes."}));
 
@@ -298,12 +305,13 @@ TEST_F(LoopTest, WithoutAHistoryFolderItWarnsOnceAMinuteAndPostsNothing) {
   ASSERT_EQ(loop().unsent().size(), 1u);
   lines();
   vdj.setDown(true);  // Network Control goes away, and no History folder exists
-  const std::string warning =
-      "Can't find VirtualDJ's History folder yet. Is VirtualDJ installed on this computer?";
+  // It answered, so VirtualDJ is there.
+  const std::string warning = "Can't find VirtualDJ's History folder yet. Start me with -history "
+                              "and the path of VirtualDJ's History folder.";
   ASSERT_TRUE(tick());
   EXPECT_EQ(lines(), std::vector<std::string>{warning});
   for (int i = 0; i < 20; ++i) ASSERT_TRUE(tick());  // 60 s later: not more than 60
-  EXPECT_TRUE(lines().empty());
+  EXPECT_EQ(lines(), std::vector<std::string>{silence()});  // a minute without an answer
   ASSERT_TRUE(tick());  // 63 s
   EXPECT_EQ(lines(), std::vector<std::string>{warning});
   EXPECT_EQ(service_.bodies().size(), 1u);
@@ -320,6 +328,84 @@ TEST_F(LoopTest, WithoutAHistoryFolderItWarnsOnceAMinuteAndPostsNothing) {
   ASSERT_TRUE(tick());
   EXPECT_EQ(lines(), std::vector<std::string>{"Reading VirtualDJ live (Network Control). Tracks "
                                               "show up about 20 seconds after they go on air."});
+}
+
+// Network Control never answered: why the history is read is said once, before the folder
+// warning, which then asks whether VirtualDJ is there at all; later only the warning comes again.
+TEST_F(LoopTest, WhenNetworkControlNeverAnswersItSaysOnceWhyItReadsTheHistory) {
+  ASSERT_TRUE(tick());
+  const std::string stamp = "[" + clockText(platform::toLocal(clock_.Now())) + "] ";
+  const std::string warning =
+      "Can't find VirtualDJ's History folder yet. Is VirtualDJ installed on this computer? If it "
+      "is, start me with -history and the path of VirtualDJ's History folder.";
+  EXPECT_EQ(out_, stamp + "VirtualDJ's Network Control doesn't answer on port " +
+                      std::to_string(settings_.port) + ", so I'm reading its history: tracks show "
+                      "up once VirtualDJ writes them down, and what comes next isn't shown.\n" +
+                      stamp + warning + "\n");
+  out_.clear();
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(tick());
+  EXPECT_TRUE(lines().empty());
+  ASSERT_TRUE(tick());  // 63 s: the warning alone
+  EXPECT_EQ(lines(), std::vector<std::string>{warning});
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(tick());  // 300 s more: the warning every 63 s
+  EXPECT_EQ(lines(), std::vector<std::string>(4, warning));
+
+  historyFolder();
+  ASSERT_TRUE(tick());
+  EXPECT_EQ(lines(), std::vector<std::string>{"Reading VirtualDJ's history in " +
+                                              home_.at("VirtualDJ/History")});
+}
+
+// After Network Control answered, why the history is read is said only once it has been silent
+// for a minute: a plug-in that is gone for a few seconds says nothing more than the mode lines.
+TEST_F(LoopTest, AfterNetworkControlAnsweredOnlyAMinuteOfSilenceIsTold) {
+  network::FakeVirtualDj vdj;
+  settings_.port = vdj.port();
+  settings_.history = historyFolder();
+  const std::string live = "Reading VirtualDJ live (Network Control). Tracks show up about 20 "
+                           "seconds after they go on air.";
+  const std::string reading = "Reading VirtualDJ's history in " + settings_.history;
+  // Ticks with Network Control down (or up), and what they say.
+  auto run = [&](bool down, int ticks) {
+    vdj.setDown(down);
+    for (int i = 0; i < ticks; ++i) EXPECT_TRUE(tick());
+    return lines();
+  };
+  EXPECT_EQ(run(false, 1), std::vector<std::string>{live});
+  EXPECT_EQ(run(true, 19), std::vector<std::string>{reading});  // 57 s of silence
+  EXPECT_EQ(run(false, 1), std::vector<std::string>{live});
+  EXPECT_EQ(run(true, 2), std::vector<std::string>{reading});  // a flap of a few seconds
+  EXPECT_EQ(run(false, 1), std::vector<std::string>{live});
+  EXPECT_EQ(run(true, 19), std::vector<std::string>{reading});
+  EXPECT_EQ(run(true, 1), std::vector<std::string>{silence()});  // 60 s
+  EXPECT_TRUE(run(true, 200).empty());                           // once
+  // Back, and gone for a minute again: said again.
+  EXPECT_EQ(run(false, 1), std::vector<std::string>{live});
+  EXPECT_EQ(run(true, 20), (std::vector<std::string>{reading, silence()}));
+}
+
+// A Network Control that wants a password is there: the password line tells why it is not read,
+// and the folder warning does not ask whether VirtualDJ is installed.
+TEST_F(LoopTest, ANetworkControlThatWantsAPasswordIsThere) {
+  network::FakeVirtualDj vdj;
+  vdj.setPassword("s3cret");
+  settings_.port = vdj.port();
+  const std::string warning = "Can't find VirtualDJ's History folder yet. Start me with -history "
+                              "and the path of VirtualDJ's History folder.";
+  ASSERT_TRUE(tick());
+  EXPECT_EQ(lines(), (std::vector<std::string>{
+                         "VirtualDJ's Network Control wants a password. Start me with -password "
+                         "and the password set in the plug-in.",
+                         warning}));
+  // VirtualDJ is closed: a minute later it is said that Network Control doesn't answer.
+  vdj.setPassword("");
+  vdj.setDown(true);
+  for (int i = 0; i < 19; ++i) ASSERT_TRUE(tick());
+  EXPECT_TRUE(lines().empty());
+  ASSERT_TRUE(tick());
+  EXPECT_EQ(lines(), std::vector<std::string>{silence()});
+  ASSERT_TRUE(tick());
+  EXPECT_EQ(lines(), std::vector<std::string>{warning});
 }
 
 using Posts = std::vector<std::vector<std::string>>;
@@ -417,15 +503,19 @@ TEST_F(LoopTest, SaysWhatIsWrongWithTheHistoryOption) {
     loop_.reset();
     lines();
     ASSERT_TRUE(tick());
-    EXPECT_EQ(lines(), c.said);
+    std::vector<std::string> said{silence()};
+    said.insert(said.end(), c.said.begin(), c.said.end());
+    EXPECT_EQ(lines(), said);
   }
 }
 
 TEST_F(LoopTest, AMissingHistoryOptionFolderIsSaidOnceAMinuteAndFollowedOnceItIsThere) {
   settings_.history = home_.at("VirtualDJ/History");
   ASSERT_TRUE(tick());
-  const std::vector<std::string> missing = lines();
-  ASSERT_EQ(missing.size(), 1u);
+  std::vector<std::string> missing = lines();
+  ASSERT_EQ(missing.size(), 2u);
+  EXPECT_EQ(missing[0], silence());
+  missing.erase(missing.begin());
   for (int i = 0; i < 20; ++i) ASSERT_TRUE(tick());  // 60 s: not more than 60
   EXPECT_TRUE(lines().empty());
   ASSERT_TRUE(tick());
@@ -549,7 +639,8 @@ TEST_F(LoopTest, APostFollowsAMovedServiceAndOnlyARefusalOfTheKeyForgetsIt) {
   ASSERT_TRUE(tick());  // history reading, before VirtualDJ logs the play
   platform::writeFile(playlist, "#EXTVDJ:<title>Song</title>\n", 0600);
   ASSERT_TRUE(tick());
-  EXPECT_EQ(lines(), (std::vector<std::string>{"Reading VirtualDJ's history in " + settings_.history,
+  EXPECT_EQ(lines(), (std::vector<std::string>{silence(),
+                                               "Reading VirtualDJ's history in " + settings_.history,
                                                "Now playing: Song"}));
   ASSERT_EQ(service_.bodies().size(), 1u);
   EXPECT_NE(service_.bodies()[0].find("\"title\":\"Song\""), std::string::npos);
