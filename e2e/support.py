@@ -25,6 +25,18 @@ STAMP = re.compile(rb"\[(?:1[0-2]|[1-9]):[0-5][0-9] [ap]m\] ")
 WINE = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tools", "wine.sh")
 
 
+def in_private_keyring(argv):
+    """Runs the calling script (argv is its sys.argv) again inside tools/with-keyring.sh, unless
+    it already runs there. The key the Linux program saves then goes into a keyring that ends with
+    the script: never into the user's own, which the desktop's session bus would reach."""
+    if os.environ.get("BL_PRIVATE_KEYRING") == "1":
+        return
+    wrapper = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tools",
+                           "with-keyring.sh")
+    os.execv(wrapper, [wrapper, "env", "BL_PRIVATE_KEYRING=1", sys.executable,
+                       os.path.abspath(argv[0])] + argv[1:])
+
+
 def stamped(text):
     """A pattern for one time-stamped console line."""
     if isinstance(text, str):

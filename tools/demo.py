@@ -5,8 +5,9 @@
 
 Two tracks play live over the stand-in Network Control, with automix's list of what comes next;
 then Network Control goes away and the program follows the History folder instead, where one more
-track is logged. Everything runs in a private temporary home, so the user's own settings and key
-are not touched. Takes about a minute; the program's own lines show as they come.
+track is logged. Everything runs in a private temporary home and a private keyring
+(tools/with-keyring.sh), so the user's own settings and key are not touched. Takes about a
+minute; the program's own lines show as they come.
 """
 
 import os
@@ -29,6 +30,7 @@ def note(text):
 def main():
     if len(sys.argv) != 2:
         raise SystemExit(__doc__)
+    support.in_private_keyring(sys.argv)
     program = os.path.abspath(sys.argv[1])
     home = tempfile.mkdtemp(prefix="bl-demo-")
     history = os.path.join(home, "VirtualDJ", "History")
@@ -40,7 +42,7 @@ def main():
                                          "automix": {"on": True, "songs": [blue, smalltown]}})
     service = support.FakeService(SOURCE, ["demo-key"], "DJ Demo", "https://boothline.app/dj-demo")
     env = dict(os.environ, HOME=home, USERPROFILE=home)
-    for name in ("XDG_CONFIG_HOME", "DBUS_SESSION_BUS_ADDRESS", "LOCALAPPDATA"):
+    for name in ("XDG_CONFIG_HOME", "LOCALAPPDATA"):
         env.pop(name, None)
     proc = subprocess.Popen([program, "-key", "demo-key", "-site", service.url,
                              "-port", str(vdj.port), "-history", history],

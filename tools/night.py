@@ -611,11 +611,8 @@ def main():
         print("night: no program at %s; build it with tools/build.sh linux" % program,
               file=sys.stderr)
         return 2
-    if not program.lower().endswith(".exe") and os.environ.get("BL_NIGHT_KEYRING") != "1":
-        # The program's key goes into a private keyring that ends with the night.
-        wrapper = os.path.join(SOURCE, "tools", "with-keyring.sh")
-        os.execv(wrapper, [wrapper, "env", "BL_NIGHT_KEYRING=1", sys.executable,
-                           os.path.abspath(__file__)] + sys.argv[1:])
+    if not program.lower().endswith(".exe"):
+        support.in_private_keyring(sys.argv)  # the key goes into a keyring that ends with the night
     plan = plan_night(args.minutes * 60, args.seed)
     work = tempfile.mkdtemp(prefix="bl-night-")
     try:

@@ -25,6 +25,7 @@ import support  # noqa: E402
 def main():
     if len(sys.argv) not in (2, 3):
         raise SystemExit(__doc__)
+    support.in_private_keyring(sys.argv)  # its key never reaches the user's own keyring
     program = os.path.abspath(sys.argv[1])
     seconds = float(sys.argv[2]) if len(sys.argv) == 3 else 600
     decks = {str(n): {"loaded": True, "audible": n == 1, "title": "Track %d" % n,
@@ -35,8 +36,7 @@ def main():
     home = tempfile.mkdtemp(prefix="bl-soak-")
     report = os.path.join(home, "time.txt")
     env = dict(os.environ, HOME=home)
-    for name in ("XDG_CONFIG_HOME", "DBUS_SESSION_BUS_ADDRESS"):
-        env.pop(name, None)
+    env.pop("XDG_CONFIG_HOME", None)
     proc = subprocess.Popen(["/usr/bin/time", "-v", "-o", report, program, "-key", "soak-key",
                              "-site", service.url, "-port", str(vdj.port)],
                             env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
