@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Draws the program's icon and writes it as a Windows .ico file.
 
-The icon is a record seen from above: a dark disc with a few grooves and a coral label holding a
-white play sign. It is drawn from shapes at each size, with edges smoothed over one pixel, so that
-every size is sharp. Sizes up to 48 pixels are stored as 32-bit bitmaps, 256 as PNG, as Windows
+The icon is a record seen from above: a dark disc with a light rim, a few grooves and a coral label
+holding a white play sign. The rim keeps the disc's outline on a dark taskbar. It is drawn from
+shapes at each size, with edges smoothed over one pixel, so that every size is sharp; below 32
+pixels the grooves are left out and label and play sign are drawn larger, so that they still
+read at 16. Sizes up to 48 pixels are stored as 32-bit bitmaps, 256 as PNG, as Windows
 expects. The output depends only on this file: run twice, it writes the same bytes.
 
 Usage: draw_icon.py OUTPUT.ico
@@ -16,6 +18,7 @@ import zlib
 SIZES = (16, 24, 32, 48, 256)
 
 DISC = (0x1d, 0x1d, 0x24)
+RIM = (0xd4, 0xd4, 0xdc)
 GROOVE = (0x3a, 0x3a, 0x46)
 LABEL = (0xff, 0x5a, 0x36)
 PLAY = (0xff, 0xff, 0xff)
@@ -27,14 +30,15 @@ def coverage(distance, pixel):
     return min(1.0, max(0.0, 0.5 - distance / pixel))
 
 
-def play_distance(x, y):
+def play_distance(x, y, scale):
     """Signed distance (roughly) to a play triangle pointing right, centred on the label."""
-    # The triangle's corners: (-0.075, -0.095), (-0.075, 0.095), (0.105, 0).
+    # The triangle's corners at scale 1: (-0.075, -0.095), (-0.075, 0.095), (0.105, 0).
+    x, y = x / scale, y / scale
     left = -0.075 - x
     slope = math.hypot(0.18, 0.095)
     upper = (0.095 * (x - 0.105) + 0.18 * y) / slope
     lower = (0.095 * (x - 0.105) - 0.18 * y) / slope
-    return max(left, upper, lower)
+    return max(left, upper, lower) * scale
 
 
 def blend(under, over, alpha):
@@ -44,6 +48,11 @@ def blend(under, over, alpha):
 def draw(size):
     """Returns the icon at `size` pixels as rows of (r, g, b, a) bytes, top row first."""
     pixel = 1.0 / size
+    small = size < 32
+    label, play = (0.28, 1.45) if small else (0.2, 1.0)
+    # The rim: a light ring at least a pixel wide, inside a thin dark edge that keeps the outline
+    # on a light background too.
+    edge, rim = max(0.01, 0.5 * pixel), max(0.025, pixel)
     rows = []
     for j in range(size):
         row = []
@@ -51,12 +60,12 @@ def draw(size):
             x = (i + 0.5) * pixel - 0.5
             y = (j + 0.5) * pixel - 0.5
             r = math.hypot(x, y)
-            colour = DISC
-            if size >= 32:
+            colour = blend(DISC, RIM, coverage(abs(r - (0.48 - edge - rim / 2)) - rim / 2, pixel))
+            if not small:
                 for groove in (0.29, 0.35, 0.41):
                     colour = blend(colour, GROOVE, coverage(abs(r - groove) - 0.006, pixel))
-            colour = blend(colour, LABEL, coverage(r - 0.2, pixel))
-            colour = blend(colour, PLAY, coverage(play_distance(x, y), pixel))
+            colour = blend(colour, LABEL, coverage(r - label, pixel))
+            colour = blend(colour, PLAY, coverage(play_distance(x, y, play), pixel))
             alpha = coverage(r - 0.48, pixel)
             row.append(tuple(round(c) for c in colour) + (round(alpha * 255),))
         rows.append(row)

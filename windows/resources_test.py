@@ -115,7 +115,9 @@ class Resources(unittest.TestCase):
         self.assertEqual(fixed[2:4], numbers, "FILEVERSION")
         self.assertEqual(fixed[4:6], numbers, "PRODUCTVERSION")
         self.assertEqual(fixed[9], 1, "FILETYPE: an application")
-        for name, value in [("ProductName", "boothline now playing"),
+        for name, value in [("CompanyName", "boothline"),
+                            ("LegalCopyright", "Copyright (C) 2026 boothline"),
+                            ("ProductName", "boothline now playing"),
                             ("FileDescription", "boothline now playing"),
                             ("ProductVersion", self.version),
                             ("FileVersion", self.version),
