@@ -11,7 +11,7 @@ using namespace std::chrono_literals;
 
 // How long Network Control stays silent, after it answered, before the loop says why it reads the
 // history.
-constexpr std::chrono::seconds kSilenceTold{60};
+constexpr std::chrono::seconds kSilenceBeforeTelling{60};
 
 PollLoop::PollLoop(site& service, const LoopSettings& settings, platform::Clock& clock,
                    Console& console, const platform::KeyStore& keys)
@@ -141,7 +141,7 @@ void PollLoop::noteSilence(bool live) {
     silenceSaid_ = false;
     return;
   }
-  if (silenceSaid_ || now - lastAnswer_ < kSilenceTold) return;
+  if (silenceSaid_ || now - lastAnswer_ < kSilenceBeforeTelling) return;
   silenceSaid_ = true;
   console_.say("VirtualDJ's Network Control doesn't answer on port %d, so I'm reading its "
                "history: tracks show up once VirtualDJ writes them down, and what comes next "
