@@ -1,13 +1,19 @@
 #!/usr/bin/env python3
 """The program as a DJ meets it at the console, end to end: one copy at a time, words of the
-command line left unused, and Ctrl+C that ends the run at once in every state.
+command line left unused, Ctrl+C that ends the run at once in every state, and on Windows a window
+opened for the program alone that stays until Enter. A terminal of its own (a pseudo-terminal)
+stands in for that window: Wine gives a program started on one a console of its own, as a
+double-click does on Windows; started through cmd, the program shares it.
 
     console_test.py PROGRAM SOURCE_DIR
 """
 
 import os
+import pty
 import re
+import select
 import socket
+import subprocess
 import sys
 import time
 import unittest
@@ -34,6 +40,37 @@ def closed_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
+
+
+PRESS_ENTER = b"Press Enter to close this window."
+
+
+def in_window(command, env):
+    """Runs `command` on a terminal of its own until it ends or waits for Enter a second, then
+    presses Enter. Returns the exit status, what it wrote, and whether it waited."""
+    main, other = pty.openpty()
+    proc = subprocess.Popen(command, env=env, stdin=other, stdout=other, stderr=other)
+    os.close(other)
+    out, waited = b"", False
+    deadline = time.monotonic() + 60
+    try:
+        while proc.poll() is None and time.monotonic() < deadline:
+            ready, _, _ = select.select([main], [], [], 0.2)
+            if ready:
+                try:
+                    out += os.read(main, 65536)
+                except OSError:
+                    break
+            if PRESS_ENTER in out and not waited:
+                time.sleep(1)
+                waited = proc.poll() is None
+                os.write(main, b"\r")
+        return proc.wait(10), out, waited
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait(10)
+        os.close(main)
 
 
 # How long Ctrl+C may take to end the run, whatever the program waits for.
@@ -117,6 +154,33 @@ class ConsoleTest(unittest.TestCase):
             "quotes.").pattern + CONNECTED.pattern)
         self.assertEqual(self.stop_at_once(program), 0)
         self.assertNotIn(b"secret", program.out)
+
+    def test_a_window_of_its_own_keeps_the_last_lines_until_enter(self):
+        first = self.start(self.args())
+        first.wait_for(CONNECTED, 60)
+        for args, status, last in ((["-h"], 0, b"forget the saved key"),
+                                   (["-port", "eighty"], 2, b"forget the saved key"),
+                                   (self.args(), 1, b"already running in another window.")):
+            with self.subTest(args=args):
+                status_seen, out, waited = in_window(self.machine.command(args), self.machine.env)
+                self.assertEqual(status_seen, status)
+                self.assertIn(last, out)
+                # On Windows alone in its console: the last line asks for Enter, and the program
+                # waits for it. Never on Linux.
+                self.assertEqual(waited, self.machine.windows, out)
+                self.assertEqual(PRESS_ENTER in out, self.machine.windows, out)
+                if self.machine.windows:
+                    self.assertLess(out.index(last), out.index(PRESS_ENTER))
+        self.stop_at_once(first)
+
+        if self.machine.windows:
+            # Started from a console window (cmd), the window stays anyway: no question.
+            program = "Z:" + self.machine.program.replace("/", "\\")
+            status, out, waited = in_window([support.WINE, "cmd", "/c", program, "-h"],
+                                            self.machine.env)
+            self.assertEqual((status, waited), (0, False))
+            self.assertIn(b"forget the saved key", out)
+            self.assertNotIn(PRESS_ENTER, out)
 
     def test_ctrl_c_during_a_slow_post(self):
         # The service takes 30 s to answer the post; Ctrl+C abandons it.
