@@ -222,7 +222,7 @@ class Running:
         rest = self.proc.stdout.read()
         self.out += rest
         self.proc.stdout.close()
-        if not self.proc.stdin.closed:
+        if self.proc.stdin and not self.proc.stdin.closed:
             self.proc.stdin.close()
         self.err = self.proc.stderr.read()
         self.proc.stderr.close()
