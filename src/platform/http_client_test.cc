@@ -319,7 +319,7 @@ TEST_F(HttpClientTest, AnAbandonedExchangeEndsAtOnce) {
       interrupted = true;
     });
     auto start = std::chrono::steady_clock::now();
-    auto r = client.Do(HttpRequest{"POST", server.url() + "/post", {}, R"({"tracks":[]})"}, 1 << 20);
+    auto r = client.Do(HttpRequest{"POST", server.url() + "/post", {}, R"({"tracks":[]})"}, 100);
     auto took = std::chrono::steady_clock::now() - start;
     ctrlC.join();
     EXPECT_EQ(r.error, errAbandoned) << r.error.message();

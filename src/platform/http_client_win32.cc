@@ -2,10 +2,9 @@
 // pools connections per session, so they are reused between exchanges. Redirects are ours
 // (http_client.cc), so that Authorization follows the same rule as on the other platforms.
 //
-// WinHTTP's calls block, and closing a request's handle from another thread does not cut a
-// wait short everywhere (under Wine the call runs on to its time limit). So each hop runs on a
-// thread of its own while the caller waits for it, asking every kAbandonCheckPeriod whether it
-// is abandoned. An abandoned hop is left to end by itself on its thread, which holds everything
+// WinHTTP's calls block. Rather than count on closing a request's handle from another thread to
+// cut one short, each hop runs on a thread of its own while the caller waits for it, asking every
+// kAbandonCheckPeriod whether it is abandoned. An abandoned hop is left to end by itself on its thread, which holds everything
 // it uses; the caller goes on at once.
 #include <winsock2.h>
 #include <windows.h>
