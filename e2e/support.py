@@ -150,12 +150,15 @@ class Machine:
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
         return done.returncode, done.stdout, done.stderr
 
-    def start(self, args, answers=None):
-        """Starts the program; `answers` is standard input (None: closed at once)."""
+    def start(self, args, answers=None, keep_input=False):
+        """Starts the program; `answers` is standard input (None: closed at once, unless
+        `keep_input`: then it stays open, as a console's does, until the program ends)."""
         proc = subprocess.Popen(self.command(args), env=self.env, stdin=subprocess.PIPE,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         proc.stdin.write(answers or b"")
-        proc.stdin.close()
+        proc.stdin.flush()
+        if not keep_input:
+            proc.stdin.close()
         return Running(proc)
 
     def sign_in(self, args, answers=None, connected=None):
@@ -231,6 +234,8 @@ class Running:
         rest = self.proc.stdout.read()
         self.out += rest
         self.proc.stdout.close()
+        if self.proc.stdin and not self.proc.stdin.closed:
+            self.proc.stdin.close()
         self.err = self.proc.stderr.read()
         self.proc.stderr.close()
         return self.proc.returncode

@@ -4,6 +4,8 @@
 
 #include "app/config.h"
 #include "history/folders.h"
+#include "platform/console_interrupt.h"
+#include "platform/http_client.h"
 
 namespace app {
 
@@ -38,6 +40,8 @@ bool PollLoop::Tick() {
   std::vector<history::Track> fresh;
   history::TrackList upNext;
   const bool live = network_.Available();
+  // Ctrl+C abandons the query: the run ends at the next wait, with no word about reading modes.
+  if (!live && platform::ConsoleInterrupt::Pending()) return true;
   notePassword(live);
   noteSilence(live);
   if (live) {
@@ -168,6 +172,8 @@ bool PollLoop::send() {
     reportSave(console_, saveConfig(keys_, "", site_.base));
     return false;
   }
+  // Ctrl+C abandoned the post: it counts as not sent, and the run ends at the next wait.
+  if (reply.error == platform::errAbandoned) return true;
   if (reply.error) {
     console_.say("Couldn't send (%v). Will try again.", reply.error);
     return true;

@@ -52,7 +52,9 @@ class PollLoop {
   PollLoop(site& service, const LoopSettings& settings, platform::Clock& clock, Console& console,
            const platform::KeyStore& keys);
 
-  // Runs until the console interrupt or until the service refuses the key.
+  // Runs until the console interrupt or until the service refuses the key. The interrupt
+  // abandons an exchange in flight (platform::HttpClient); the tick then ends without a word, and
+  // what it would have posted counts as not sent.
   void Run(platform::LoopEvents& events);
 
   // One tick. False when the run must end because the key was refused.

@@ -82,9 +82,13 @@ OptionParser::Result OptionParser::Parse(const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "/?") return {Outcome::Help, ""};  // as Windows programs take it
-    if (arg.size() < 2 || arg[0] != '-') break;  // the first argument that is not an option
+    if (arg.size() < 2 || arg[0] != '-') {  // the first argument that is not an option
+      return {Outcome::Parsed, "", args.size() - i};
+    }
     std::size_t dashes = arg[1] == '-' ? 2 : 1;
-    if (dashes == 2 && arg.size() == 2) break;  // "--" ends the options
+    if (dashes == 2 && arg.size() == 2) {  // "--" ends the options
+      return {Outcome::Parsed, "", args.size() - i - 1};
+    }
     std::string body = arg.substr(dashes);
     if (body.empty() || body[0] == '-' || body[0] == '=') {
       return {Outcome::Rejected, "bad option syntax: " + arg};
@@ -138,6 +142,16 @@ void defineOptions(OptionParser& parser, CommandLine& into) {
   parser.Text("password", &into.password, "VirtualDJ Network Control password, if you set one");
   parser.Text("history", &into.history, "VirtualDJ History folder, if it's somewhere unusual");
   parser.Switch("reset", &into.reset, "forget the saved key");
+}
+
+}  // namespace app
+
+namespace app {
+
+std::string unusedWordsMessage(std::size_t count) {
+  const std::string what =
+      count == 1 ? "the last word" : "the last " + std::to_string(count) + " words";
+  return "I didn't use " + what + " of the command line. Put a password with spaces in quotes.";
 }
 
 }  // namespace app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,7 +12,8 @@ namespace app {
 // A small command-line parser in the style of the usual single-dash flags: "-name value",
 // "-name=value", two dashes accepted as one; a switch is set by its name alone (or "-name=true",
 // "-name=false"); the last of repeated options wins; parsing stops at the first argument that is
-// not an option, or after a bare "--". Each option writes into a variable of the caller, whose
+// not an option, or after a bare "--"; the arguments left from there on are counted, not used.
+// Each option writes into a variable of the caller, whose
 // value at definition is the default shown in the usage text.
 class OptionParser {
  public:
@@ -29,6 +31,8 @@ class OptionParser {
   struct Result {
     Outcome outcome = Outcome::Parsed;
     std::string message;
+    // Parsed: how many arguments were left unused after the options ("--" itself not counted).
+    std::size_t leftover = 0;
   };
   // Parses the arguments that follow the program's name.
   Result Parse(const std::vector<std::string>& args);
@@ -68,5 +72,9 @@ struct CommandLine {
 
 // Defines the program's six options on `parser`, writing into `into`.
 void defineOptions(OptionParser& parser, CommandLine& into);
+
+// What the console says when `count` (at least 1) words of the command line were not used. The
+// words themselves are not repeated: they may be half a password, on a screen that is streamed.
+std::string unusedWordsMessage(std::size_t count);
 
 }  // namespace app

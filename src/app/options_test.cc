@@ -137,6 +137,44 @@ TEST(OptionsTest, HelpWherePlacedBeforeTheEnd) {
   }
 }
 
+TEST(OptionsTest, CountsTheWordsLeftUnused) {
+  struct Case {
+    std::vector<std::string> args;
+    std::size_t leftover;
+    std::string password;
+    int64_t port;
+  };
+  const std::vector<Case> cases = {
+      {{}, 0, "", 8080},
+      {{"-password", "my secret", "-port", "9502"}, 0, "my secret", 9502},
+      // A password with a blank, not quoted: the options before it keep their meaning.
+      {{"-port", "9502", "-password", "my", "secret"}, 1, "my", 9502},
+      {{"-password", "my", "secret", "-port", "9502"}, 3, "my", 8080},
+      {{"secret"}, 1, "", 8080},
+      {{"-password", "pw", "--"}, 0, "pw", 8080},
+      {{"-password", "pw", "--", "-port", "9502"}, 2, "pw", 8080},
+      {{"-", "-port", "9502"}, 3, "", 8080},
+      {{"", "x"}, 2, "", 8080},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    Parsed p = parse(c.args);
+    ASSERT_EQ(p.result.outcome, Outcome::Parsed);
+    EXPECT_EQ(p.result.leftover, c.leftover);
+    EXPECT_EQ(p.values.password, c.password);
+    EXPECT_EQ(p.values.port, c.port);
+  }
+}
+
+TEST(OptionsTest, UnusedWordsAreCountedNotRepeated) {
+  EXPECT_EQ(unusedWordsMessage(1),
+            "I didn't use the last word of the command line. Put a password with spaces in "
+            "quotes.");
+  EXPECT_EQ(unusedWordsMessage(3),
+            "I didn't use the last 3 words of the command line. Put a password with spaces in "
+            "quotes.");
+}
+
 TEST(OptionsTest, UsageListsEveryOptionWithHelpAndThePortDefault) {
   OptionParser parser("boothline-now-playing");
   CommandLine values;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/config.h"
 #include "app/console.h"
@@ -18,14 +19,23 @@
 #include "platform/console_mode.h"
 #include "platform/http_client.h"
 #include "platform/key_store.h"
+#include "platform/one_copy.h"
 #include "platform/ticker.h"
 #include "text/printable.h"
 
 namespace app {
+namespace {
 
-int run(const std::vector<std::string>& args) {
-  platform::setUpConsole();
+// The name of the claim that lets one copy run at a time.
+constexpr char kOneCopyName[] = "boothline-now-playing";
 
+constexpr std::string_view kAnotherCopy =
+    "I'm already running in another window. Close this one; the other keeps your page up to "
+    "date.";
+
+constexpr std::string_view kPressEnter = "\nPress Enter to close this window.";
+
+int runToEnd(const std::vector<std::string>& args) {
   OptionParser parser("boothline-now-playing");
   CommandLine options;
   defineOptions(parser, options);
@@ -40,12 +50,20 @@ int run(const std::vector<std::string>& args) {
     return 2;
   }
 
+  platform::Clock& clock = platform::systemClock();
+  Console console(clock);
+  // Two copies would post every play twice. Checked before anything is read or asked, but after
+  // the command line, so that -h and a rejected command line need no claim.
+  if (!platform::claimOnlyCopy(kOneCopyName)) {
+    console.sayText(kAnotherCopy);
+    return 1;
+  }
+
   platform::writeOut("boothline now playing " + std::string(version) +
                      "\nSends what you play in VirtualDJ to your boothline page. Leave this "
                      "window open while you play.\n\n");
+  if (parsed.leftover > 0) console.sayText(unusedWordsMessage(parsed.leftover));
 
-  platform::Clock& clock = platform::systemClock();
-  Console console(clock);
   LineReader answers;
   const platform::KeyStore keys{std::string(kKeyStoreEntry)};
   platform::Result<SavedSettings> loaded = loadConfig(keys);
@@ -71,6 +89,20 @@ int run(const std::vector<std::string>& args) {
                 console, keys);
   loop.Run(ticker);
   return 0;
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args) {
+  platform::setUpConsole();
+  const int status = runToEnd(args);
+  // A window opened for the program alone (a double-click) would close now, and the reason the
+  // program ended would go with it.
+  if (platform::windowClosesWithProgram()) {
+    platform::writeOut(kPressEnter);
+    LineReader().ReadLine();
+  }
+  return status;
 }
 
 }  // namespace app

@@ -24,4 +24,10 @@ void writeErr(std::string_view text);
 // typed is delivered as UTF-8, and a line that starts with Ctrl+Z ends the input.
 std::size_t readIn(char* buffer, std::size_t size);
 
+// Whether the console window closes when the program ends, and its last lines with it: on
+// Windows, when the program is the only process attached to its console (started by a
+// double-click or a shortcut, not from a console window) and standard input reads that console,
+// so that the DJ can press Enter. Never on Linux, whose terminals belong to a shell.
+bool windowClosesWithProgram();
+
 }  // namespace platform

@@ -16,6 +16,11 @@ class ConsoleInterrupt {
 
   // Waits until a notice can be taken or the timeout passes. True when a notice was taken.
   static bool Wait(std::chrono::milliseconds timeout);
+
+  // Whether a notice waits to be taken, without taking it: what an exchange that is waiting for
+  // the network asks, so that it can be abandoned when the run is about to end. Safe from any
+  // thread; false before Start().
+  static bool Pending();
 };
 
 }  // namespace platform

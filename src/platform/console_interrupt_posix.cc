@@ -60,4 +60,6 @@ bool ConsoleInterrupt::Wait(std::chrono::milliseconds timeout) {
   }
 }
 
+bool ConsoleInterrupt::Pending() { return pending.load(); }
+
 }  // namespace platform

@@ -21,6 +21,17 @@ TEST(ConsoleInterruptTest, HoldsOneNoticeForTheLoop) {
   EXPECT_FALSE(ConsoleInterrupt::Wait(milliseconds(10)));
 }
 
+// An exchange in flight looks at the notice without taking it: the loop still gets it.
+TEST(ConsoleInterruptTest, PendingLooksWithoutTaking) {
+  ConsoleInterrupt::Start();
+  EXPECT_FALSE(ConsoleInterrupt::Pending());
+  raise(SIGINT);
+  EXPECT_TRUE(ConsoleInterrupt::Pending());
+  EXPECT_TRUE(ConsoleInterrupt::Pending());
+  EXPECT_TRUE(ConsoleInterrupt::Wait(milliseconds(0)));
+  EXPECT_FALSE(ConsoleInterrupt::Pending());
+}
+
 TEST(ConsoleInterruptTest, ConsoleTickerReturnsAWaitingInterrupt) {
   ConsoleInterrupt::Start();
   ConsoleTicker ticker(std::chrono::seconds(3));

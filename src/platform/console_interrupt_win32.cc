@@ -1,11 +1,14 @@
 #include <windows.h>
 
+#include <atomic>
+
 #include "platform/console_interrupt.h"
 
 namespace platform {
 namespace {
 
-// An auto-reset event is the one slot: setting it twice leaves one notice.
+// The one slot: a flag the handler sets, and an auto-reset event that wakes the waiting thread.
+std::atomic<bool> pending{false};
 HANDLE notice = nullptr;
 
 // Windows runs the handler on a thread of its own. Every notice ends the run, so that thread
@@ -13,6 +16,7 @@ HANDLE notice = nullptr;
 // ends can hold the process up (under Wine long enough for it to be killed, exit status lost).
 BOOL WINAPI onConsoleEvent(DWORD type) {
   if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT) return FALSE;
+  pending.store(true);
   SetEvent(notice);
   Sleep(INFINITE);
   return TRUE;
@@ -28,8 +32,20 @@ void ConsoleInterrupt::Start() {
 
 bool ConsoleInterrupt::Wait(std::chrono::milliseconds timeout) {
   if (!notice) return false;
-  DWORD ms = timeout.count() <= 0 ? 0 : static_cast<DWORD>(timeout.count());
-  return WaitForSingleObject(notice, ms) == WAIT_OBJECT_0;
+  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(
+                                                    timeout.count() < 0 ? 0 : timeout.count());
+  for (;;) {
+    if (pending.exchange(false)) {
+      // The event may still be set for this notice: clear it, so that it wakes no later wait.
+      WaitForSingleObject(notice, 0);
+      return true;
+    }
+    const ULONGLONG now = GetTickCount64();
+    if (now >= deadline) return false;
+    WaitForSingleObject(notice, static_cast<DWORD>(deadline - now));
+  }
 }
+
+bool ConsoleInterrupt::Pending() { return pending.load(); }
 
 }  // namespace platform

@@ -33,4 +33,6 @@ std::size_t readIn(char* buffer, std::size_t size) {
   }
 }
 
+bool windowClosesWithProgram() { return false; }
+
 }  // namespace platform

@@ -111,4 +111,10 @@ std::size_t readIn(char* buffer, std::size_t size) {
   return 0;
 }
 
+bool windowClosesWithProgram() {
+  // Room for two: all that matters is whether another process shares the console.
+  DWORD processes[2];
+  return GetConsoleProcessList(processes, 2) == 1 && isConsole(GetStdHandle(STD_INPUT_HANDLE));
+}
+
 }  // namespace platform

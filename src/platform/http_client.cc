@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
+#include "platform/console_interrupt.h"
 #include "platform/http_transport.h"
 #include "platform/proxy.h"
 #include "platform/url.h"
@@ -126,13 +128,19 @@ std::string standardReasonPhrase(int status) {
 
 }  // namespace
 
+const Error errAbandoned("abandoned");
+
 struct HttpClient::Impl {
   std::chrono::milliseconds timeout;
+  AbandonCheck abandon;
   std::unique_ptr<HttpTransport> transport;
 };
 
 HttpClient::HttpClient(std::chrono::milliseconds timeout)
-    : impl_(new Impl{timeout, makeHttpTransport()}) {}
+    : HttpClient(timeout, &ConsoleInterrupt::Pending) {}
+
+HttpClient::HttpClient(std::chrono::milliseconds timeout, AbandonCheck abandon)
+    : impl_(new Impl{timeout, std::move(abandon), makeHttpTransport()}) {}
 
 HttpClient::~HttpClient() = default;
 
@@ -178,8 +186,16 @@ Result<HttpResponse> HttpClient::Do(const HttpRequest& request, std::size_t body
     if (!proxy.ok()) return fail(proxy.error.message());
     hop.proxy = proxy.value;
     if (std::chrono::steady_clock::now() >= deadline) return fail("timed out");
+    if (impl_->abandon && impl_->abandon()) {
+      result.error = errAbandoned;
+      return result;
+    }
 
-    HttpHopResult reply = impl_->transport->exchange(hop, deadline, bodyCap);
+    HttpHopResult reply = impl_->transport->exchange(hop, deadline, bodyCap, impl_->abandon);
+    if (reply.abandoned) {
+      result.error = errAbandoned;
+      return result;
+    }
     if (!reply.responded) return fail(reply.cause);
     if (isRedirect(reply.status) && !reply.location.empty()) {
       if (redirects == kMaxRedirects) return fail("too many redirects");

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,9 +39,18 @@ struct HttpResponse {
 // caller named, or to its https form on the default ports when that server moves from http to
 // https. Proxies come from the environment (see proxy.h), gzip is asked for and unpacked, TLS is
 // verified against the system's trust. Not thread-safe: one thread uses a client.
+//
+// An exchange is abandoned as soon as the client's abandon check says so: it is asked before
+// each request goes out and about every 100 ms while one waits, and an abandoned exchange ends
+// with errAbandoned at once, whatever it had sent. What it carried counts as not sent.
 class HttpClient {
  public:
+  using AbandonCheck = std::function<bool()>;
+
+  // Abandons exchanges once the console interrupt has come (ConsoleInterrupt::Pending): the run
+  // is about to end, and nothing waits for the network meanwhile.
   explicit HttpClient(std::chrono::milliseconds timeout);
+  HttpClient(std::chrono::milliseconds timeout, AbandonCheck abandon);
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
@@ -48,12 +58,15 @@ class HttpClient {
   // One exchange. Fails only when no response came; the error names the request as the caller
   // made it, after redirects too: `Get "URL": cause` (the method with only its first letter in
   // capitals). A body longer than bodyCap, or one cut off by the time limit, is returned as far
-  // as it was read.
+  // as it was read. errAbandoned, this very value, when the exchange was abandoned.
   Result<HttpResponse> Do(const HttpRequest& request, std::size_t bodyCap);
 
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// The error of an abandoned exchange; compare with ==, which compares identity.
+extern const Error errAbandoned;
 
 }  // namespace platform

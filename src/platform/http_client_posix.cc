@@ -1,5 +1,6 @@
-// One HTTP hop through libcurl. One easy handle per client, so that libcurl keeps the
-// connections open for the next exchange.
+// One HTTP hop through libcurl. One easy handle and one multi handle per client, so that libcurl
+// keeps the connections open for the next exchange. The multi handle lets the hop wait in steps
+// of kAbandonCheckPeriod and ask between them whether it is abandoned.
 #include <curl/curl.h>
 
 #include <cerrno>
@@ -116,17 +117,19 @@ class CurlTransport : public HttpTransport {
   CurlTransport() {
     initCurlOnce();
     easy_ = curl_easy_init();
+    multi_ = curl_multi_init();
   }
   ~CurlTransport() override {
+    if (multi_) curl_multi_cleanup(multi_);
     if (easy_) curl_easy_cleanup(easy_);
   }
   CurlTransport(const CurlTransport&) = delete;
   CurlTransport& operator=(const CurlTransport&) = delete;
 
   HttpHopResult exchange(const HttpHop& hop, std::chrono::steady_clock::time_point deadline,
-                         std::size_t bodyCap) override {
+                         std::size_t bodyCap, const std::function<bool()>& abandon) override {
     HttpHopResult result;
-    if (!easy_) {
+    if (!easy_ || !multi_) {
       result.cause = "HTTP library unavailable";
       return result;
     }
@@ -192,9 +195,10 @@ class CurlTransport : public HttpTransport {
     curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &collected);
 
-    CURLcode code = curl_easy_perform(easy_);
+    CURLcode code = perform(abandon, result.abandoned);
     curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(headers);
+    if (result.abandoned) return result;
 
     // Once the head has come, whatever cut the body short (the cap, the time limit, a lost
     // connection) leaves a reply with the body read so far.
@@ -219,7 +223,35 @@ class CurlTransport : public HttpTransport {
   }
 
  private:
+  // Runs the transfer to its end, or until `abandon` says so (`abandoned` is then set; the
+  // connection is dropped with the transfer).
+  CURLcode perform(const std::function<bool()>& abandon, bool& abandoned) {
+    if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) return CURLE_FAILED_INIT;
+    CURLcode code = CURLE_FAILED_INIT;
+    for (;;) {
+      int running = 0;
+      if (curl_multi_perform(multi_, &running) != CURLM_OK) break;
+      if (running == 0) {
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+          if (message->msg == CURLMSG_DONE && message->easy_handle == easy_) {
+            code = message->data.result;
+          }
+        }
+        break;
+      }
+      if (abandon && abandon()) {
+        abandoned = true;
+        break;
+      }
+      curl_multi_poll(multi_, nullptr, 0, static_cast<int>(kAbandonCheckPeriod.count()), nullptr);
+    }
+    curl_multi_remove_handle(multi_, easy_);
+    return code;
+  }
+
   CURL* easy_ = nullptr;
+  CURLM* multi_ = nullptr;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -284,6 +285,52 @@ TEST_F(HttpClientTest, TimeLimitDuringTheBodyKeepsWhatCame) {
   EXPECT_LT(r.value.body.size(), 100u);
   EXPECT_EQ(r.value.body, std::string(r.value.body.size(), 'z'));
   EXPECT_LT(took, milliseconds(2000));
+}
+
+// Ctrl+C abandons an exchange that waits for a slow server, whatever it waits for: it ends
+// within about the check period, long before the time limit, and no later one goes out.
+TEST_F(HttpClientTest, AnAbandonedExchangeEndsAtOnce) {
+  struct Case {
+    const char* name;
+    std::function<void(Reply&)> slow;
+  };
+  const std::vector<Case> cases = {
+      {"no reply yet", [](Reply& r) { r.hang = true; }},
+      {"reply late", [](Reply& r) { r.delay = milliseconds(5000); }},
+      {"body trickling in",
+       [](Reply& r) {
+         r.body = std::string(1000, 'z');
+         r.trickleBytes = 10;
+         r.tricklePause = milliseconds(150);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.clearRequests();
+    handle = [&c](const RecordedRequest&) {
+      Reply reply;
+      c.slow(reply);
+      return reply;
+    };
+    std::atomic<bool> interrupted{false};
+    HttpClient client(milliseconds(15000), [&interrupted] { return interrupted.load(); });
+    std::thread ctrlC([&interrupted] {
+      std::this_thread::sleep_for(milliseconds(300));
+      interrupted = true;
+    });
+    auto start = std::chrono::steady_clock::now();
+    auto r = client.Do(HttpRequest{"POST", server.url() + "/post", {}, R"({"tracks":[]})"}, 100);
+    auto took = std::chrono::steady_clock::now() - start;
+    ctrlC.join();
+    EXPECT_EQ(r.error, errAbandoned) << r.error.message();
+    EXPECT_GE(took, milliseconds(250));
+    EXPECT_LT(took, milliseconds(1000));
+
+    EXPECT_EQ(get(client, server.url() + "/next").error, errAbandoned);
+    auto reqs = server.requests();
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_EQ(reqs[0].target, "/post");
+  }
 }
 
 TEST_F(HttpClientTest, RedirectsKeepTheKeyOnlyOnTheSameServer) {

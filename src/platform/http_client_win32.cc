@@ -1,12 +1,19 @@
 // One HTTP hop through WinHTTP. The session handle lives as long as the client, and WinHTTP
 // pools connections per session, so they are reused between exchanges. Redirects are ours
 // (http_client.cc), so that Authorization follows the same rule as on the other platforms.
+//
+// WinHTTP's calls block. Rather than count on closing a request's handle from another thread to
+// cut one short, each hop runs on a thread of its own while the caller waits for it, asking every
+// kAbandonCheckPeriod whether it is abandoned. An abandoned hop is left to end by itself on its thread, which holds everything
+// it uses; the caller goes on at once.
 #include <winsock2.h>
 #include <windows.h>
 #include <winhttp.h>
 
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <thread>
 
 #include "platform/http_transport.h"
 #include "platform/probe_win32.h"
@@ -110,125 +117,186 @@ std::wstring queryText(HINTERNET request, DWORD what) {
   return text;
 }
 
-class WinHttpTransport : public HttpTransport {
- public:
+HINTERNET openSession(const std::optional<Proxy>& proxy);
 
-  HttpHopResult exchange(const HttpHop& hop, std::chrono::steady_clock::time_point deadline,
-                         std::size_t bodyCap) override {
-    HttpHopResult result;
-    bool viaProxy = hop.proxy.has_value();
-    Progress progress;
-    auto fail = [&](DWORD code) {
-      if (code == ERROR_WINHTTP_CANNOT_CONNECT) {
-        // WinHTTP says only that it could not connect; another try tells why.
-        const std::string& host = viaProxy ? hop.proxy->host : hop.url.host;
-        int port = viaProxy ? hop.proxy->port : hop.url.port;
-        result.cause =
-            (viaProxy ? "proxy: " : "") + connectCause(probeConnect(host, port, deadline));
-      } else if (code == ERROR_WINHTTP_SECURE_CHANNEL_ERROR && !viaProxy &&
-                 hop.url.scheme == "https" &&
-                 probeUntrustedCertificate(hop.url.host, hop.url.port, deadline)) {
-        // Where WinHTTP reports a certificate it does not trust as a failed handshake (Wine
-        // does), a handshake of our own and a look at the certificate tell the two apart.
-        result.cause = "server certificate not trusted";
-      } else {
-        result.cause = causeOf(code, progress, viaProxy);
-      }
-      return result;
-    };
-    if (hop.proxy && hop.proxy->scheme != "http") {
-      result.cause = "unsupported proxy scheme \"" + hop.proxy->scheme + "\"";
-      return result;
-    }
-    // A body goes out on a connection of its own: WinHTTP keeps connections per session, and a
-    // session of its own has none kept and closes the one it opens when the exchange ends. So
-    // no kept connection that the server closed meanwhile can make the body go out twice.
-    Handle own(hop.body ? openSession(hop.proxy) : nullptr);
-    HINTERNET session = hop.body ? own.get() : sessionFor(hop.proxy);
-    if (!session) return fail(GetLastError());
-
-    Handle connection(WinHttpConnect(session, widen(hop.url.host).c_str(),
-                                     static_cast<INTERNET_PORT>(hop.url.port), 0));
-    if (!connection) return fail(GetLastError());
-    DWORD flags = WINHTTP_FLAG_ESCAPE_DISABLE | WINHTTP_FLAG_ESCAPE_DISABLE_QUERY;
-    if (hop.url.scheme == "https") flags |= WINHTTP_FLAG_SECURE;
-    Handle request(WinHttpOpenRequest(connection.get(), widen(hop.method).c_str(),
-                                      widen(hop.url.target).c_str(), nullptr, WINHTTP_NO_REFERER,
-                                      WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
-    if (!request) return fail(GetLastError());
-
-    DWORD disable = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES;
-    WinHttpSetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &disable, sizeof disable);
-    // Asks for gzip and unpacks it (Windows 8.1 and later). Where WinHTTP cannot (Wine), the
-    // option fails and nothing is asked for, so replies come unpacked all the same.
-    DWORD decompress = WINHTTP_DECOMPRESSION_FLAG_ALL;
-    WinHttpSetOption(request.get(), WINHTTP_OPTION_DECOMPRESSION, &decompress, sizeof decompress);
-    DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&progress);
-    WinHttpSetOption(request.get(), WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context);
-    WinHttpSetStatusCallback(
-        request.get(), onStatus,
-        WINHTTP_CALLBACK_FLAG_RECEIVE_RESPONSE | WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0);
-
-    if (hop.proxy) {
-      if (!hop.proxy->user.empty() || !hop.proxy->password.empty()) {
-        std::wstring user = widen(hop.proxy->user);
-        std::wstring password = widen(hop.proxy->password);
-        WinHttpSetOption(request.get(), WINHTTP_OPTION_PROXY_USERNAME, user.data(),
-                         static_cast<DWORD>(user.size()));
-        WinHttpSetOption(request.get(), WINHTTP_OPTION_PROXY_PASSWORD, password.data(),
-                         static_cast<DWORD>(password.size()));
-      }
-    }
-
-    for (const auto& [name, value] : hop.headers) {
-      std::wstring line = widen(name + ": " + value);
-      if (!WinHttpAddRequestHeaders(request.get(), line.c_str(), static_cast<DWORD>(line.size()),
-                                    WINHTTP_ADDREQ_FLAG_ADD)) {
-        return fail(GetLastError());
-      }
-    }
-
-    // WinHTTP's limits are per step; each step gets what is left of the whole.
-    int left = millisLeft(deadline);
-    WinHttpSetTimeouts(request.get(), left, left, left, left);
-    WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &left, sizeof left);
-    void* data = hop.body ? const_cast<char*>(hop.body->data()) : WINHTTP_NO_REQUEST_DATA;
-    DWORD length = hop.body ? static_cast<DWORD>(hop.body->size()) : 0;
-    if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, data, length, length,
-                            0)) {
-      return fail(GetLastError());
-    }
-    left = millisLeft(deadline);
-    WinHttpSetTimeouts(request.get(), left, left, left, left);
-    WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &left, sizeof left);
-    if (!WinHttpReceiveResponse(request.get(), nullptr)) return fail(GetLastError());
-
-    DWORD status = 0;
-    DWORD size = sizeof status;
-    WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                        WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
-    result.responded = true;
-    result.status = static_cast<int>(status);
-    result.reason = narrow(queryText(request.get(), WINHTTP_QUERY_STATUS_TEXT));
-    while (!result.reason.empty() && result.reason.back() == ' ') result.reason.pop_back();
-    result.location = narrow(queryText(request.get(), WINHTTP_QUERY_LOCATION));
-
-    // The body up to the cap; a failure or the deadline ends it where it is. Only what has
-    // arrived is read, so a slow body does not hold the call past the deadline.
-    std::string buffer;
-    while (result.body.size() < bodyCap) {
-      if (std::chrono::steady_clock::now() >= deadline) break;
-      int receive = millisLeft(deadline);
-      WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_TIMEOUT, &receive, sizeof receive);
-      DWORD available = 0;
-      if (!WinHttpQueryDataAvailable(request.get(), &available) || available == 0) break;
-      DWORD want = static_cast<DWORD>(std::min<std::size_t>(available, bodyCap - result.body.size()));
-      buffer.resize(want);
-      DWORD got = 0;
-      if (!WinHttpReadData(request.get(), buffer.data(), want, &got) || got == 0) break;
-      result.body.append(buffer.data(), got);
+// One hop on the calling thread. `pooled` is the session of kept connections for a hop without
+// a body; a hop with a body opens a session of its own.
+HttpHopResult exchangeNow(const HttpHop& hop, HINTERNET pooled,
+                        std::chrono::steady_clock::time_point deadline, std::size_t bodyCap) {
+  HttpHopResult result;
+  bool viaProxy = hop.proxy.has_value();
+  Progress progress;
+  auto fail = [&](DWORD code) {
+    if (code == ERROR_WINHTTP_CANNOT_CONNECT) {
+      // WinHTTP says only that it could not connect; another try tells why.
+      const std::string& host = viaProxy ? hop.proxy->host : hop.url.host;
+      int port = viaProxy ? hop.proxy->port : hop.url.port;
+      result.cause =
+          (viaProxy ? "proxy: " : "") + connectCause(probeConnect(host, port, deadline));
+    } else if (code == ERROR_WINHTTP_SECURE_CHANNEL_ERROR && !viaProxy &&
+               hop.url.scheme == "https" &&
+               probeUntrustedCertificate(hop.url.host, hop.url.port, deadline)) {
+      // Where WinHTTP reports a certificate it does not trust as a failed handshake (Wine
+      // does), a handshake of our own and a look at the certificate tell the two apart.
+      result.cause = "server certificate not trusted";
+    } else {
+      result.cause = causeOf(code, progress, viaProxy);
     }
     return result;
+  };
+  if (hop.proxy && hop.proxy->scheme != "http") {
+    result.cause = "unsupported proxy scheme \"" + hop.proxy->scheme + "\"";
+    return result;
+  }
+  // A body goes out on a connection of its own: WinHTTP keeps connections per session, and a
+  // session of its own has none kept and closes the one it opens when the exchange ends. So
+  // no kept connection that the server closed meanwhile can make the body go out twice.
+  Handle own(hop.body ? openSession(hop.proxy) : nullptr);
+  HINTERNET session = hop.body ? own.get() : pooled;
+  if (!session) return fail(GetLastError());
+
+  Handle connection(WinHttpConnect(session, widen(hop.url.host).c_str(),
+                                   static_cast<INTERNET_PORT>(hop.url.port), 0));
+  if (!connection) return fail(GetLastError());
+  DWORD flags = WINHTTP_FLAG_ESCAPE_DISABLE | WINHTTP_FLAG_ESCAPE_DISABLE_QUERY;
+  if (hop.url.scheme == "https") flags |= WINHTTP_FLAG_SECURE;
+  Handle request(WinHttpOpenRequest(connection.get(), widen(hop.method).c_str(),
+                                    widen(hop.url.target).c_str(), nullptr, WINHTTP_NO_REFERER,
+                                    WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
+  if (!request) return fail(GetLastError());
+
+  DWORD disable = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES;
+  WinHttpSetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &disable, sizeof disable);
+  // Asks for gzip and unpacks it (Windows 8.1 and later). Where WinHTTP cannot (Wine), the
+  // option fails and nothing is asked for, so replies come unpacked all the same.
+  DWORD decompress = WINHTTP_DECOMPRESSION_FLAG_ALL;
+  WinHttpSetOption(request.get(), WINHTTP_OPTION_DECOMPRESSION, &decompress, sizeof decompress);
+  DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&progress);
+  WinHttpSetOption(request.get(), WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context);
+  WinHttpSetStatusCallback(
+      request.get(), onStatus,
+      WINHTTP_CALLBACK_FLAG_RECEIVE_RESPONSE | WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0);
+
+  if (hop.proxy) {
+    if (!hop.proxy->user.empty() || !hop.proxy->password.empty()) {
+      std::wstring user = widen(hop.proxy->user);
+      std::wstring password = widen(hop.proxy->password);
+      WinHttpSetOption(request.get(), WINHTTP_OPTION_PROXY_USERNAME, user.data(),
+                       static_cast<DWORD>(user.size()));
+      WinHttpSetOption(request.get(), WINHTTP_OPTION_PROXY_PASSWORD, password.data(),
+                       static_cast<DWORD>(password.size()));
+    }
+  }
+
+  for (const auto& [name, value] : hop.headers) {
+    std::wstring line = widen(name + ": " + value);
+    if (!WinHttpAddRequestHeaders(request.get(), line.c_str(), static_cast<DWORD>(line.size()),
+                                  WINHTTP_ADDREQ_FLAG_ADD)) {
+      return fail(GetLastError());
+    }
+  }
+
+  // WinHTTP's limits are per step; each step gets what is left of the whole.
+  int left = millisLeft(deadline);
+  WinHttpSetTimeouts(request.get(), left, left, left, left);
+  WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &left, sizeof left);
+  void* data = hop.body ? const_cast<char*>(hop.body->data()) : WINHTTP_NO_REQUEST_DATA;
+  DWORD length = hop.body ? static_cast<DWORD>(hop.body->size()) : 0;
+  if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, data, length, length,
+                          0)) {
+    return fail(GetLastError());
+  }
+  left = millisLeft(deadline);
+  WinHttpSetTimeouts(request.get(), left, left, left, left);
+  WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &left, sizeof left);
+  if (!WinHttpReceiveResponse(request.get(), nullptr)) return fail(GetLastError());
+
+  DWORD status = 0;
+  DWORD size = sizeof status;
+  WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                      WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
+  result.responded = true;
+  result.status = static_cast<int>(status);
+  result.reason = narrow(queryText(request.get(), WINHTTP_QUERY_STATUS_TEXT));
+  while (!result.reason.empty() && result.reason.back() == ' ') result.reason.pop_back();
+  result.location = narrow(queryText(request.get(), WINHTTP_QUERY_LOCATION));
+
+  // The body up to the cap; a failure or the deadline ends it where it is. Only what has
+  // arrived is read, so a slow body does not hold the call past the deadline.
+  std::string buffer;
+  while (result.body.size() < bodyCap) {
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    int receive = millisLeft(deadline);
+    WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_TIMEOUT, &receive, sizeof receive);
+    DWORD available = 0;
+    if (!WinHttpQueryDataAvailable(request.get(), &available) || available == 0) break;
+    DWORD want = static_cast<DWORD>(std::min<std::size_t>(available, bodyCap - result.body.size()));
+    buffer.resize(want);
+    DWORD got = 0;
+    if (!WinHttpReadData(request.get(), buffer.data(), want, &got) || got == 0) break;
+    result.body.append(buffer.data(), got);
+  }
+  return result;
+}
+
+// "host:port" of the proxy, or empty for direct connections.
+std::string proxyName(const std::optional<Proxy>& proxy) {
+  return proxy ? proxy->address().substr(proxy->scheme.size() + 3) : "";
+}
+
+HINTERNET openSession(const std::optional<Proxy>& proxy) {
+  std::wstring name = widen(proxyName(proxy));
+  return proxy ? WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NAMED_PROXY, name.c_str(),
+                             WINHTTP_NO_PROXY_BYPASS, 0)
+               : WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
+                             WINHTTP_NO_PROXY_BYPASS, 0);
+}
+
+// A hop handed to its thread: everything the thread touches, kept alive by whichever of the two
+// sides ends last.
+struct Job {
+  HttpHop hop;
+  HINTERNET pooled = nullptr;
+  std::chrono::steady_clock::time_point deadline;
+  std::size_t bodyCap = 0;
+  HttpHopResult result;
+  HANDLE done = nullptr;  // set when `result` is complete
+  ~Job() {
+    if (done) CloseHandle(done);
+  }
+};
+
+class WinHttpTransport : public HttpTransport {
+ public:
+  HttpHopResult exchange(const HttpHop& hop, std::chrono::steady_clock::time_point deadline,
+                         std::size_t bodyCap, const std::function<bool()>& abandon) override {
+    HINTERNET pooled = hop.body ? nullptr : sessionFor(hop.proxy);
+    if (!abandon) return exchangeNow(hop, pooled, deadline, bodyCap);
+    auto job = std::make_shared<Job>();
+    job->hop = hop;
+    job->pooled = pooled;
+    job->deadline = deadline;
+    job->bodyCap = bodyCap;
+    job->done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!job->done) return exchangeNow(hop, pooled, deadline, bodyCap);
+    std::thread worker([job] {
+      job->result = exchangeNow(job->hop, job->pooled, job->deadline, job->bodyCap);
+      SetEvent(job->done);
+    });
+    const auto period = static_cast<DWORD>(kAbandonCheckPeriod.count());
+    while (WaitForSingleObject(job->done, period) == WAIT_TIMEOUT) {
+      if (abandon()) {
+        // The thread ends by itself, at the hop's time limit at the latest.
+        worker.detach();
+        HttpHopResult abandoned;
+        abandoned.abandoned = true;
+        return abandoned;
+      }
+    }
+    // The thread has all but ended: wait for it, so that no thread is still ending itself when
+    // the process ends.
+    worker.join();
+    return std::move(job->result);
   }
 
  private:
@@ -241,19 +309,6 @@ class WinHttpTransport : public HttpTransport {
     HINTERNET session = openSession(proxy);
     if (session) sessions_.emplace(key, Handle(session));
     return session;
-  }
-
-  // "host:port" of the proxy, or empty for direct connections.
-  static std::string proxyName(const std::optional<Proxy>& proxy) {
-    return proxy ? proxy->address().substr(proxy->scheme.size() + 3) : "";
-  }
-
-  static HINTERNET openSession(const std::optional<Proxy>& proxy) {
-    std::wstring name = widen(proxyName(proxy));
-    return proxy ? WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NAMED_PROXY, name.c_str(),
-                               WINHTTP_NO_PROXY_BYPASS, 0)
-                 : WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
-                               WINHTTP_NO_PROXY_BYPASS, 0);
   }
 
   std::map<std::string, Handle> sessions_;

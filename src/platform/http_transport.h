@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@ struct HttpHop {
 // What came back from one hop.
 struct HttpHopResult {
   bool responded = false;  // the head of a reply arrived
+  bool abandoned = false;  // the abandon check said so before the exchange ended
   std::string cause;       // why not, in plain words ("connection refused", "timed out")
   int status = 0;
   std::string reason;      // the phrase as the server sent it, maybe empty
@@ -35,14 +37,18 @@ struct HttpHopResult {
 // The platform's HTTP library behind HttpClient: libcurl on Linux, WinHTTP on Windows. Keeps
 // connections open between hops, but a hop with a body always goes on a new connection and is
 // never sent twice. Redirects and proxy choice are HttpClient's; the causes of failure use the
-// same words on every platform.
+// same words on every platform. While the hop waits, `abandon` (when set) is asked about every
+// 100 ms; when it says so the hop ends at once, abandoned, and its connection is dropped.
 class HttpTransport {
  public:
   virtual ~HttpTransport() = default;
   virtual HttpHopResult exchange(const HttpHop& hop,
                                  std::chrono::steady_clock::time_point deadline,
-                                 std::size_t bodyCap) = 0;
+                                 std::size_t bodyCap, const std::function<bool()>& abandon) = 0;
 };
+
+// How often a waiting hop asks whether it is abandoned.
+inline constexpr std::chrono::milliseconds kAbandonCheckPeriod{100};
 
 std::unique_ptr<HttpTransport> makeHttpTransport();
 

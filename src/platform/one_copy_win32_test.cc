@@ -1,0 +1,19 @@
+#include "platform/one_copy.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace platform {
+namespace {
+
+TEST(OneCopyTest, ASecondClaimOfTheSameNameIsRefusedInTheSession) {
+  const std::string name = "bl-one-copy-test-" + std::to_string(std::random_device()());
+  EXPECT_TRUE(claimOnlyCopy(name));
+  EXPECT_FALSE(claimOnlyCopy(name));
+  EXPECT_TRUE(claimOnlyCopy(name + "-other"));
+}
+
+}  // namespace
+}  // namespace platform
