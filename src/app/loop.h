@@ -82,6 +82,7 @@ class PollLoop {
   Mode mode_ = Mode::None;
   text::Time lastFolderWarning_;  // the zero time: never warned
   bool passwordSaid_ = false;     // that Network Control wants a password, since it last let us in
+  bool givenLooked_ = false;      // the -history folder was looked into for a History folder
   RecentPlays plays_;
   std::vector<history::Track> unsent_;
   history::TrackList pendingUpNext_;
