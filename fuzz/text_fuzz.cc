@@ -1,5 +1,5 @@
-// The UTF-8 reader, the case layer, the JSON string writer, the console's printable form and
-// Windows-1252 decoding on arbitrary bytes.
+// The UTF-8 reader, the case layer, the JSON string writer, the console's printable form,
+// Windows-1252 decoding and the reading of UTF-8 with stray Windows-1252 bytes on arbitrary bytes.
 
 #include <nlohmann/json.hpp>
 
@@ -44,6 +44,48 @@ void checkReading(std::string_view in) {
   size_t chars = 0;
   for (size_t i = 0; i < latin.size(); i += text::decodeRune(latin, i).len) ++chars;
   require(chars == in.size(), "every Windows-1252 byte is one character");
+}
+
+// UTF-8 with stray Windows-1252 bytes, read apart from the text layer: a byte that starts a
+// well-formed sequence (by the checker of check.h) keeps it, any other is the code page's.
+std::string mixedModel(std::string_view in) {
+  std::string out;
+  for (size_t i = 0; i < in.size();) {
+    size_t kept = static_cast<unsigned char>(in[i]) < 0x80 ? 1 : 0;
+    for (size_t len = 2; len <= 4 && kept == 0 && i + len <= in.size(); ++len) {
+      const std::string_view seq = in.substr(i, len);
+      bool continued = true;  // one sequence, not one and then others
+      for (size_t k = 1; k < len; ++k) {
+        continued = continued && (static_cast<unsigned char>(seq[k]) & 0xC0) == 0x80;
+      }
+      if (continued && fuzz::wellFormedUtf8(seq)) kept = len;
+    }
+    if (kept > 0) {
+      out.append(in.substr(i, kept));
+      i += kept;
+    } else {
+      text::appendUtf8(out, text::windows1252Char(static_cast<unsigned char>(in[i])));
+      ++i;
+    }
+  }
+  return out;
+}
+
+void checkMixed(std::string_view in) {
+  const std::string out = text::decodeUtf8OrWindows1252(in);
+  require(fuzz::wellFormedUtf8(out), "mixed text decodes to valid UTF-8");
+  require(out == mixedModel(in), "valid sequences are kept, every other byte is the code page's");
+  if (fuzz::wellFormedUtf8(in)) require(out == in, "valid UTF-8 comes back unchanged");
+
+  // The same bytes with every continuation byte after a lead byte made ASCII: no multi-byte
+  // sequence is left, so it is a legacy line and reads as the whole-line decoding reads it.
+  std::string legacy(in);
+  for (size_t i = 1; i < legacy.size(); ++i) {
+    const auto before = static_cast<unsigned char>(legacy[i - 1]);
+    if (before >= 0xC0 && (static_cast<unsigned char>(legacy[i]) & 0xC0) == 0x80) legacy[i] = '?';
+  }
+  require(text::decodeUtf8OrWindows1252(legacy) == text::decodeWindows1252(legacy),
+          "a line of Windows-1252 alone reads as before");
 }
 
 bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
@@ -117,6 +159,7 @@ void checkCase(std::string_view in) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view in = fuzz::bytes(data, size);
   checkReading(in);
+  checkMixed(in);
   checkJsonString(in);
   checkCase(in);
   checkPrintable(in);

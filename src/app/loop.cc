@@ -75,6 +75,15 @@ bool PollLoop::readHistory(std::vector<history::Track>& fresh) {
     }
     return false;
   }
+  if (!givenLooked_ && !settings_.history.empty()) {
+    // Once it can be read, before the watcher's first look: -history may name VirtualDJ's own
+    // folder rather than its History folder.
+    givenLooked_ = true;
+    if (std::string inside = history::historyFolderInside(settings_.history); !inside.empty()) {
+      history_.folder = std::move(inside);
+      console_.say("Reading the History folder inside %s.", settings_.history);
+    }
+  }
   if (mode_ != Mode::History) {
     console_.say("Reading VirtualDJ's history in %s", history_.folder);
     if (history::historyOff(history_.folder)) {

@@ -95,6 +95,7 @@ class PollLoop {
   bool networkAnswered_ = false;  // Network Control answered at some point, if only with 401
   text::Time lastAnswer_;         // when it last answered; the zero time: never
   bool silenceSaid_ = false;      // why the history is read, since it last answered
+  bool givenLooked_ = false;      // the -history folder was looked into for a History folder
   RecentPlays plays_;
   std::vector<history::Track> unsent_;
   history::TrackList pendingUpNext_;

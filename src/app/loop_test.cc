@@ -140,11 +140,14 @@ class LoopTest : public ::testing::Test {
     return folder;
   }
 
-  // Appends an entry to today's playlist in the History folder, as VirtualDJ logs a play.
-  void logPlay(const std::string& title, const std::string& artist, text::Time played) {
+  // Appends an entry to today's playlist in the History folder (the -history one unless named),
+  // as VirtualDJ logs a play.
+  void logPlay(const std::string& title, const std::string& artist, text::Time played,
+               const std::string& folder = "") {
     playlist_ += "#EXTVDJ:<lastplaytime>" + std::to_string(played.sec) + "</lastplaytime><artist>" +
                  artist + "</artist><title>" + title + "</title>\n";
-    const std::string file = history::joinPath({settings_.history, "2025-03-01.m3u"});
+    const std::string file =
+        history::joinPath({folder.empty() ? settings_.history : folder, "2025-03-01.m3u"});
     ASSERT_TRUE(platform::writeFile(file, playlist_, 0600));
     TestFolder::setModified(file, clock_.Now());  // VirtualDJ writes it now, by the test's clock
   }
@@ -527,6 +530,55 @@ TEST_F(LoopTest, AMissingHistoryOptionFolderIsSaidOnceAMinuteAndFollowedOnceItIs
   EXPECT_EQ(lines(), (std::vector<std::string>{"Reading VirtualDJ's history in " +
                                                    settings_.history,
                                                "Now playing: Song"}));
+}
+
+TEST_F(LoopTest, AHistoryOptionNamingVirtualDJsFolderReadsTheHistoryFolderInside) {
+  network::FakeVirtualDj vdj;
+  vdj.setDown(true);
+  settings_.port = vdj.port();
+  settings_.history = home_.at("VirtualDJ");
+  const std::string history = historyFolder();
+  // VirtualDJ's settings stand beside the History folder: in the folder given.
+  ASSERT_TRUE(platform::writeFile(home_.at("VirtualDJ/settings.xml"),
+                                  "<writeHistory>no</writeHistory>", 0600));
+  ASSERT_TRUE(tick());
+  EXPECT_EQ(lines(), (std::vector<std::string>{
+                         "Reading the History folder inside " + settings_.history + ".",
+                         "Reading VirtualDJ's history in " + history,
+                         "VirtualDJ's history is turned off. In VirtualDJ: Settings \xE2\x86\x92 "
+                         "Options, search writeHistory, set it to Yes."}));
+  logPlay("Song", "Ann", clock_.Now(), history);
+  ASSERT_TRUE(tick());
+  EXPECT_EQ(lines(), std::vector<std::string>{"Now playing: Song \xC2\xB7 Ann"});
+
+  // Live for a while and back: the History folder inside is not said again.
+  vdj.setDown(false);
+  ASSERT_TRUE(tick());
+  lines();
+  vdj.setDown(true);
+  ASSERT_TRUE(tick());
+  logPlay("Tune", "Bo", clock_.Now(), history);
+  ASSERT_TRUE(tick());
+  EXPECT_EQ(lines(), (std::vector<std::string>{
+                         "Reading VirtualDJ's history in " + history,
+                         "VirtualDJ's history is turned off. In VirtualDJ: Settings \xE2\x86\x92 "
+                         "Options, search writeHistory, set it to Yes.",
+                         "Now playing: Tune \xC2\xB7 Bo"}));
+}
+
+TEST_F(LoopTest, AHistoryOptionFolderIsLookedIntoOnceItIsThere) {
+  settings_.history = home_.at("VirtualDJ");
+  ASSERT_TRUE(tick());
+  EXPECT_EQ(lines(), std::vector<std::string>{
+                         "Can't find the folder given with -history: " + settings_.history +
+                         ". Check the name, or leave -history out and I'll look in VirtualDJ's "
+                         "usual places."});
+  const std::string history = historyFolder();
+  logPlay("Song", "", clock_.Now(), history);
+  ASSERT_TRUE(tick());
+  EXPECT_EQ(lines(), (std::vector<std::string>{
+                         "Reading the History folder inside " + settings_.history + ".",
+                         "Reading VirtualDJ's history in " + history, "Now playing: Song"}));
 }
 
 TEST_F(LoopTest, SaysOnceThatNetworkControlWantsAPassword) {

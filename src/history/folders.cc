@@ -6,24 +6,36 @@
 #include "history/tag.h"
 #include "platform/env.h"
 #include "platform/fs.h"
+#include "platform/registry.h"
 #include "text/case.h"
 
 namespace history {
+
+namespace {
+
+// The ending of a playlist's name, in any letter case.
+constexpr std::string_view kPlaylistEnding = ".m3u";
+
+}  // namespace
 
 std::vector<std::string> vdjFolders() {
   const std::string home = platform::homeFolder();
   std::string local = platform::getEnv("LOCALAPPDATA");
   if (local.empty()) local = joinPath({home, "AppData", "Local"});
-  std::vector<std::string> folders = {
-      joinPath({local, "VirtualDJ"}),
-      joinPath({home, "Documents", "VirtualDJ"}),
-      joinPath({home, "OneDrive", "Documents", "VirtualDJ"}),
-  };
-  const std::string documents = platform::documentsFolder();
-  if (!documents.empty()) {
-    std::string vdj = joinPath({documents, "VirtualDJ"});
-    if (std::find(folders.begin(), folders.end(), vdj) == folders.end()) {
-      folders.push_back(std::move(vdj));
+  std::vector<std::string> candidates;
+  const std::optional<std::string> registered =
+      platform::userRegistryText("Software\\VirtualDJ", "HomeFolder");
+  if (registered && !registered->empty()) candidates.push_back(joinPath({*registered}));
+  candidates.push_back(joinPath({local, "VirtualDJ"}));
+  candidates.push_back(joinPath({home, "Documents", "VirtualDJ"}));
+  candidates.push_back(joinPath({home, "OneDrive", "Documents", "VirtualDJ"}));
+  if (const std::string documents = platform::documentsFolder(); !documents.empty()) {
+    candidates.push_back(joinPath({documents, "VirtualDJ"}));
+  }
+  std::vector<std::string> folders;
+  for (std::string& folder : candidates) {
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+      folders.push_back(std::move(folder));
     }
   }
   return folders;
@@ -37,6 +49,26 @@ std::string findHistoryFolder(const std::string& given) {
     if (status && status->isFolder) return history;
   }
   return {};
+}
+
+std::string historyFolderInside(const std::string& folder) {
+  const std::optional<std::vector<platform::FolderEntry>> entries = platform::listFolder(folder);
+  if (!entries) return {};
+  std::string inside;
+  for (const platform::FolderEntry& entry : *entries) {
+    const std::string_view name = entry.name;
+    if (!entry.isFolder && name.size() >= kPlaylistEnding.size() &&
+        text::equalAsciiFold(name.substr(name.size() - kPlaylistEnding.size()), kPlaylistEnding)) {
+      return {};  // a History folder itself
+    }
+    if (inside.empty() && text::equalAsciiFold(name, "History")) {
+      std::string path = joinPath({folder, name});
+      // Through a link too: the DJ may have moved it.
+      std::optional<platform::FileStatus> status = platform::fileStatus(path);
+      if (status && status->isFolder) inside = std::move(path);
+    }
+  }
+  return inside;
 }
 
 FolderTrouble folderTrouble(const std::string& path) {

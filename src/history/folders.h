@@ -8,16 +8,22 @@ namespace history {
 // Where VirtualDJ keeps its History folder, and whether it writes one at all. Nothing here
 // fails or prints: what cannot be read counts as absent.
 
-// The folders where VirtualDJ keeps its home, in the order they are tried: the local
-// application-data folder ("LOCALAPPDATA", else home\AppData\Local), home\Documents,
-// home\OneDrive\Documents and, unless it is one of those, the Documents folder that the
-// platform reports, each with "VirtualDJ" added. A home folder that the platform cannot name
-// counts as empty, which makes the candidates built on it relative to the current folder.
+// The folders where VirtualDJ keeps its home, in the order they are tried, each once: the
+// folder that VirtualDJ recorded in the registry (HKEY_CURRENT_USER\Software\VirtualDJ,
+// HomeFolder; Windows only), then the local application-data folder ("LOCALAPPDATA", else
+// home\AppData\Local), home\Documents, home\OneDrive\Documents and the Documents folder that
+// the platform reports, each with "VirtualDJ" added. A home folder that the platform cannot
+// name counts as empty, which makes the candidates built on it relative to the current folder.
 std::vector<std::string> vdjFolders();
 
 // The History folder to follow: `given` unchanged when the user named one, else the first
 // candidate's "History" subfolder that exists as a folder, else empty.
 std::string findHistoryFolder(const std::string& given);
+
+// For a folder given with -history that is VirtualDJ's own folder rather than its History
+// folder: its "History" subfolder (the name in any letter case) when the folder holds no
+// playlist (".m3u", in any letter case) but holds that subfolder; else empty.
+std::string historyFolderInside(const std::string& folder);
 
 // What keeps a folder named by the user from being followed.
 enum class FolderTrouble { None, Missing, NotAFolder };

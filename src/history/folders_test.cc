@@ -118,6 +118,40 @@ TEST_F(FoldersTest, FirstExistingHistoryFolderWins) {
   EXPECT_EQ(findHistoryFolder(""), root_.at("local/VirtualDJ/History"));
 }
 
+TEST_F(FoldersTest, HistoryFolderInside) {
+  const struct {
+    const char* name;
+    std::vector<const char*> folders;  // made inside the given folder
+    std::vector<const char*> files;
+    const char* want;  // inside the given folder; nullptr: none
+  } cases[] = {
+      {"VirtualDJ's folder", {"History", "Playlists"}, {"settings.xml", "database.xml"},
+       "History"},
+      {"History in another letter case", {"hISTORY"}, {}, "hISTORY"},
+      {"a History folder itself", {"History"}, {"2024-05-01.m3u"}, nullptr},
+      {"a playlist's ending in any letter case", {"History"}, {"old.M3U"}, nullptr},
+      {"a folder named like a playlist is none", {"History", "set.m3u"}, {}, "History"},
+      {"an empty folder", {}, {}, nullptr},
+      {"History as a file", {}, {"History"}, nullptr},
+      {"another name", {"Histories", "History2"}, {}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string given = std::string("given/") + c.name;
+    root_.makeFolder(given);
+    for (const char* folder : c.folders) root_.makeFolder(given + "/" + folder);
+    for (const char* file : c.files) {
+      root_.write(given + "/" + file, "", text::Time::fromUnix(0));
+    }
+    EXPECT_EQ(historyFolderInside(root_.at(given)),
+              c.want ? root_.at(given + "/" + c.want) : std::string());
+  }
+  EXPECT_EQ(historyFolderInside(root_.at("missing")), "");
+  // The folder as given: a separator at its end does not count.
+  root_.makeFolder("vdj/History");
+  EXPECT_EQ(historyFolderInside(root_.at("vdj") + sep()), root_.at("vdj/History"));
+}
+
 TEST_F(FoldersTest, HistoryOff) {
   const struct {
     const char* name;

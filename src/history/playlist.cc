@@ -172,13 +172,14 @@ class LineReader {
 };
 
 // One byte-order mark removed from the start, then white space from both ends. A line that is
-// no valid UTF-8 holds letters of the old Windows code page (ID3v1 tags are Latin-1): it is
-// read as Windows-1252 into `storage`.
+// no valid UTF-8 holds letters of the old Windows code page (ID3v1 tags are Latin-1), alone or
+// among UTF-8 ones (a tag editor that added one): its valid UTF-8 stays, and the bytes that
+// belong to no UTF-8 sequence are read as Windows-1252, into `storage`. White space is trimmed
+// after that, so that a legacy no-break space at an end goes too.
 std::string_view prepare(std::string_view line, std::string& storage) {
   if (line.substr(0, kBom.size()) == kBom) line.remove_prefix(kBom.size());
-  line = text::trimSpace(line);
-  if (text::isValidUtf8(line)) return line;
-  storage = text::decodeWindows1252(line);
+  if (text::isValidUtf8(line)) return text::trimSpace(line);
+  storage = text::decodeUtf8OrWindows1252(line);
   return text::trimSpace(storage);
 }
 
@@ -227,9 +228,23 @@ std::string_view fileName(std::string_view path) {
   return path.substr(slash);
 }
 
+// Whether the path line is an address with a scheme ("netsearch://td172486431", "https://…"):
+// a track streamed from a service, which names no file. The scheme's name takes two characters
+// or more, so that a drive ("C://Music") is none.
+bool streamed(std::string_view line) {
+  const size_t colon = line.find("://");
+  if (colon == std::string_view::npos || colon < 2) return false;
+  for (char c : line.substr(0, colon)) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!letter && !isDigit(c) && c != '+' && c != '-' && c != '.') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string_view fileTitle(std::string_view path) {
+  if (streamed(path)) return {};
   const std::string_view name = fileName(path);
   const size_t dot = name.rfind('.');
   return dot == std::string_view::npos ? name : name.substr(0, dot);
@@ -310,7 +325,10 @@ void PlaylistParser::pathLine(std::string_view line, std::vector<Track>& out) {
   } else {
     t.Title = std::string(text::trimSpace(display));
   }
-  if (t.Title.empty()) t.Title = std::string(fileTitle(line));
+  if (t.Title.empty()) {
+    if (streamed(line)) return;  // nothing names the track
+    t.Title = std::string(fileTitle(line));
+  }
   out.push_back(std::move(t));
 }
 

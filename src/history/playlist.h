@@ -24,7 +24,8 @@ inline constexpr size_t kMaxPlaylistLine = 1 << 20;
 // Info lines ("#EXTINF:duration,Artist - Title") name the entry of the next path line.
 // A clock time earlier than the one of the entry line before it belongs to the next day (a
 // set that runs past midnight stays in the playlist of the day it began). A line that is no
-// valid UTF-8 is read as Windows-1252, the code page of old tags.
+// valid UTF-8 keeps its UTF-8 sequences, and each byte outside them is read as Windows-1252,
+// the code page of old tags.
 std::vector<Track> parseHistory(std::string_view text, text::Time day);
 
 // Turns a playlist's lines, fed one at a time in file order, into its entries. What a line
@@ -72,7 +73,9 @@ class PlaylistParser {
 
 // The title that a path line gives when nothing else names the track: the last element of the
 // path ("\" and "/" both separate; a drive or network-share prefix is no element) without its
-// extension. "C:\Music\Intro.mp3" gives "Intro"; "live.set.flac" gives "live.set".
+// extension. "C:\Music\Intro.mp3" gives "Intro"; "live.set.flac" gives "live.set". A line
+// with a scheme ("netsearch://td172486431", "https://…": a streamed track) names no file and
+// gives nothing; an entry that only it could name makes none.
 std::string_view fileTitle(std::string_view path);
 
 }  // namespace history

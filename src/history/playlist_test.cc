@@ -104,9 +104,11 @@ TEST(ParseHistory, Table) {
       {"a valid UTF-8 line stays as it is",
        "#EXTVDJ:<title>Caf\xC3\xA9 \xC3\x83\xC2\xA9</title>\n",
        {{"Caf\xC3\xA9 \xC3\x83\xC2\xA9", "", unset()}}},
-      {"one stray byte makes the whole line Windows-1252",
-       "#EXTVDJ:<title>Caf\xC3\xA9</title><artist>Bj\xF6rk</artist>\n",
-       {{"Caf\xC3\x83\xC2\xA9", "Bj\xC3\xB6rk", unset()}}},
+      {"a stray legacy byte in a UTF-8 line: the UTF-8 letters stay",
+       "#EXTVDJ:<title>Caf\xC3\xA9</title><artist>Bj\xF6rk</artist>\n"
+       "#EXTINF:200,\xA0" "Beyonc\xC3\xA9 - Ol\xC3\xA9 \xB7 Edit\xA0\xC2\xA0\nC:\\x.mp3\n",
+       {{"Caf\xC3\xA9", "Bj\xC3\xB6rk", unset()},
+        {"Ol\xC3\xA9 \xC2\xB7 Edit", "Beyonc\xC3\xA9", unset()}}},
       {"each line on its own",
        "#EXTINF:215,Bj\xF6rk - J\xF3ga\n#caf\xE9\n\n"
        "C:\\M\xFAsica\\x.mp3\n#EXTINF:1,\xC3\x89l\xC3\xA9 - A\nC:\\\xE9.mp3\n"
@@ -200,12 +202,8 @@ TEST(ParseHistory, Table) {
        "#EXTVDJ:<time>22:19</time><lastplaytime>1700000000</lastplaytime>"
        "<filesize>4244095</filesize>\nD:\\Music\\Some_Song.mp3\n"
        "#EXTVDJ:<artist>Ann</artist><remix>Club Mix</remix>\nD:\\Music\\Tune.flac\n"
-       "#EXTVDJ:<remix>dub</remix>\nD:\\Music\\Tune (Dub).mp3\n"
-       "#EXTVDJ:<lastplaytime>1700000000</lastplaytime>\nnetsearch://dz3130706\n",
-       {{"Some_Song", "", t1},
-        {"Tune (Club Mix)", "Ann", unset()},
-        {"Tune (Dub)", "", unset()},
-        {"dz3130706", "", t1}}},
+       "#EXTVDJ:<remix>dub</remix>\nD:\\Music\\Tune (Dub).mp3\n",
+       {{"Some_Song", "", t1}, {"Tune (Club Mix)", "Ann", unset()}, {"Tune (Dub)", "", unset()}}},
       {"untitled entry replaces an info line",
        "#EXTINF:1,A - B\n#EXTVDJ:<artist>Ann</artist>\n\n#note\nC:\\Music\\x.mp3\n",
        {{"x", "Ann", unset()}}},
@@ -228,6 +226,46 @@ TEST(ParseHistory, Table) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     expectEntries(parseHistory(c.text, local(2024, 5, 1)), c.want);
+  }
+}
+
+// A title comes from the path line only when the line names a file; a streamed track's address
+// names none, and its entry is made only when the entry or info line names it.
+TEST(ParseHistory, StreamedTracks) {
+  const struct {
+    const char* path;
+    const char* title;  // from the path line; nullptr: no entry
+  } cases[] = {
+      {"netsearch://td172486431", nullptr},
+      {"netsearch://dz3135556", nullptr},
+      {"NetSearch://sc/12345", nullptr},
+      {"http://radio.example/live.mp3", nullptr},
+      {"https://cdn.example/track.flac?x=1", nullptr},
+      {"spotify+v2.x-y://abc", nullptr},
+      {"  netsearch://td172486431  ", nullptr},
+      {"C:\\Music\\Intro.mp3", "Intro"},
+      {"C:/Music/Intro.mp3", "Intro"},
+      {"C://Music/Intro.mp3", "Intro"},
+      {"\\\\server\\share\\Set.mp3", "Set"},
+      {"/home/dj/Music/Track.mp3", "Track"},
+      {"Music\\Relative.mp3", "Relative"},
+      {"net search://x/Odd.mp3", "Odd"},
+      {"://x/Odd.mp3", "Odd"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string path = c.path;
+    const auto fromPath = [&](const char* artist) {
+      return c.title ? std::vector<Want>{{c.title, artist, unset()}} : std::vector<Want>{};
+    };
+    expectEntries(parseHistory("#EXTVDJ:<artist>Ann</artist>\n" + path + "\n", unset()),
+                  fromPath("Ann"));
+    expectEntries(parseHistory("#EXTINF:200,\n" + path + "\n", unset()), fromPath(""));
+    // A title on the entry or info line names the track, streamed or not.
+    expectEntries(parseHistory("#EXTVDJ:<artist>Ann</artist><title>Song</title>\n" + path +
+                                   "\n#EXTINF:200,Ann - Tune\n" + path + "\n",
+                               unset()),
+                  {{"Song", "Ann", unset()}, {"Tune", "Ann", unset()}});
   }
 }
 
@@ -301,7 +339,7 @@ TEST(FileTitle, Table) {
       {"\\\\server\\share\\", ""},
       {"\\\\server\\share\\Set.mp3", "Set"},
       {"/home/dj/Music/Track", "Track"},
-      {"netsearch://dz3130706", "dz3130706"},
+      {"netsearch://dz3130706", ""},
       {".mp3", ""},
       {"D:\\Sampler\\Pack.zip\\808 16 Bars.vdjsample", "808 16 Bars"},
   };

@@ -30,4 +30,20 @@ std::string decodeWindows1252(std::string_view bytes) {
   return out;
 }
 
+std::string decodeUtf8OrWindows1252(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 2);
+  for (size_t i = 0; i < bytes.size();) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    const Rune r = b < 0x80 ? Rune{b, 1} : decodeRune(bytes, i);
+    if (r.len == 1 && b >= 0x80) {  // no sequence starts here: a byte of the old code page
+      appendUtf8(out, windows1252Char(b));
+    } else {
+      out.append(bytes.substr(i, r.len));
+    }
+    i += r.len;
+  }
+  return out;
+}
+
 }  // namespace text

@@ -1,0 +1,130 @@
+#!/usr/bin/env python3
+"""VirtualDJ's folder wherever the DJ has it, end to end: the History folder of the home folder
+that VirtualDJ recorded in the registry (Windows), and -history naming VirtualDJ's own folder;
+what such a History folder then gives (streamed tracks, a UTF-8 line with a stray legacy byte).
+
+    history_folder_test.py PROGRAM SOURCE_DIR
+"""
+
+import datetime
+import os
+import subprocess
+import sys
+import time
+import unittest
+import zoneinfo
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import support  # noqa: E402
+from support import stamped  # noqa: E402
+
+PROGRAM = sys.argv[1] if len(sys.argv) > 1 else ""
+SOURCE = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else ""
+ZONE = "Europe/Berlin"
+TURNED_OFF = stamped("VirtualDJ's history is turned off. In VirtualDJ: Settings \u2192 Options, "
+                     "search writeHistory, set it to Yes.")
+
+
+def local_text(unix_seconds):
+    return datetime.datetime.fromtimestamp(unix_seconds, zoneinfo.ZoneInfo(ZONE)).isoformat()
+
+
+class HistoryFolderTest(unittest.TestCase):
+    def setUp(self):
+        self.service = support.FakeService(SOURCE, ["good-key"], "DJ Ann", "https://b.example/ann")
+        self.vdj = support.FakeVirtualDj(SOURCE, {"silent": "closed"})
+
+    def tearDown(self):
+        self.vdj.stop()
+        self.service.stop()
+
+    def machine(self, extra_env=None):
+        machine = support.Machine(PROGRAM, dict({"TZ": ZONE}, **(extra_env or {})))
+        self.addCleanup(machine.close)
+        return machine
+
+    def start(self, machine, more=()):
+        return machine.start(["-key", "good-key", "-site", self.service.url,
+                              "-port", str(self.vdj.port)] + list(more))
+
+    @staticmethod
+    def append(history, lines):
+        # The watcher's first poll, right after the reading line, takes a playlist that is
+        # already there as handled: let it pass first, as VirtualDJ's own delay would.
+        time.sleep(4)
+        with open(os.path.join(history, "2025-03-01.m3u"), "ab") as f:
+            f.write(lines)
+
+    def test_the_home_folder_recorded_in_the_registry(self):
+        machine = self.machine()
+        if not machine.windows:
+            self.skipTest("only Windows has a registry")
+        # Moved to another drive, recorded with a variable as VirtualDJ may write it.
+        drive = os.path.join(machine.root, "DJ Stuff")
+        history = os.path.join(drive, "VirtualDJ", "History")
+        os.makedirs(history)
+        machine.env["BL_DJ_DRIVE"] = "Z:" + drive.replace("/", "\\")
+        subprocess.run([support.WINE, "reg", "add", "HKCU\\Software\\VirtualDJ", "/v",
+                        "HomeFolder", "/t", "REG_EXPAND_SZ", "/d", "%BL_DJ_DRIVE%\\VirtualDJ\\",
+                        "/f"], env=machine.env, check=True, timeout=60,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        with open(os.path.join(drive, "VirtualDJ", "settings.xml"), "w") as f:
+            f.write("<writeHistory>no</writeHistory>")
+        program = self.start(machine)
+        try:
+            program.wait_for(stamped("Reading VirtualDJ's history in Z:" +
+                                     history.replace("/", "\\")), 30)
+            program.wait_for(TURNED_OFF, 5)
+            played = int(time.time()) - 60
+            self.append(history, b"#EXTVDJ:<lastplaytime>%d</lastplaytime><artist>Ann</artist>"
+                        b"<title>Moved</title>\n" % played)
+            program.wait_for(stamped("Now playing: Moved \u00b7 Ann"), 15)
+            program.interrupt()
+            self.assertEqual(program.finish(), 0)
+        finally:
+            program.kill()
+        self.assertNotIn(b"Can't find VirtualDJ's History folder", program.out)
+        self.assertEqual(self.service.posts(),
+                         [b'{"tracks":[{"title":"Moved","artist":"Ann","playedAt":"'
+                          + local_text(played).encode() + b'"}]}'])
+
+    def test_history_option_naming_virtualdjs_folder(self):
+        machine = self.machine()
+        home = os.path.join(machine.root, "VirtualDJ")
+        history = os.path.join(home, "History")
+        os.makedirs(history)
+        with open(os.path.join(home, "settings.xml"), "w") as f:
+            f.write("<writeHistory>no</writeHistory>")
+        read = history.replace("/", "\\") if machine.windows else history
+        program = self.start(machine, ["-history", home])
+        try:
+            program.wait_for(stamped("Reading the History folder inside " + home + "."), 30)
+            program.wait_for(stamped("Reading VirtualDJ's history in " + read), 5)
+            program.wait_for(TURNED_OFF, 5)
+            played = int(time.time()) - 60
+            # A track streamed from Deezer without a title, then a UTF-8 line that a tag
+            # editor gave one byte of the old code page.
+            self.append(history,
+                        b"#EXTVDJ:<lastplaytime>%d</lastplaytime><artist>Ann</artist>\n"
+                        b"netsearch://dz3135556\n"
+                        b"#EXTVDJ:<lastplaytime>%d</lastplaytime><artist>Beyonc\xc3\xa9</artist>"
+                        b"<title>Ol\xc3\xa9 \xb7 Edit</title>\n" % (played - 200, played))
+            program.wait_for(stamped("Now playing: Ol\u00e9 \u00b7 Edit \u00b7 Beyonc\u00e9"), 15)
+            time.sleep(4)  # one more tick: nothing else goes out
+            program.interrupt()
+            self.assertEqual(program.finish(), 0)
+        finally:
+            program.kill()
+        self.assertEqual(self.service.posts(),
+                         [b'{"tracks":[{"title":"Ol\xc3\xa9 \xc2\xb7 Edit",'
+                          b'"artist":"Beyonc\xc3\xa9","playedAt":"'
+                          + local_text(played).encode() + b'"}]}'])
+        self.assertEqual(program.out.count(b"Reading the History folder inside"), 1, program.out)
+        self.assertNotIn(b"dz3135556", program.out)
+
+
+if __name__ == "__main__":
+    if not PROGRAM or not SOURCE:
+        sys.exit(__doc__)
+    unittest.main(argv=sys.argv[:1], verbosity=2)
