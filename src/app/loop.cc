@@ -31,21 +31,22 @@ void PollLoop::Run(platform::LoopEvents& events) {
 }
 
 bool PollLoop::Tick() {
-  std::vector<history::Track> fresh;
+  std::vector<history::Track> logged;  // from the history
+  std::vector<history::Track> onAir;   // from live reading
   history::TrackList upNext;
+  const bool first = !ticked_;
+  ticked_ = true;
+  const text::Time start = clock_.Now();
   const bool live = network_.Available();
   notePassword(live);
   if (live) {
-    readLive(fresh, upNext);
-  } else if (!readHistory(fresh)) {
+    if (first) firstLook(logged);
+    readLive(onAir, upNext);
+  } else if (!readHistory(logged)) {
     return true;
   }
-
-  for (history::Track& track : fresh) {
-    if (track.PlayedAt.isZero()) track.PlayedAt = clock_.Now();
-    if (!plays_.Take(live ? Source::Live : Source::History, track)) continue;
-    unsent_.push_back(std::move(track));
-  }
+  handOn(Source::History, logged, start);
+  handOn(Source::Live, onAir, start);
   if (unsent_.size() > kMaxUnsent) {
     unsent_.erase(unsent_.begin(), unsent_.end() - kMaxUnsent);
   }
@@ -53,6 +54,27 @@ bool PollLoop::Tick() {
 
   if (unsent_.empty() && !pendingUpNext_) return true;
   return send();
+}
+
+void PollLoop::firstLook(std::vector<history::Track>& logged) {
+  if (history_.folder.empty()) history_.folder = history::findHistoryFolder(settings_.history);
+  if (folderTrouble().empty()) {
+    logged = history_.Poll();
+  } else {
+    history_.Begin();
+  }
+}
+
+void PollLoop::handOn(Source source, std::vector<history::Track>& tracks, text::Time start) {
+  for (history::Track& track : tracks) {
+    if (track.PlayedAt.isZero()) track.PlayedAt = clock_.Now();
+    // The history watcher gives an entry without a time of its own, or with one over 6 hours
+    // old, the time it reads it: one not before the tick began.
+    const bool ownTime = source == Source::Live || track.PlayedAt < start;
+    if (!plays_.Take(source, track, ownTime)) continue;
+    if (source == Source::History) network_.PlayedElsewhere(track);
+    unsent_.push_back(std::move(track));
+  }
 }
 
 bool PollLoop::readHistory(std::vector<history::Track>& fresh) {
@@ -72,8 +94,6 @@ bool PollLoop::readHistory(std::vector<history::Track>& fresh) {
       console_.say("VirtualDJ's history is turned off. In VirtualDJ: Settings \xE2\x86\x92 "
                    "Options, search writeHistory, set it to Yes.");
     }
-    // What VirtualDJ logged while live reading ran is the live reading's.
-    if (mode_ == Mode::Network) history_.SkipToEnd();
     mode_ = Mode::History;
   }
   fresh = history_.Poll();
