@@ -56,13 +56,14 @@ class LoopTest(unittest.TestCase):
                                    "-port", str(vdj_port), "-history", history or self.history]
                                   + list(more))
 
-    def append_entry(self, title, artist, played):
+    def append_entry(self, title, artist, played, remix=""):
         # The watcher's first poll, right after the mode line, takes a playlist that is already
         # there as handled: let it pass first, as VirtualDJ's own delay would.
         time.sleep(4)
         with open(os.path.join(self.history, "2025-03-01.m3u"), "a", encoding="utf-8") as f:
             f.write("#EXTVDJ:<time>21:04</time><lastplaytime>%d</lastplaytime><filesize>1</filesize>"
-                    "<artist>%s</artist><title>%s</title>\n" % (played, artist, title))
+                    "<artist>%s</artist><title>%s</title>%s\n"
+                    % (played, artist, title, "<remix>%s</remix>" % remix if remix else ""))
 
     def test_live_then_history_then_ctrl_c(self):
         vdj = support.FakeVirtualDj(SOURCE, {
@@ -148,6 +149,34 @@ class LoopTest(unittest.TestCase):
                   for body in self.service.posts()]
         self.assertEqual(titles, [["One"], ["Two"]])
         self.assertEqual(program.out.count(b"Now playing"), 2, program.out)
+
+    def test_a_play_logged_while_live_reading_ran_comes_from_the_history_once(self):
+        deck = {"loaded": True, "audible": True, "title": "Song", "artist": "Ann"}
+        vdj = support.FakeVirtualDj(SOURCE, {"decks": {"1": deck}})
+        program = self.start(vdj.port)
+        try:
+            program.wait_for(LIVE, 30)
+            on_air = time.time()
+            program.wait_for(stamped("Now playing: Song \u00b7 Ann"), 30)
+
+            # Short goes on air; VirtualDJ logs Song, with its remix, and Short; Network Control
+            # goes away before Short's 20 s. Back in the history, only Short goes out.
+            vdj.set({"decks": {"1": dict(deck, title="Short", artist="Bo")}})
+            short_on = time.time()
+            self.append_entry("Song", "Ann", int(on_air), remix="Club Mix")
+            self.append_entry("Short", "Bo", int(short_on))
+            vdj.set({"silent": "closed"})
+            program.wait_for(stamped("Reading VirtualDJ's history in " + self.history), 15)
+            program.wait_for(stamped("Now playing: Short \u00b7 Bo"), 15)
+            time.sleep(4)
+            program.interrupt()
+            self.assertEqual(program.finish(), 0)
+        finally:
+            program.kill()
+            vdj.stop()
+        titles = [[t["title"] for t in json.loads(body)["tracks"]]
+                  for body in self.service.posts()]
+        self.assertEqual(titles, [["Song"], ["Short"]])
 
     def test_a_mistyped_history_folder_is_said_and_followed_once_it_is_there(self):
         vdj = support.FakeVirtualDj(SOURCE, {"silent": "closed"})

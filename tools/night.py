@@ -24,17 +24,21 @@ that the zone's midnight, a whole minute, falls where the schedule puts it.
 --verbose adds the timeline: plays, history entries, posts, Network Control and the program's
 reading mode, in seconds from the start.
 At the end the night checks what the service accepted:
-- no play arrived twice, nothing arrived that was not played, arrivals came in the order played;
+- no play arrived twice, nothing arrived that was not played;
 - each play time keeps to the rules: a live time lies between the moment the track went on air
   (less 1 s) and the moment it went off air, and at least 19 s before the post that carried it; a
   time from the history is the entry's own: its "lastplaytime" to the second, or its clock time to
   the minute on the day the track went on air;
 - every play that never arrived is counted by the kind of loss. Inherent losses (a play that
-  Network Control never showed on air for 20 s while it answered, and that the history logged
-  only while live reading ran, or never) and losses at the end (a post the service still
-  refused, a play too close to the end) are counted. A play that was readable and still never
-  arrived is a fault: readings of Network Control showed it on air 20.5 s apart or more, or its
-  history entry was complete while history reading ran for 3.5 s more.
+  Network Control never showed on air for 20 s while it answered, and that the history never
+  logged, or logged only while live reading ran to the end of the night) and losses at the end
+  (a post the service still refused, a play too close to the end) are counted. A play that was
+  readable and still never arrived is a fault: readings of Network Control showed it on air
+  20.5 s apart or more, or history reading ran for 3.5 s or more after its history entry was
+  complete (whether it was written while history reading ran or while live reading ran: going
+  back to the history reads what was logged meanwhile).
+- arrivals of each kind (live, from the history) came in the order played; a play that live
+  reading missed comes from the history after the plays live reading posted meanwhile.
 It prints a short report and exits with 1 on any fault, 0 otherwise, 2 when the night could not run.
 
 On Linux the program keeps its key in the Secret Service: the night runs itself inside
@@ -377,8 +381,7 @@ def mode_at(console, at):
     """The program's reading mode at a moment, and when it next changed (None: not again)."""
     mode, until = None, None
     for when, line in console:
-        kind = "live" if "] Reading VirtualDJ live" in line else \
-            "history" if "] Reading VirtualDJ's history in " in line else None
+        kind = reading_mode(line)
         if kind is None:
             continue
         if when <= at:
@@ -386,6 +389,27 @@ def mode_at(console, at):
         elif until is None and kind != mode:
             until = when
     return mode, until
+
+
+def reading_mode(line):
+    return "live" if "] Reading VirtualDJ live" in line else \
+        "history" if "] Reading VirtualDJ's history in " in line else None
+
+
+def history_read_after(console, at, end):
+    """Whether history reading ran for TICK + MARGIN or more, before `end`, after the moment
+    `at`: long enough for a poll to read what was complete by then."""
+    stretches, since = [], None
+    for when, line in console:
+        kind = reading_mode(line)
+        if kind == "history" and since is None:
+            since = when
+        elif kind == "live" and since is not None:
+            stretches.append((since, when))
+            since = None
+    if since is not None:
+        stretches.append((since, end))
+    return any(min(stop, end) - max(start, at) >= TICK + MARGIN for start, stop in stretches)
 
 
 def posts(night):
@@ -456,15 +480,17 @@ def check(plan, night):
             play.setdefault("arrived", []).append((post["at"], how or "wrong time"))
             arrivals.append(play)
 
-    highest, first = 0, set()
+    # In order by source: a play that live reading missed comes from the history later.
+    highest, first = {}, set()
     for play in arrivals:
         if play["index"] in first:
             continue  # a second arrival is reported as such
         first.add(play["index"])
-        if play["index"] < highest:
+        how = play["arrived"][0][1]
+        if play["index"] < highest.get(how, 0):
             faults.append("out of order: play %d %s arrived after play %d"
-                          % (play["index"], name(play["track"]), highest))
-        highest = max(highest, play["index"])
+                          % (play["index"], name(play["track"]), highest[how]))
+        highest[how] = max(highest.get(how, 0), play["index"])
     for play in plays:
         if len(play.get("arrived", [])) > 1:
             faults.append("arrived %d times: play %d %s, on air %s (%s)" % (
@@ -487,15 +513,18 @@ def check(plan, night):
         seen = sightings(play, night["queries"])
         span = seen[-1] - seen[0] if seen else 0
         logged = play.get("loggedAt")
-        mode, until = mode_at(night["console"], logged) if logged else (None, None)
-        readable = mode == "history" and (until or end) - logged >= TICK + MARGIN
+        mode, _ = mode_at(night["console"], logged) if logged else (None, None)
+        readable = logged is not None and history_read_after(night["console"], logged, end)
         if play["index"] in refused:
             kind = "still unsent at the end: the service answered 503 or dropped the post"
         elif span >= CONFIRM + MARGIN:
             kind = "FAULT: on air %d s while Network Control answered, yet never arrived" % span
-        elif readable:
+        elif readable and mode == "history":
             kind = "FAULT: its history entry was written while history reading ran, yet it " \
                    "never arrived"
+        elif readable:
+            kind = "FAULT: its history entry was written while live reading ran, and history " \
+                   "reading came after, yet it never arrived"
         elif play["onAt"] > end - CONFIRM - TICK - MARGIN and (
                 logged is None or logged > end - TICK - MARGIN):
             kind = "cut off by the end of the night"
@@ -504,7 +533,7 @@ def check(plan, night):
             inherent.add(kind)
         elif logged is not None:
             kind = "never on air 20 s while Network Control answered, and its history entry " \
-                   "was written while live reading ran"
+                   "was written while live reading ran, with no history reading after it"
             inherent.add(kind)
         else:
             kind = "never on air 20 s while Network Control answered, and never in the " \

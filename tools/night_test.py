@@ -97,6 +97,17 @@ CASES = [
      ["never on air 20 s while Network Control answered, and its history entry was written "
       "while live reading ran", "never on air 20 s while Network Control answered, and never"],
      {"live": [(3, 15), (66, 84)], "modes": [(3, "live")]}),
+    ("a play logged while live reading ran, lost when history reading came", [],
+     ["lost: its history entry was written while live reading ran, and history reading came"],
+     ["never on air 20 s while Network Control answered, and never"],
+     {"live": [(3, 15)], "modes": [(3, "live"), (78, "history")]}),
+    ("history reading that came too late to read it", [], [],
+     ["never on air 20 s while Network Control answered, and its history entry was written "
+      "while live reading ran", "never on air 20 s while Network Control answered, and never"],
+     {"live": [(3, 15)], "modes": [(3, "live"), (97, "history")]}),
+    ("a play logged while live reading ran, from the history after a later live play",
+     [post(84, [(TWO, T0 + 63)]), post(93, [(ONE, T0)])], [], [],
+     {"live": [(3, 15), (60, 90)], "modes": [(3, "live"), (90, "history")]}),
     ("a track played again, its second play refused until the end",
      [post(99, [(ONE, T0 + 78.5)], {"status": 503})], [],
      ["never on air 20 s while Network Control answered, and its history entry was written "

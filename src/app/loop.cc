@@ -37,24 +37,25 @@ void PollLoop::Run(platform::LoopEvents& events) {
 }
 
 bool PollLoop::Tick() {
-  std::vector<history::Track> fresh;
+  std::vector<history::Track> logged;  // from the history
+  std::vector<history::Track> onAir;   // from live reading
   history::TrackList upNext;
+  const bool first = !ticked_;
+  ticked_ = true;
+  const text::Time start = clock_.Now();
   const bool live = network_.Available();
   // Ctrl+C abandons the query: the run ends at the next wait, with no word about reading modes.
   if (!live && platform::ConsoleInterrupt::Pending()) return true;
   notePassword(live);
   noteSilence(live);
   if (live) {
-    readLive(fresh, upNext);
-  } else if (!readHistory(fresh)) {
+    if (first) firstLook(logged);
+    readLive(onAir, upNext);
+  } else if (!readHistory(logged)) {
     return true;
   }
-
-  for (history::Track& track : fresh) {
-    if (track.PlayedAt.isZero()) track.PlayedAt = clock_.Now();
-    if (!plays_.Take(live ? Source::Live : Source::History, track)) continue;
-    unsent_.push_back(std::move(track));
-  }
+  handOn(Source::History, logged, start);
+  handOn(Source::Live, onAir, start);
   if (unsent_.size() > kMaxUnsent) {
     unsent_.erase(unsent_.begin(), unsent_.end() - kMaxUnsent);
   }
@@ -64,16 +65,15 @@ bool PollLoop::Tick() {
   return send();
 }
 
-bool PollLoop::readHistory(std::vector<history::Track>& fresh) {
+void PollLoop::firstLook(std::vector<history::Track>& logged) {
+  if (readyFolder().empty()) logged = history_.Poll();
+}
+
+std::string PollLoop::readyFolder() {
   if (history_.folder.empty()) history_.folder = history::findHistoryFolder(settings_.history);
-  if (const std::string trouble = folderTrouble(); !trouble.empty()) {
+  if (std::string trouble = folderTrouble(); !trouble.empty()) {
     history_.Begin();  // a History folder that appears later is read from its start
-    text::Time now = clock_.Now();
-    if (now - lastFolderWarning_ > 60s) {
-      console_.say("%s", trouble);
-      lastFolderWarning_ = now;
-    }
-    return false;
+    return trouble;
   }
   if (!givenLooked_ && !settings_.history.empty()) {
     // Once it can be read, before the watcher's first look: -history may name VirtualDJ's own
@@ -81,8 +81,36 @@ bool PollLoop::readHistory(std::vector<history::Track>& fresh) {
     givenLooked_ = true;
     if (std::string inside = history::historyFolderInside(settings_.history); !inside.empty()) {
       history_.folder = std::move(inside);
-      console_.say("Reading the History folder inside %s.", settings_.history);
+      insideUnsaid_ = true;
     }
+  }
+  return "";
+}
+
+void PollLoop::handOn(Source source, std::vector<history::Track>& tracks, text::Time start) {
+  for (history::Track& track : tracks) {
+    if (track.PlayedAt.isZero()) track.PlayedAt = clock_.Now();
+    // The history watcher gives an entry without a time of its own, or with one over 6 hours
+    // old, the time it reads it: one not before the tick began.
+    const bool ownTime = source == Source::Live || track.PlayedAt < start;
+    if (!plays_.Take(source, track, ownTime)) continue;
+    if (source == Source::History) network_.PlayedElsewhere(track);
+    unsent_.push_back(std::move(track));
+  }
+}
+
+bool PollLoop::readHistory(std::vector<history::Track>& fresh) {
+  if (const std::string trouble = readyFolder(); !trouble.empty()) {
+    text::Time now = clock_.Now();
+    if (now - lastFolderWarning_ > 60s) {
+      console_.say("%s", trouble);
+      lastFolderWarning_ = now;
+    }
+    return false;
+  }
+  if (insideUnsaid_) {
+    insideUnsaid_ = false;
+    console_.say("Reading the History folder inside %s.", settings_.history);
   }
   if (mode_ != Mode::History) {
     console_.say("Reading VirtualDJ's history in %s", history_.folder);
@@ -90,8 +118,6 @@ bool PollLoop::readHistory(std::vector<history::Track>& fresh) {
       console_.say("VirtualDJ's history is turned off. In VirtualDJ: Settings \xE2\x86\x92 "
                    "Options, search writeHistory, set it to Yes.");
     }
-    // What VirtualDJ logged while live reading ran is the live reading's.
-    if (mode_ == Mode::Network) history_.SkipToEnd();
     mode_ = Mode::History;
   }
   fresh = history_.Poll();

@@ -32,13 +32,16 @@ struct LoopSettings {
 // is silent, from its History folder, and posts what is new to the service. It owns the two
 // watchers and what the service has not yet taken; it runs on the program's one thread.
 //
-// One play is posted once, whichever source read it: a track that one source hands on is
-// dropped when the other source handed on the same track (`same`) with a play time no more
-// than 3 minutes apart, or as the newest play of all within 20 minutes. So a track confirmed
-// live and logged in the history 45 s later goes out once, however often Network Control comes
-// and goes; a track played again later, after another, is a new play. The last 50 plays are
-// remembered (RecentPlays). When history reading resumes after live reading, what VirtualDJ
-// logged meanwhile counts as the live reading's and is skipped (HistoryWatcher::SkipToEnd).
+// No play that either source read is lost, and none is posted twice. When history reading
+// resumes after live reading, it reads what VirtualDJ logged meanwhile, and the one-play rule
+// (RecentPlays) drops what live reading already handed on: a track that one source hands on
+// is dropped when the other source handed on the same song at about the same time. So a track
+// confirmed live and logged in the history 45 s later goes out once, however often Network
+// Control comes and goes, and a track that live reading never confirmed (it ended before its
+// 20 s, or Network Control went first) comes from the history. A play handed on by either
+// source is also the last play for live reading (NetworkWatcher::PlayedElsewhere), so that the
+// track before it is a new play when it comes on air again. A run that begins live takes the
+// history's first look at its first tick, so that only what is logged from then on is new.
 //
 // When Network Control answers 401, it wants a password that was not given or refused the one
 // given: the loop says so once each time this starts, and reads the history meanwhile.
@@ -71,6 +74,16 @@ class PollLoop {
  private:
   // Reads history; false when no History folder can be read yet (the tick then ends).
   bool readHistory(std::vector<history::Track>& fresh);
+  // The history's first look, on a first tick that reads live: what the playlists hold now is
+  // handled, what is logged from now on is new when history reading comes.
+  void firstLook(std::vector<history::Track>& logged);
+  // Hands the tracks of one source, read in the tick that began at `start`, on to the unsent
+  // list, as far as they are new plays.
+  void handOn(Source source, std::vector<history::Track>& tracks, text::Time start);
+  // Finds the History folder while none is known and, once a -history folder can be read,
+  // looks into it once for VirtualDJ's History folder. The line that says why no History folder
+  // can be read; empty when one can.
+  std::string readyFolder();
   // The line that says why the History folder cannot be read; empty when it can.
   std::string folderTrouble() const;
   // Says once that Network Control wants a password, after a tick's "get_clock".
@@ -90,12 +103,14 @@ class PollLoop {
   network::NetworkWatcher network_;
   history::HistoryWatcher history_;
   Mode mode_ = Mode::None;
+  bool ticked_ = false;           // a tick has run
   text::Time lastFolderWarning_;  // the zero time: never warned
   bool passwordSaid_ = false;     // that Network Control wants a password, since it last let us in
   bool networkAnswered_ = false;  // Network Control answered at some point, if only with 401
   text::Time lastAnswer_;         // when it last answered; the zero time: never
   bool silenceSaid_ = false;      // why the history is read, since it last answered
   bool givenLooked_ = false;      // the -history folder was looked into for a History folder
+  bool insideUnsaid_ = false;     // a History folder found inside it, not yet told
   RecentPlays plays_;
   std::vector<history::Track> unsent_;
   history::TrackList pendingUpNext_;

@@ -143,9 +143,11 @@ class LoopTest : public ::testing::Test {
   // Appends an entry to today's playlist in the History folder (the -history one unless named),
   // as VirtualDJ logs a play.
   void logPlay(const std::string& title, const std::string& artist, text::Time played,
-               const std::string& folder = "") {
+               const std::string& remix = "", const std::string& folder = "") {
     playlist_ += "#EXTVDJ:<lastplaytime>" + std::to_string(played.sec) + "</lastplaytime><artist>" +
-                 artist + "</artist><title>" + title + "</title>\n";
+                 artist + "</artist><title>" + title + "</title>";
+    if (!remix.empty()) playlist_ += "<remix>" + remix + "</remix>";
+    playlist_ += "\n";
     const std::string file =
         history::joinPath({folder.empty() ? settings_.history : folder, "2025-03-01.m3u"});
     ASSERT_TRUE(platform::writeFile(file, playlist_, 0600));
@@ -547,7 +549,7 @@ TEST_F(LoopTest, AHistoryOptionNamingVirtualDJsFolderReadsTheHistoryFolderInside
                          "Reading VirtualDJ's history in " + history,
                          "VirtualDJ's history is turned off. In VirtualDJ: Settings \xE2\x86\x92 "
                          "Options, search writeHistory, set it to Yes."}));
-  logPlay("Song", "Ann", clock_.Now(), history);
+  logPlay("Song", "Ann", clock_.Now(), "", history);
   ASSERT_TRUE(tick());
   EXPECT_EQ(lines(), std::vector<std::string>{"Now playing: Song \xC2\xB7 Ann"});
 
@@ -557,7 +559,7 @@ TEST_F(LoopTest, AHistoryOptionNamingVirtualDJsFolderReadsTheHistoryFolderInside
   lines();
   vdj.setDown(true);
   ASSERT_TRUE(tick());
-  logPlay("Tune", "Bo", clock_.Now(), history);
+  logPlay("Tune", "Bo", clock_.Now(), "", history);
   ASSERT_TRUE(tick());
   EXPECT_EQ(lines(), (std::vector<std::string>{
                          "Reading VirtualDJ's history in " + history,
@@ -574,7 +576,7 @@ TEST_F(LoopTest, AHistoryOptionFolderIsLookedIntoOnceItIsThere) {
                          ". Check the name, or leave -history out and I'll look in VirtualDJ's "
                          "usual places."});
   const std::string history = historyFolder();
-  logPlay("Song", "", clock_.Now(), history);
+  logPlay("Song", "", clock_.Now(), "", history);
   ASSERT_TRUE(tick());
   EXPECT_EQ(lines(), (std::vector<std::string>{
                          "Reading the History folder inside " + settings_.history + ".",
@@ -651,7 +653,7 @@ TEST_F(LoopTest, ARefusedKeyEndsTheRunAndForgetsTheKey) {
             "{\n  \"key\": \"\",\n  \"site\": \"" + service_.url() + "\"\n}");
 }
 
-TEST_F(LoopTest, BackToHistoryAfterLiveReadingPostsOnlyWhatComesAfter) {
+TEST_F(LoopTest, BackToHistoryAfterLiveReadingPostsWhatWasLoggedMeanwhile) {
   network::FakeVirtualDj vdj;
   settings_.port = vdj.port();
   settings_.history = historyFolder();
@@ -665,7 +667,7 @@ TEST_F(LoopTest, BackToHistoryAfterLiveReadingPostsOnlyWhatComesAfter) {
   platform::writeFile(playlist, "#EXTVDJ:<title>One</title>\n#EXTVDJ:<title>Two</title>\n", 0600);
   ASSERT_TRUE(tick());
   vdj.setDown(true);
-  ASSERT_TRUE(tick());  // back to the history: Two was the live reading's
+  ASSERT_TRUE(tick());  // back to the history: live reading never saw Two
   platform::writeFile(playlist, "#EXTVDJ:<title>One</title>\n#EXTVDJ:<title>Two</title>\n"
                       "#EXTVDJ:<title>Three</title>\n", 0600);
   ASSERT_TRUE(tick());
@@ -673,7 +675,133 @@ TEST_F(LoopTest, BackToHistoryAfterLiveReadingPostsOnlyWhatComesAfter) {
   for (const std::string& line : lines()) {
     if (line.rfind("Now playing: ", 0) == 0) posted.push_back(line);
   }
-  EXPECT_EQ(posted, (std::vector<std::string>{"Now playing: One", "Now playing: Three"}));
+  EXPECT_EQ(posted, (std::vector<std::string>{"Now playing: One", "Now playing: Two",
+                                              "Now playing: Three"}));
+}
+
+// A run that begins live: what the history held before it stays handled; what VirtualDJ
+// logged while live reading ran is read once history reading comes, and what live reading
+// posted is dropped.
+TEST_F(LoopTest, APlayLoggedButNeverConfirmedLiveIsPostedFromTheHistory) {
+  network::FakeVirtualDj vdj;
+  settings_.port = vdj.port();
+  settings_.history = historyFolder();
+  logPlay("Before", "Z", clock_.Now() + -10min);
+  vdj.setDeck(1, {true, true, "One", "A"});
+  ASSERT_TRUE(tick());
+  const text::Time oneOnAir = clock_.Now();
+  for (int i = 0; i < 7; ++i) ASSERT_TRUE(tick());  // One posted at 21 s
+  vdj.setDeck(1, {true, false, "One", "A"});
+  vdj.setDeck(2, {true, true, "Two", "B"});
+  ASSERT_TRUE(tick());
+  const text::Time twoOnAir = clock_.Now();
+  logPlay("One", "A", oneOnAir);
+  ASSERT_TRUE(tick());
+  logPlay("Two", "B", twoOnAir);
+  ASSERT_TRUE(tick());
+  vdj.setDown(true);  // Network Control goes before Two's 20 s
+  ASSERT_TRUE(tick());
+  ASSERT_TRUE(tick());
+  EXPECT_EQ(postedTitles(), (Posts{{"One"}, {"Two"}}));
+  EXPECT_NE(service_.bodies().back().find(timeText(twoOnAir)), std::string::npos);
+}
+
+// Over an hour of live reading, with a track played twice and one that live reading never
+// confirmed: back in the history, only that one is posted.
+TEST_F(LoopTest, AfterALongLiveStretchTheHistoryAddsOnlyWhatLiveReadingMissed) {
+  network::FakeVirtualDj vdj;
+  settings_.port = vdj.port();
+  settings_.history = historyFolder();
+  Posts want;
+  for (int i = 0; i < 70; ++i) {
+    const std::string title = i == 50 ? "T5" : "T" + std::to_string(i);
+    vdj.setDeck(1, {true, true, title, "A"});
+    ASSERT_TRUE(tick());
+    logPlay(title, "A", clock_.Now());
+    clock_.Advance(48s);
+    ASSERT_TRUE(tick());  // 51 s on air: posted
+    if (i == 30) {  // on air for 3 s only
+      want.push_back({"Missed"});
+      vdj.setDeck(1, {true, true, "Missed", "A"});
+      ASSERT_TRUE(tick());
+      logPlay("Missed", "A", clock_.Now());
+    }
+  }
+  ASSERT_EQ(postedTitles().size(), 70u);
+  vdj.setDown(true);
+  ASSERT_TRUE(tick());
+  ASSERT_TRUE(tick());
+  const Posts posted = postedTitles();
+  EXPECT_EQ(Posts(posted.begin() + 70, posted.end()), want);
+}
+
+// After more than 6 hours of live reading, the oldest entries come from the history with the
+// time they were read, not their own: they still meet their live plays.
+TEST_F(LoopTest, AfterMoreThanSixHoursLiveTheOldestEntriesAreNotPostedAgain) {
+  network::FakeVirtualDj vdj;
+  settings_.port = vdj.port();
+  settings_.history = historyFolder();
+  for (int hour = 0; hour < 8; ++hour) {
+    const std::string title = hour == 5 ? "T0" : "T" + std::to_string(hour);  // T0 played twice
+    vdj.setDeck(1, {true, true, title, "A"});
+    ASSERT_TRUE(tick());
+    logPlay(title, "A", clock_.Now());
+    clock_.Advance(18s);
+    ASSERT_TRUE(tick());
+    clock_.Advance(1h);
+  }
+  ASSERT_EQ(postedTitles().size(), 8u);
+  vdj.setDown(true);
+  ASSERT_TRUE(tick());
+  ASSERT_TRUE(tick());
+  EXPECT_EQ(postedTitles().size(), 8u);
+}
+
+// History titles carry the remix, the decks' titles do not: still one play, in either order.
+TEST_F(LoopTest, APlayNamedWithItsRemixByTheHistoryIsPostedOnce) {
+  network::FakeVirtualDj vdj;
+  settings_.port = vdj.port();
+  settings_.history = historyFolder();
+  // Live first, then the history.
+  vdj.setDeck(1, {true, true, "Song", "Ann"});
+  ASSERT_TRUE(tick());
+  const text::Time onAir = clock_.Now();
+  for (int i = 0; i < 7; ++i) ASSERT_TRUE(tick());
+  vdj.setDown(true);
+  ASSERT_TRUE(tick());
+  logPlay("Song", "Ann", onAir, "Club Mix");
+  ASSERT_TRUE(tick());
+  EXPECT_EQ(postedTitles(), (Posts{{"Song"}}));
+
+  // The history first, then live reading, while the next song plays.
+  clock_.Advance(5min);
+  const text::Time logged = clock_.Now() + -45s;
+  logPlay("Other", "Ann", logged, "Extended Mix");
+  ASSERT_TRUE(tick());
+  vdj.setDown(false);
+  vdj.setDeck(1, {true, true, "Other", "Ann"});
+  for (int i = 0; i < 14; ++i) ASSERT_TRUE(tick());
+  ASSERT_EQ(postedTitles(), (Posts{{"Song"}, {"Other (Extended Mix)"}}));
+  EXPECT_EQ(service_.bodies()[1],
+            "{\"tracks\":[{\"title\":\"Other (Extended Mix)\",\"artist\":\"Ann\",\"playedAt\":\"" +
+                timeText(text::Time::fromUnix(logged.sec)) + "\"}]}");
+}
+
+// Xtal live, Rej from the history, then Xtal again live: the second Xtal is a new play.
+TEST_F(LoopTest, ATrackAfterAHistoryPlayIsANewPlayLive) {
+  network::FakeVirtualDj vdj;
+  settings_.port = vdj.port();
+  settings_.history = historyFolder();
+  vdj.setDeck(1, {true, true, "Xtal", "Aphex Twin"});
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(tick());
+  vdj.setDown(true);
+  clock_.Advance(4min);
+  ASSERT_TRUE(tick());
+  logPlay("Rej", "\xC3\x82me", clock_.Now() + -45s);
+  ASSERT_TRUE(tick());
+  vdj.setDown(false);
+  for (int i = 0; i < 14; ++i) ASSERT_TRUE(tick());  // Xtal on air again for 40 s
+  EXPECT_EQ(postedTitles(), (Posts{{"Xtal"}, {"Rej"}, {"Xtal"}}));
 }
 
 // The service moved to another address: the post follows it there, tracks and all. The new

@@ -12,29 +12,43 @@ namespace app {
 enum class Source { Live, History };
 
 // The plays the loop handed on lately, so that one play read by both sources goes out once.
-// A track from one source that is `same` as a remembered play from the other source, with
-// play times no more than 3 minutes apart, is that play again: it is dropped, and the
-// remembered play is used up, so that it stands for one play only. The newest play handed on
-// counts as the same play for up to 20 minutes, however far apart the two play times are: one
-// source may have timed it from when it came back, in the middle of a long track. Every other
-// track is a new play and is remembered; a track played again later, after another, is such a
-// new play. Only the newest 50 plays are kept.
+//
+// A track from one source is a play the other source already handed on when that source
+// handed on the same song (title and artist, ignoring case; a history title also counts
+// without the remix that history reading joined to it, as live reading names it without) at
+// a play time no more than 3 minutes apart, or up to 20 minutes apart when no other song was
+// handed on with a time between the two: the song stayed on air, and one source timed it from
+// the middle (live reading that came back during a long track), the other from its start. Of
+// several such plays the nearest in time is the one; it is paired with the track, which is
+// dropped, and a paired play stands for no other. Every other track is a new play and is
+// remembered; a track played again, after another, is such a new play.
+//
+// The history may bring a play long after live reading posted it: going back to the history
+// after hours of live reading reads everything VirtualDJ logged meanwhile, in order. So the
+// newest 1000 plays are kept, more than a night holds. A history entry without a play time of
+// its own (the history watcher gives it the time it was read, as it does to one over 6 hours
+// old) is the oldest unpaired play of the same song that live reading handed on, if any.
 class RecentPlays {
  public:
   static constexpr std::chrono::minutes kSamePlayWithin{3};
-  static constexpr std::chrono::minutes kNewestWithin{20};
-  static constexpr std::size_t kKept = 50;
+  static constexpr std::chrono::minutes kOnAirWithin{20};
+  static constexpr std::size_t kKept = 1000;
 
   // True when the track, with its play time set, is a new play (it is then remembered); false
-  // when it is a play the other source has already handed on.
-  bool Take(Source source, const history::Track& track);
+  // when it is a play the other source has already handed on. `ownTime` is false for a
+  // history entry that carries the time it was read instead of one of its own.
+  bool Take(Source source, const history::Track& track, bool ownTime = true);
 
  private:
   struct Play {
     Source source;
     history::Track track;
+    bool paired = false;  // a track of the other source was dropped as this play
   };
-  std::deque<Play> plays_;  // oldest first
+  // Whether a play of another song was handed on with a time strictly between a and b.
+  bool otherSongBetween(const history::Track& track, text::Time a, text::Time b) const;
+
+  std::deque<Play> plays_;  // in the order handed on
 };
 
 }  // namespace app

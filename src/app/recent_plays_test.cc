@@ -15,11 +15,20 @@ constexpr Source H = Source::History;
 
 struct Step {
   Source source;
-  const char* title;
+  std::string title;  // "Song|Club Mix": the title with the remix history reading joins to it
   const char* artist;
   text::Duration at;  // play time after the case's start
   bool fresh;         // what Take must answer
 };
+
+history::Track trackOf(const Step& s, text::Time start) {
+  history::Track t{s.title, s.artist, start + s.at};
+  if (const size_t bar = s.title.find('|'); bar != std::string::npos) {
+    t.bareTitle = s.title.substr(0, bar);
+    t.Title = t.bareTitle + " (" + s.title.substr(bar + 1) + ")";
+  }
+  return t;
+}
 
 TEST(RecentPlaysTest, OnePlayReadByBothSourcesIsTakenOnce) {
   const struct {
@@ -52,6 +61,29 @@ TEST(RecentPlaysTest, OnePlayReadByBothSourcesIsTakenOnce) {
         {H, "A", "X", 30s, false},
         {H, "B", "X", 130s, false},
         {H, "A", "X", 430s, false}}},
+      {"the first of two plays never confirmed live is a new play from the history",
+       {{L, "B", "X", 100s, true},
+        {L, "A", "X", 400s, true},
+        {H, "A", "X", 0s, true},
+        {H, "B", "X", 102s, false},
+        {H, "A", "X", 402s, false}}},
+      {"timed from the middle by live reading, with no other song between",
+       {{L, "A", "X", 300s, true}, {L, "B", "X", 600s, true}, {H, "A", "X", 0s, false},
+        {H, "B", "X", 601s, false}}},
+      {"a replay after a history play meets its own entry",
+       {{L, "A", "X", 0s, true},
+        {H, "R", "X", 60s, true},
+        {L, "A", "X", 170s, true},
+        {H, "A", "X", 2s, false},
+        {H, "A", "X", 172s, false}}},
+      {"a history title with its remix is the live title",
+       {{L, "Song", "X", 0s, true}, {H, "Song|Club Mix", "X", 45s, false}}},
+      {"and the other way round",
+       {{H, "song|Club Mix", "X", 0s, true}, {L, "SONG", "X", 20s, false}}},
+      {"a live title with the remix",
+       {{H, "Song|Dub", "X", 0s, true}, {L, "Song (Dub)", "X", 20s, false}}},
+      {"the remix does not change the artist",
+       {{L, "Song", "X", 0s, true}, {H, "Song|Club Mix", "Y", 45s, true}}},
   };
   const text::Time start = text::Time::fromUnix(1740859200);
   for (const auto& c : cases) {
@@ -59,9 +91,26 @@ TEST(RecentPlaysTest, OnePlayReadByBothSourcesIsTakenOnce) {
     RecentPlays plays;
     for (size_t i = 0; i < c.steps.size(); ++i) {
       const Step& s = c.steps[i];
-      EXPECT_EQ(plays.Take(s.source, {s.title, s.artist, start + s.at}), s.fresh) << "step " << i;
+      EXPECT_EQ(plays.Take(s.source, trackOf(s, start)), s.fresh) << "step " << i;
     }
   }
+}
+
+// An entry that carries the time it was read (it had none of its own, or one over 6 hours old)
+// is the oldest live play of its song not yet paired.
+TEST(RecentPlaysTest, AnEntryWithoutItsOwnTimeIsTheOldestLivePlayOfItsSong) {
+  const text::Time start = text::Time::fromUnix(1740859200);
+  const text::Time read = start + 8h;
+  RecentPlays plays;
+  ASSERT_TRUE(plays.Take(Source::Live, {"A", "X", start}));
+  ASSERT_TRUE(plays.Take(Source::Live, {"B", "X", start + 1h}));
+  ASSERT_TRUE(plays.Take(Source::Live, {"A", "X", start + 7h}));
+  EXPECT_FALSE(plays.Take(Source::History, {"A", "X", read}, false));
+  EXPECT_FALSE(plays.Take(Source::History, {"B", "X", read}, false));
+  // The later A pairs with its own entry by time, and an A beyond that is a new play.
+  EXPECT_FALSE(plays.Take(Source::History, {"A", "X", start + 7h}));
+  EXPECT_TRUE(plays.Take(Source::History, {"A", "X", read}, false));
+  EXPECT_TRUE(plays.Take(Source::History, {"C", "X", read}, false));
 }
 
 TEST(RecentPlaysTest, OnlyTheNewestPlaysAreRemembered) {

@@ -44,10 +44,13 @@ bool endsWithIgnoringAsciiCase(std::string_view s, std::string_view suffix) {
 }
 
 // The remix goes after the title in brackets, unless the title already holds it in any case.
-void addRemix(std::string& title, const std::string& remix) {
+// The title as it was stays beside it, for telling the play when live reading names it so.
+void addRemix(Track& track, const std::string& remix) {
+  std::string& title = track.Title;
   if (title.empty() || remix.empty()) return;
   // Every line is valid UTF-8 by now (see prepare).
   if (text::toLower(title).find(text::toLower(remix)) != std::string::npos) return;
+  track.bareTitle = title;
   title += " (";
   title += remix;
   title += ')';
@@ -299,7 +302,7 @@ void PlaylistParser::entryLine(std::string_view line, std::vector<Track>& out) {
     untitledRemix_ = std::move(remix);
     return;
   }
-  addRemix(t.Title, remix);
+  addRemix(t, remix);
   out.push_back(std::move(t));
   pending_ = Pending::kNone;
 }
@@ -310,7 +313,7 @@ void PlaylistParser::pathLine(std::string_view line, std::vector<Track>& out) {
   if (pending == Pending::kUntitled) {
     if (endsWithIgnoringAsciiCase(fileName(line), kSampleSuffix)) return;  // a sampler pad
     untitled_.Title = std::string(fileTitle(line));
-    addRemix(untitled_.Title, untitledRemix_);
+    addRemix(untitled_, untitledRemix_);
     if (!untitled_.Title.empty()) out.push_back(std::move(untitled_));
     return;
   }

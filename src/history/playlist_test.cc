@@ -291,6 +291,32 @@ TEST(ParseHistory, LineLimit) {
   expectEntries(parseHistory(longEntry, unset()), {{"C", "", unset()}});
 }
 
+// Where the remix is joined to the title, the title as VirtualDJ's title field holds it stays
+// beside it, for the one-play rule; otherwise there is none.
+TEST(ParseHistory, TheTitleBeforeTheRemixStaysBeside) {
+  const struct {
+    const char* name;
+    const char* text;
+    const char* title;
+    const char* bare;
+  } cases[] = {
+      {"remix joined", "#EXTVDJ:<title>Song</title><remix>Club Mix</remix>\n", "Song (Club Mix)",
+       "Song"},
+      {"remix already in the title",
+       "#EXTVDJ:<title>Song (Club Mix)</title><remix>club mix</remix>\n", "Song (Club Mix)", ""},
+      {"no remix", "#EXTVDJ:<title>Song</title>\n", "Song", ""},
+      {"title from the file name", "#EXTVDJ:<remix>Dub</remix>\nD:\\Music\\Tune.mp3\n",
+       "Tune (Dub)", "Tune"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Track> got = parseHistory(c.text, unset());
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].Title, c.title);
+    EXPECT_EQ(got[0].bareTitle, c.bare);
+  }
+}
+
 // Entry lines read their elements in one pass; they must come out as tag gives them.
 TEST(ParseHistory, ElementsAgreeWithTag) {
   const std::string pieces[] = {"<title>", "</title>", "<artist>", "</artist>", "<remix>",

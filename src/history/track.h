@@ -14,6 +14,9 @@ struct Track {
   std::string Title;
   std::string Artist;        // empty when the source gives none
   text::Time PlayedAt;       // the zero time when unset
+  // The title as VirtualDJ's title field holds it, when history reading joined the remix to
+  // it for Title ("Song" of "Song (Club Mix)"); empty otherwise. Never written to JSON.
+  std::string bareTitle{};
 
   // The same track: title, then artist, equal under simple case folding. PlayedAt plays no
   // part. Compares in place, stopping at the first pair of characters that differs.

@@ -88,4 +88,12 @@ platform::Result<history::TrackList> NetworkWatcher::Poll() {
   return {std::vector<history::Track>{std::move(reported)}, {}};
 }
 
+void NetworkWatcher::PlayedElsewhere(const history::Track& played) {
+  if (played.PlayedAt < lastSent.PlayedAt) return;  // the history catching up on older plays
+  const std::string& title = played.bareTitle.empty() ? played.Title : played.bareTitle;
+  lastSent = history::Track{title, played.Artist, played.PlayedAt};
+  recent.push_back(lastSent);
+  if (recent.size() > kRecentMax) recent.erase(recent.begin());
+}
+
 }  // namespace network

@@ -49,6 +49,12 @@ class NetworkWatcher {
   // nothing.
   platform::Result<history::TrackList> Poll();
 
+  // Hears of a play that the history handed on: newer than the last track reported, it takes
+  // that place (named without the remix history reading joined to its title, as the decks
+  // name it), so that it is not reported while it goes on playing and the track before it is
+  // a new play when it comes on air again.
+  void PlayedElsewhere(const history::Track& played);
+
   // Automix's list of songs to come, positions 1 to 5, ending at the first empty title;
   // absent when automix is off or names no song.
   history::TrackList readAutomix();

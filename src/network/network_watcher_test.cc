@@ -250,5 +250,40 @@ TEST(PollTest, RecentHoldsTheTenLatestReportsAndLastSentTheNewest) {
   EXPECT_TRUE(w.candidate.Title.empty());
 }
 
+// A play that the history handed on is the last play for live reading too.
+TEST(PollTest, APlayHandedOnByTheHistoryIsTheLastPlay) {
+  using std::chrono::seconds;
+  FakeVirtualDj vdj;
+  platform::FakeClock clock;
+  const text::Time start = clock.Now();
+  NetworkWatcher w(vdj.port(), "", clock);
+  // Polls with the deck holding the song for `count` ticks 3 s apart; the titles reported.
+  auto polls = [&](const std::string& title, int count) {
+    vdj.setDeck(1, FakeDeck{true, true, title, "A"});
+    std::string got;
+    for (int i = 0; i < count; ++i) {
+      clock.Advance(seconds(3));
+      platform::Result<history::TrackList> r = w.Poll();
+      if (r.value) got += r.value->front().Title + ";";
+    }
+    return got;
+  };
+
+  EXPECT_EQ(polls("Xtal", 8), "Xtal;");
+  w.PlayedElsewhere({"Rej", "A", clock.Now()});
+  EXPECT_EQ(w.lastSent.Title, "Rej");
+  EXPECT_EQ(w.recent.back().Title, "Rej");
+  EXPECT_EQ(polls("Xtal", 14), "Xtal;") << "Xtal again, after Rej, is a new play";
+
+  // Named with its remix by the history, as the deck does not: still the song on air.
+  w.PlayedElsewhere({"Song (Club Mix)", "A", clock.Now(), "Song"});
+  EXPECT_EQ(polls("Song", 14), "");
+
+  // The history catching up on an older play changes nothing.
+  w.PlayedElsewhere({"Old", "A", start});
+  EXPECT_EQ(w.lastSent.Title, "Song");
+  EXPECT_EQ(polls("Song", 14), "");
+}
+
 }  // namespace
 }  // namespace network
