@@ -545,7 +545,7 @@ TEST_F(LoopTest, AHistoryOptionNamingVirtualDJsFolderReadsTheHistoryFolderInside
                                   "<writeHistory>no</writeHistory>", 0600));
   ASSERT_TRUE(tick());
   EXPECT_EQ(lines(), (std::vector<std::string>{
-                         "Reading the History folder inside " + settings_.history + ".",
+                         silence(), "Reading the History folder inside " + settings_.history + ".",
                          "Reading VirtualDJ's history in " + history,
                          "VirtualDJ's history is turned off. In VirtualDJ: Settings \xE2\x86\x92 "
                          "Options, search writeHistory, set it to Yes."}));
@@ -568,13 +568,30 @@ TEST_F(LoopTest, AHistoryOptionNamingVirtualDJsFolderReadsTheHistoryFolderInside
                          "Now playing: Tune \xC2\xB7 Bo"}));
 }
 
+TEST_F(LoopTest, ARunThatBeginsLiveReadsTheHistoryFolderInsideTheOneGiven) {
+  network::FakeVirtualDj vdj;
+  settings_.port = vdj.port();
+  settings_.history = home_.at("VirtualDJ");
+  const std::string history = historyFolder();
+  ASSERT_TRUE(tick());  // live: the history's first look goes into the History folder inside
+  lines();
+  vdj.setDown(true);
+  ASSERT_TRUE(tick());
+  logPlay("Song", "Ann", clock_.Now(), "", history);
+  ASSERT_TRUE(tick());
+  EXPECT_EQ(lines(), (std::vector<std::string>{
+                      "Reading the History folder inside " + settings_.history + ".",
+                      "Reading VirtualDJ's history in " + history,
+                      "Now playing: Song \xC2\xB7 Ann"}));
+}
+
 TEST_F(LoopTest, AHistoryOptionFolderIsLookedIntoOnceItIsThere) {
   settings_.history = home_.at("VirtualDJ");
   ASSERT_TRUE(tick());
-  EXPECT_EQ(lines(), std::vector<std::string>{
-                         "Can't find the folder given with -history: " + settings_.history +
+  EXPECT_EQ(lines(), (std::vector<std::string>{
+                         silence(), "Can't find the folder given with -history: " + settings_.history +
                          ". Check the name, or leave -history out and I'll look in VirtualDJ's "
-                         "usual places."});
+                         "usual places."}));
   const std::string history = historyFolder();
   logPlay("Song", "", clock_.Now(), "", history);
   ASSERT_TRUE(tick());
