@@ -59,7 +59,7 @@ bool PollLoop::readHistory(std::vector<history::Track>& fresh) {
   if (history_.folder.empty()) history_.folder = history::findHistoryFolder(settings_.history);
   if (const std::string trouble = folderTrouble(); !trouble.empty()) {
     history_.Begin();  // a History folder that appears later is read from its start
-    text::Time now = clock_.Now();
+    text::Time now = clock_.Steady();
     if (now - lastFolderWarning_ > 60s) {
       console_.say("%s", trouble);
       lastFolderWarning_ = now;
@@ -77,6 +77,9 @@ bool PollLoop::readHistory(std::vector<history::Track>& fresh) {
     mode_ = Mode::History;
   }
   fresh = history_.Poll();
+  for (const std::string& playlist : history_.TakeSkippedLines()) {
+    console_.say("A line in %s is too long to read; I skipped it.", playlist);
+  }
   return true;
 }
 

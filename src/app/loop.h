@@ -80,7 +80,7 @@ class PollLoop {
   network::NetworkWatcher network_;
   history::HistoryWatcher history_;
   Mode mode_ = Mode::None;
-  text::Time lastFolderWarning_;  // the zero time: never warned
+  text::Time lastFolderWarning_;  // steady reading; the zero time: never warned
   bool passwordSaid_ = false;     // that Network Control wants a password, since it last let us in
   RecentPlays plays_;
   std::vector<history::Track> unsent_;
