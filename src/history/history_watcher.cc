@@ -111,16 +111,18 @@ text::Time fileDay(const std::string& path, text::Time mod) {
 bool birthBefore(const platform::FileStatus& status, text::Time t) { return status.modified < t; }
 
 std::string_view wholeCharacters(std::string_view text) {
+  // Back over up to three continuation bytes at the end to the byte before them.
   size_t lead = text.size();
   while (lead > 0 && text.size() - lead < 3 &&
          (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80) {
     --lead;
   }
   if (lead == 0) return text;
-  const auto c = static_cast<unsigned char>(text[lead - 1]);
-  const size_t length = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 1;
-  if (c < 0xC2 || c > 0xF4 || text.size() - lead + 1 >= length) return text;
-  return text.substr(0, lead - 1);
+  --lead;
+  const auto c = static_cast<unsigned char>(text[lead]);
+  if (c < 0xC2 || c > 0xF4) return text;  // no lead byte of a longer sequence
+  const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+  return text.size() - lead >= length ? text : text.substr(0, lead);
 }
 
 std::vector<Track> HistoryWatcher::Poll() {
