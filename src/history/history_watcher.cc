@@ -62,10 +62,10 @@ std::optional<std::string> bytesBefore(const platform::FileReader& reader, uint6
 }  // namespace
 
 std::optional<std::vector<Candidate>> listPlaylists(const std::string& folder) {
-  std::optional<std::vector<platform::FolderFile>> files = platform::listFolderFiles(folder);
-  if (!files) return std::nullopt;
+  std::vector<platform::FolderFile> files;
+  if (!platform::listFolderFiles(folder, files)) return std::nullopt;
   std::vector<Candidate> playlists;
-  for (const platform::FolderFile& f : *files) {
+  for (const platform::FolderFile& f : files) {
     if (!f.regular || !endsWithM3uAnyCase(f.name)) continue;
     playlists.push_back(Candidate{joinPath({folder, f.name}), f.modified, f.size});
   }
@@ -196,11 +196,10 @@ std::vector<std::string> HistoryWatcher::TakeSkippedLines() {
 }
 
 bool HistoryWatcher::observe(text::Time now, text::Time steady, Look look) {
-  std::optional<std::vector<platform::FolderFile>> files = platform::listFolderFiles(folder);
-  if (!files) return false;
+  if (!platform::listFolderFiles(folder, files_)) return false;
   ++looks_;
   listed_.clear();
-  for (platform::FolderFile& f : *files) {
+  for (platform::FolderFile& f : files_) {
     if (!f.regular || !endsWithM3uAnyCase(f.name)) continue;
     auto [it, added] = playlists_.try_emplace(std::move(f.name));
     Playlist& p = it->second;

@@ -195,7 +195,8 @@ class HistoryWatcher {
   bool looked_ = false;  // a poll has listed the folder
   uint64_t looks_ = 0;   // listings so far
   std::unordered_map<std::string, Playlist> playlists_;  // by file name, for the whole run
-  std::vector<Playlist*> listed_;                        // those of the last listing
+  std::vector<platform::FolderFile> files_;              // the last listing
+  std::vector<Playlist*> listed_;                        // its playlists
   std::vector<std::string> skippedLines_;
   std::vector<Track> made_;  // the entries one line made
   std::string block_;        // one read's bytes

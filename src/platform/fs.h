@@ -53,11 +53,12 @@ bool makeFolders(const std::string& path, int mode);
 // The status of a path, following links; nothing when it cannot be queried.
 std::optional<FileStatus> fileStatus(const std::string& path);
 
-// The entries of a folder with their size and modification time, in the order the folder gives
-// them (without "." and ".."): on Windows all from the listing itself, on POSIX one status query
-// per entry, relative to the open folder. An entry that cannot be queried (gone meanwhile) is
-// left out. Nothing when the folder cannot be listed.
-std::optional<std::vector<FolderFile>> listFolderFiles(const std::string& path);
+// Puts into `files` the entries of a folder with their size and modification time, in the order
+// the folder gives them (without "." and ".."): on Windows all from the listing itself, on POSIX
+// one status query per entry, relative to the open folder. An entry that cannot be queried (gone
+// meanwhile) is left out. False, with `files` empty, when the folder cannot be listed. `files`
+// keeps its room from one call to the next, so a caller that lists often allocates once.
+bool listFolderFiles(const std::string& path, std::vector<FolderFile>& files);
 
 // The entries of a folder sorted by name (without "." and ".."); nothing when it cannot be listed.
 std::optional<std::vector<FolderEntry>> listFolder(const std::string& path);

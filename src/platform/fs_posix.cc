@@ -144,10 +144,10 @@ std::optional<std::vector<FolderEntry>> listFolder(const std::string& path) {
   return entries;
 }
 
-std::optional<std::vector<FolderFile>> listFolderFiles(const std::string& path) {
+bool listFolderFiles(const std::string& path, std::vector<FolderFile>& files) {
+  files.clear();
   DIR* dir = opendir(path.c_str());
-  if (!dir) return std::nullopt;
-  std::vector<FolderFile> files;
+  if (!dir) return false;
   while (struct dirent* e = readdir(dir)) {
     const char* name = e->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
@@ -158,7 +158,7 @@ std::optional<std::vector<FolderFile>> listFolderFiles(const std::string& path) 
                                           static_cast<int32_t>(st.st_mtim.tv_nsec))});
   }
   closedir(dir);
-  return files;
+  return true;
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/fs.h"
 
@@ -35,10 +36,10 @@ TEST(FsPosixTest, ListsFilesFollowingLinks) {
   std::filesystem::create_symlink(root + "/target", root + "/link.m3u");
   std::filesystem::create_symlink(root + "/gone", root + "/dangling.m3u");
   ASSERT_EQ(mkfifo((root + "/fifo.m3u").c_str(), 0600), 0);
-  const auto files = listFolderFiles(root);
-  ASSERT_TRUE(files);
+  std::vector<FolderFile> files;
+  ASSERT_TRUE(listFolderFiles(root, files));
   std::map<std::string, FolderFile> byName;
-  for (const FolderFile& f : *files) byName[f.name] = f;
+  for (const FolderFile& f : files) byName[f.name] = f;
   EXPECT_EQ(byName.size(), 3u);  // the dangling link cannot be queried
   EXPECT_TRUE(byName["link.m3u"].regular);
   EXPECT_EQ(byName["link.m3u"].size, 3u);

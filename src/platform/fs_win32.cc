@@ -154,18 +154,15 @@ std::optional<std::vector<FolderEntry>> listFolder(const std::string& path) {
   return entries;
 }
 
-std::optional<std::vector<FolderFile>> listFolderFiles(const std::string& path) {
+bool listFolderFiles(const std::string& path, std::vector<FolderFile>& files) {
+  files.clear();
   std::wstring pattern = widen(path);
   if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
   pattern += L'*';
   WIN32_FIND_DATAW found;
   HANDLE h = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
                               nullptr, FIND_FIRST_EX_LARGE_FETCH);
-  if (h == INVALID_HANDLE_VALUE) {
-    if (GetLastError() == ERROR_FILE_NOT_FOUND) return std::vector<FolderFile>{};
-    return std::nullopt;
-  }
-  std::vector<FolderFile> files;
+  if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
   do {
     if (std::wcscmp(found.cFileName, L".") == 0 || std::wcscmp(found.cFileName, L"..") == 0) {
       continue;
@@ -176,7 +173,7 @@ std::optional<std::vector<FolderFile>> listFolderFiles(const std::string& path) 
     files.push_back({narrow(found.cFileName), regular, size, fromFileTime(found.ftLastWriteTime)});
   } while (FindNextFileW(h, &found));
   FindClose(h);
-  return files;
+  return true;
 }
 
 }  // namespace platform
