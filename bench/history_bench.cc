@@ -117,7 +117,11 @@ void BM_TickOnUnchangedFolder(benchmark::State& state) {
   }
   state.counters["playlists"] = static_cast<double>(years);
 }
-BENCHMARK(BM_TickOnUnchangedFolder)->Arg(0)->Arg(3650)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_TickOnUnchangedFolder)
+    ->Arg(0)
+    ->Arg(3650)
+    ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime();
 
 // Each iteration appends one entry of range(1) bytes to a playlist of range(0) MiB and polls.
 void BM_TickWithAppendedEntry(benchmark::State& state) {

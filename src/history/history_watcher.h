@@ -88,8 +88,8 @@ std::string_view wholeCharacters(std::string_view text);
 // time; then it is read once, cut at its last whole UTF-8 character. A line too long to read
 // (over kMaxPlaylistLine with its line end) is skipped up to its line end, and told once
 // through TakeSkippedLines. A poll reads at most `readPerPoll` bytes (and the rest of the line
-// it is in) and goes on at the next poll, so a huge playlist never holds up the loop; no more than one line (at most
-// kMaxPlaylistLine bytes) is held in memory.
+// it is in) and goes on at the next poll, so a huge playlist never holds up the loop; no more
+// than one line (at most kMaxPlaylistLine bytes) is held in memory.
 class HistoryWatcher {
  public:
   // The most bytes of playlists that one poll reads.
@@ -115,7 +115,8 @@ class HistoryWatcher {
   void Begin();
 
   // Counts everything the playlists hold now (their complete lines) as handled: only what is
-  // added from here on is handed out.
+  // added from here on is handed out. For going back to the history after reading live, when
+  // what was logged meanwhile is the live reading's.
   void SkipToEnd();
 
   // The paths of the playlists in which the polls since the last call skipped a line too long

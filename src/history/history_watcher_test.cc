@@ -597,7 +597,8 @@ TEST_F(WatcherTest, APollInsideARewriteChangesNothing) {
     std::vector<std::string> steps;  // what the playlist holds at each poll after the first
   } cases[] = {
       {"truncated, then written again", {"", five}},
-      {"truncated, then written again in pieces", {"", five.substr(0, 150), five.substr(0, 300), five}},
+      {"truncated, then written again in pieces",
+       {"", five.substr(0, 150), five.substr(0, 300), five}},
       {"written again with CR LF line ends", {[&] {
          std::string crlf;
          for (char c : five) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -634,7 +635,8 @@ TEST_F(WatcherTest, AnOldPlaylistSavedWithOtherLineEndsPostsNothingOld) {
   for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   for (const bool replace : {false, true}) {
     for (const bool toCrlf : {true, false}) {
-      SCOPED_TRACE(std::string(replace ? "replaced" : "in place") + (toCrlf ? ", to CR LF" : ", to LF"));
+      SCOPED_TRACE(std::string(replace ? "replaced" : "in place") +
+                   (toCrlf ? ", to CR LF" : ", to LF"));
       TestFolder folder;
       folder.write("2025-02-22.m3u", toCrlf ? lf : crlf, start_ + hours(-160));
       folder.write("2025-03-01.m3u", entries("Day", 0, 2, start_ + hours(-1)), start_ + hours(-1));
@@ -699,7 +701,8 @@ TEST_F(WatcherTest, ALineHalfWrittenAtTheStart) {
 // "é" does not turn the line into Windows-1252.
 TEST_F(WatcherTest, AStalledLineIsCutAtItsLastWholeCharacter) {
   EXPECT_TRUE(watcher_.Poll().empty());
-  const std::string line = "#EXTVDJ:<title>Caf\xC3\xA9</title><artist>Zo\xC3\xA9</artist><x>\xC3\xA9";
+  const std::string line =
+      "#EXTVDJ:<title>Caf\xC3\xA9</title><artist>Zo\xC3\xA9</artist><x>\xC3\xA9";
   writeLater("2025-03-01.m3u", line.substr(0, line.size() - 1));
   EXPECT_TRUE(watcher_.Poll().empty());
   clock_.Advance(std::chrono::seconds(10));
@@ -747,13 +750,15 @@ TEST_F(WatcherTest, EveryPlaylistThatChangedIsReadInOnePoll) {
 
   clock_.Advance(minutes(1));
   folder_.write("b.m3u", b + entries("B", 2, 3, clock_.Now()), clock_.Now());
-  folder_.write("a.m3u", a + entries("A", 2, 4, clock_.Now()), clock_.Now() + std::chrono::seconds(1));
+  folder_.write("a.m3u", a + entries("A", 2, 4, clock_.Now()),
+                clock_.Now() + std::chrono::seconds(1));
   EXPECT_EQ(titles(watcher_.Poll()), (std::vector<std::string>{"B2", "A2", "A3"}));
   EXPECT_EQ(watcher_.file, folder_.at("a.m3u"));
 
   clock_.Advance(minutes(1));
   folder_.write("a.m3u", a + entries("A", 2, 5, clock_.Now()), clock_.Now());
-  folder_.write("b.m3u", b + entries("B", 2, 4, clock_.Now()), clock_.Now() + std::chrono::seconds(1));
+  folder_.write("b.m3u", b + entries("B", 2, 4, clock_.Now()),
+                clock_.Now() + std::chrono::seconds(1));
   EXPECT_EQ(titles(watcher_.Poll()), (std::vector<std::string>{"A4", "B3"}));
   EXPECT_EQ(watcher_.file, folder_.at("b.m3u"));
   clock_.Advance(std::chrono::seconds(3));
