@@ -96,6 +96,33 @@ void BM_TickOnUnchangedPlaylist(benchmark::State& state) {
 }
 BENCHMARK(BM_TickOnUnchangedPlaylist)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
 
+// Ten years of daily playlists, none of them changing: the cost of one tick is that of looking
+// at the folder.
+void BM_TickOnUnchangedFolder(benchmark::State& state) {
+  Folder folder;
+  const std::string night = bench::night(0);
+  const auto years = static_cast<int>(state.range(0));
+  for (int day = 0; day < years; ++day) {
+    const text::Civil date = text::civilFromSeconds(1451606400 + int64_t{86400} * day);
+    char name[32];
+    std::snprintf(name, sizeof name, "%04d-%02d-%02d.m3u", static_cast<int>(date.year), date.month,
+                  date.day);
+    std::ofstream(fs::path(folder.path()) / name, std::ios::binary)
+        << night.substr(0, 2000 + static_cast<size_t>(day % 50) * 100);
+  }
+  Following f(folder);
+  for (auto _ : state) {
+    f.clock.Advance(kTick);
+    benchmark::DoNotOptimize(f.watcher.Poll());
+  }
+  state.counters["playlists"] = static_cast<double>(years);
+}
+BENCHMARK(BM_TickOnUnchangedFolder)
+    ->Arg(0)
+    ->Arg(3650)
+    ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime();
+
 // Each iteration appends one entry of range(1) bytes to a playlist of range(0) MiB and polls.
 void BM_TickWithAppendedEntry(benchmark::State& state) {
   Folder folder;

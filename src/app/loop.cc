@@ -101,7 +101,7 @@ void PollLoop::handOn(Source source, std::vector<history::Track>& tracks, text::
 
 bool PollLoop::readHistory(std::vector<history::Track>& fresh) {
   if (const std::string trouble = readyFolder(); !trouble.empty()) {
-    text::Time now = clock_.Now();
+    text::Time now = clock_.Steady();
     if (now - lastFolderWarning_ > 60s) {
       console_.say("%s", trouble);
       lastFolderWarning_ = now;
@@ -121,6 +121,9 @@ bool PollLoop::readHistory(std::vector<history::Track>& fresh) {
     mode_ = Mode::History;
   }
   fresh = history_.Poll();
+  for (const std::string& playlist : history_.TakeSkippedLines()) {
+    console_.say("A line in %s is too long to read; I skipped it.", playlist);
+  }
   return true;
 }
 
@@ -172,7 +175,7 @@ void PollLoop::notePassword(bool live) {
 }
 
 void PollLoop::noteSilence(bool live) {
-  const text::Time now = clock_.Now();
+  const text::Time now = clock_.Steady();
   // A 401 comes from a Network Control that is there, and notePassword tells why it is not read.
   if (live || network_.lastStatus == 401) {
     networkAnswered_ = true;

@@ -104,10 +104,10 @@ class PollLoop {
   history::HistoryWatcher history_;
   Mode mode_ = Mode::None;
   bool ticked_ = false;           // a tick has run
-  text::Time lastFolderWarning_;  // the zero time: never warned
+  text::Time lastFolderWarning_;  // steady reading; the zero time: never warned
   bool passwordSaid_ = false;     // that Network Control wants a password, since it last let us in
   bool networkAnswered_ = false;  // Network Control answered at some point, if only with 401
-  text::Time lastAnswer_;         // when it last answered; the zero time: never
+  text::Time lastAnswer_;         // steady reading of its last answer; the zero time: never
   bool silenceSaid_ = false;      // why the history is read, since it last answered
   bool givenLooked_ = false;      // the -history folder was looked into for a History folder
   bool insideUnsaid_ = false;     // a History folder found inside it, not yet told

@@ -413,6 +413,40 @@ TEST_F(LoopTest, ANetworkControlThatWantsAPasswordIsThere) {
   EXPECT_EQ(lines(), std::vector<std::string>{warning});
 }
 
+// A line too long to read is said once, and the plays after it are posted.
+TEST_F(LoopTest, ALineTooLongToReadIsSaidOnceAndSkipped) {
+  settings_.history = historyFolder();
+  ASSERT_TRUE(tick());
+  lines();
+  const std::string file = history::joinPath({settings_.history, "2025-03-01.m3u"});
+  const std::string playlist = "#EXTVDJ:<title>A</title>\n" +
+                               std::string(history::kMaxPlaylistLine, 'x') +
+                               "\n#EXTVDJ:<title>B</title>\n";
+  ASSERT_TRUE(platform::writeFile(file, playlist, 0600));
+  ASSERT_TRUE(tick());
+  EXPECT_EQ(lines(), (std::vector<std::string>{
+                         "A line in " + file + " is too long to read; I skipped it.",
+                         "Now playing: A", "Now playing: B"}));
+  ASSERT_TRUE(platform::writeFile(file, playlist + "#EXTVDJ:<title>C</title>\n", 0600));
+  ASSERT_TRUE(tick());
+  EXPECT_EQ(lines(), std::vector<std::string>{"Now playing: C"});
+}
+
+// The minute between folder warnings is measured on the steady clock: the computer's clock
+// set back an hour does not silence them for an hour.
+TEST_F(LoopTest, FolderWarningsKeepTheirMinuteWhenTheClockIsSetBack) {
+  const std::string warning =
+      "Can't find VirtualDJ's History folder yet. Is VirtualDJ installed on this computer? If it "
+      "is, start me with -history and the path of VirtualDJ's History folder.";
+  ASSERT_TRUE(tick());
+  EXPECT_EQ(lines(), (std::vector<std::string>{silence(), warning}));
+  clock_.SetTimeOfDay(clock_.Now() + std::chrono::hours(-1));
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(tick());
+  EXPECT_TRUE(lines().empty());
+  ASSERT_TRUE(tick());  // 63 s
+  EXPECT_EQ(lines(), std::vector<std::string>{warning});
+}
+
 using Posts = std::vector<std::vector<std::string>>;
 
 TEST_F(LoopTest, APlayReadLiveAndThenFromTheHistoryIsPostedOnce) {

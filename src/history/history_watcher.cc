@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string_view>
+#include <utility>
 
 #include "history/paths.h"
 #include "history/playlist.h"
@@ -48,19 +49,28 @@ int number(std::string_view digits) {
   return n;
 }
 
+// The bytes just before `end`, at most kCheckBytes of them; nothing when they cannot be read.
+std::optional<std::string> bytesBefore(const platform::FileReader& reader, uint64_t end) {
+  std::string bytes(static_cast<size_t>(std::min<uint64_t>(end, kCheckBytes)), '\0');
+  if (reader.readAt(end - bytes.size(), bytes.data(), bytes.size()) !=
+      std::optional<size_t>(bytes.size())) {
+    return std::nullopt;
+  }
+  return bytes;
+}
+
 }  // namespace
 
 std::optional<std::vector<Candidate>> listPlaylists(const std::string& folder) {
-  std::optional<std::vector<platform::FolderEntry>> entries = platform::listFolder(folder);
-  if (!entries) return std::nullopt;
+  std::vector<platform::FolderFile> files;
+  if (!platform::listFolderFiles(folder, files)) return std::nullopt;
   std::vector<Candidate> playlists;
-  for (const platform::FolderEntry& entry : *entries) {
-    if (entry.isFolder || !endsWithM3uAnyCase(entry.name)) continue;
-    std::string path = joinPath({folder, entry.name});
-    std::optional<platform::FileFacts> facts = platform::fileFacts(path);
-    if (!facts || !facts->regular) continue;
-    playlists.push_back(Candidate{std::move(path), facts->modified, facts->size});
+  for (const platform::FolderFile& f : files) {
+    if (!f.regular || !endsWithM3uAnyCase(f.name)) continue;
+    playlists.push_back(Candidate{joinPath({folder, f.name}), f.modified, f.size});
   }
+  std::sort(playlists.begin(), playlists.end(),
+            [](const Candidate& a, const Candidate& b) { return a.path < b.path; });
   return playlists;
 }
 
@@ -100,142 +110,234 @@ text::Time fileDay(const std::string& path, text::Time mod) {
 
 bool birthBefore(const platform::FileStatus& status, text::Time t) { return status.modified < t; }
 
+std::string_view wholeCharacters(std::string_view text) {
+  // Back over up to three continuation bytes at the end to the byte before them.
+  size_t lead = text.size();
+  while (lead > 0 && text.size() - lead < 3 &&
+         (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80) {
+    --lead;
+  }
+  if (lead == 0) return text;
+  --lead;
+  const auto c = static_cast<unsigned char>(text[lead]);
+  if (c < 0xC2 || c > 0xF4) return text;  // no lead byte of a longer sequence
+  const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+  return text.size() - lead >= length ? text : text.substr(0, lead);
+}
+
 std::vector<Track> HistoryWatcher::Poll() {
   const text::Time now = clock_.Now();
   Begin();
-  if (!observe(now, looked_ ? Look::kLater : Look::kFirst)) return {};
+  if (!observe(now, clock_.Steady(), looked_ ? Look::kLater : Look::kFirst)) return {};
   looked_ = true;
 
-  // The playlist whose change was seen last; of those not seen to change, the one modified
-  // last; then the first by name.
-  auto followed = playlists_.end();
-  for (auto it = playlists_.begin(); it != playlists_.end(); ++it) {
-    if (followed == playlists_.end() || it->second.changed > followed->second.changed ||
-        (it->second.changed == followed->second.changed && it->second.mod > followed->second.mod)) {
-      followed = it;
+  // The followed playlist: the one whose change was seen last; of those not seen to change,
+  // the one modified last; then the first by name.
+  Playlist* followed = nullptr;
+  for (Playlist* p : listed_) {
+    if (!followed || p->changed > followed->changed ||
+        (p->changed == followed->changed &&
+         (p->mod > followed->mod || (p->mod == followed->mod && p->path < followed->path)))) {
+      followed = p;
     }
   }
-  if (followed == playlists_.end()) return {};
-  std::optional<std::vector<Track>> added = readOn(followed->first, followed->second, now);
-  if (!added) return {};
-  file = followed->first;
-  seen = followed->second.reading->seen;
+  if (!followed) return {};
+  if (!followed->reading) followed->due = true;  // read once, so that `seen` tells what it holds
 
-  for (Track& t : *added) {
+  std::vector<Playlist*> due;
+  for (Playlist* p : listed_) {
+    if (p->due) due.push_back(p);
+  }
+  std::sort(due.begin(), due.end(), [](const Playlist* a, const Playlist* b) {
+    if (a->changed != b->changed) return a->changed < b->changed;
+    if (a->mod != b->mod) return a->mod < b->mod;
+    return a->path < b->path;
+  });
+  std::vector<Track> added;
+  size_t budget = readPerPoll_;
+  const text::Time steady = clock_.Steady();
+  for (Playlist* p : due) {
+    if (budget == 0) break;
+    std::optional<std::vector<Track>> more = readOn(*p, steady, budget);
+    if (!more) continue;
+    if (added.empty()) {
+      added = std::move(*more);
+    } else {
+      added.insert(added.end(), std::make_move_iterator(more->begin()),
+                   std::make_move_iterator(more->end()));
+    }
+  }
+  if (followed->reading) {
+    file = followed->path;
+    seen = followed->reading->seen;
+  }
+
+  for (Track& t : added) {
     const text::Time at = clock_.Now();
     // A set that began before midnight, logged in the new day's playlist with clock times
     // only, puts its first plays on the wrong day: a whole day ahead.
     if (!t.PlayedAt.isZero() && t.PlayedAt - at > kDayAhead) t.PlayedAt = t.PlayedAt + -kDay;
     if (t.PlayedAt.isZero() || at - t.PlayedAt > kMaxPlayAge) t.PlayedAt = at;
   }
-  return std::move(*added);
+  return added;
 }
 
 void HistoryWatcher::Begin() {
   if (started.isZero()) started = clock_.Now();
 }
 
-void HistoryWatcher::SkipToEnd() {
-  // Before the first look there is nothing to do: that look takes everything as handled.
-  if (looked_) observe(clock_.Now(), Look::kSkip);
+std::vector<std::string> HistoryWatcher::TakeSkippedLines() {
+  return std::exchange(skippedLines_, {});
 }
 
-bool HistoryWatcher::observe(text::Time now, Look look) {
-  std::optional<std::vector<Candidate>> listed = listPlaylists(folder);
-  if (!listed) return false;
-  for (auto& [path, playlist] : playlists_) playlist.listed = false;
-  for (Candidate& c : *listed) {
-    auto [it, added] = playlists_.try_emplace(std::move(c.path));
+bool HistoryWatcher::observe(text::Time now, text::Time steady, Look look) {
+  if (!platform::listFolderFiles(folder, files_)) return false;
+  ++looks_;
+  listed_.clear();
+  for (platform::FolderFile& f : files_) {
+    if (!f.regular || !endsWithM3uAnyCase(f.name)) continue;
+    auto [it, added] = playlists_.try_emplace(std::move(f.name));
     Playlist& p = it->second;
-    p.listed = true;
+    listed_.push_back(&p);
+    const bool changed = added || f.size != p.size || f.modified != p.mod;
+    p.size = f.size;
+    p.mod = f.modified;
     if (added) {
+      p.path = joinPath({folder, it->first});
       bool handled = true;
-      p.changed = now;
       if (look == Look::kFirst) {
         // There before the first poll, unless VirtualDJ wrote it since (or just as the poll
         // began); a time further ahead than that is a lie.
-        handled = c.mod < started || c.mod - now > kFirstPollSlack;
-        if (handled) p.changed = text::Time{};
+        handled = f.modified < started || f.modified - now > kFirstPollSlack;
       } else if (look == Look::kLater) {
-        handled = birthBefore(platform::FileStatus{false, c.mod}, started);
+        handled = birthBefore(platform::FileStatus{false, f.modified}, started);
       }
-      p.handled = handled ? c.size : 0;
-    } else if (c.size != p.size || c.mod != p.mod) {
-      p.changed = now;
+      if (handled) markHandled(p);
+      p.changed = look == Look::kFirst && handled ? 0 : looks_;
+      p.due = p.changed != 0;
+      p.quietSince = steady;
+      continue;
     }
-    p.size = c.size;
-    p.mod = c.mod;
-    if (look == Look::kSkip) p.handled = c.size;
+    if (changed) {
+      p.changed = looks_;
+      p.quietSince = steady;
+      p.due = true;
+    }
   }
-  std::erase_if(playlists_, [](const auto& entry) { return !entry.second.listed; });
   return true;
 }
 
-std::optional<std::vector<Track>> HistoryWatcher::readOn(const std::string& path,
-                                                         Playlist& p, text::Time now) {
-  std::optional<platform::FileReader> reader = platform::FileReader::open(path);
+void HistoryWatcher::markHandled(Playlist& p) {
+  std::optional<platform::FileReader> reader = platform::FileReader::open(p.path);
+  std::optional<uint64_t> size = reader ? reader->size() : std::nullopt;
+  if (!size) {
+    p.mark = Mark{p.size, std::nullopt};
+    return;
+  }
+  p.mark = Mark{*size, bytesBefore(*reader, *size)};
+}
+
+std::optional<std::vector<Track>> HistoryWatcher::readOn(Playlist& p, text::Time steady,
+                                                         size_t& budget) {
+  std::optional<platform::FileReader> reader = platform::FileReader::open(p.path);
   if (!reader) return std::nullopt;
   const std::optional<uint64_t> size = reader->size();
   if (!size) return std::nullopt;
-  const text::Time day = fileDay(path, p.mod);
+  const text::Time day = fileDay(p.path, p.mod);
   if (!p.reading) p.reading = std::make_unique<Reading>(day);
   Reading& r = *p.reading;
   r.parser.setDay(day);
 
   // Replaced, shrunk or changed before the reading position: read again from the start.
-  bool again = (r.identity && *r.identity != reader->identity()) || *size < r.pos;
-  if (!again && !r.check.empty()) {
-    std::string before(r.check.size(), '\0');
-    again = reader->readAt(r.pos - before.size(), before.data(), before.size()) !=
-                std::optional<size_t>(before.size()) ||
-            before != r.check;
-  }
+  bool again = (r.identity && *r.identity != reader->identity()) || *size < r.pos ||
+               (r.skipping && *size < r.skipTo);
+  if (!again && !r.check.empty()) again = bytesBefore(*reader, r.pos) != r.check;
   r.identity = reader->identity();
   if (again) {
-    r.parser = PlaylistParser(day);
-    r.pos = 0;
-    r.made = 0;
-    r.ended = false;
+    const size_t seenBefore = r.seen, told = r.longTold;
+    const bool hold = r.hold;
+    r = Reading(day);
+    r.identity = reader->identity();
+    r.seen = seenBefore;
+    r.longTold = told;
+    r.hold = hold;
     r.recount = true;
-    r.check.clear();
-    r.doneSize.reset();
-    p.handled = 0;  // from here the entries count by position
   }
-  if (r.doneSize == *size) return std::vector<Track>{};
+  // What counts as handled unread was rewritten: nothing of it can be told from new entries.
+  if (p.mark && (*size < p.mark->end || !p.mark->check ||
+                 bytesBefore(*reader, p.mark->end) != p.mark->check)) {
+    p.mark.reset();
+    r.recount = true;
+    r.hold = true;
+  }
 
   std::vector<Track> out;
-  std::vector<Track> made;
-  // Hands out the entries that a line ending at `end` made, as far as they are new.
-  const auto take = [&](uint64_t end, size_t first) {
-    for (size_t i = 0; i < made.size(); ++i) {
-      const size_t index = first + i;
-      if (index < r.seen) continue;
-      r.seen = index + 1;
-      if (end > p.handled) out.push_back(std::move(made[i]));
-    }
-  };
-
   const uint64_t start = r.pos;
-  uint64_t at = r.pos;
-  size_t budget = readPerPoll_;
-  bool failed = false;
+  const bool caughtUp = readLines(p, *reader, *size, budget, out);
+  const bool quiet = steady - p.quietSince >= kQuietTime;
+  bool tailDone = line_.empty() || r.skipping;
+  size_t tailEntries = 0;
+  if (caughtUp && !tailDone && quiet) {
+    // The last line has no line end, and the playlist has stayed the same for a while: read
+    // it on a copy of the parser, so that it is read again, whole, once its line end comes.
+    PlaylistParser copy = r.parser;
+    made_.clear();
+    copy.feed(wholeCharacters(line_), made_);
+    tailEntries = made_.size();
+    deal(p, r.made, *size, out);
+    tailDone = true;
+  }
+  if (caughtUp && r.recount && quiet) {
+    r.seen = r.made + tailEntries;  // what the playlist holds now; it may have lost entries
+    r.recount = false;
+    r.hold = false;
+  }
+  if (p.mark && r.pos >= p.mark->end) p.mark.reset();
+  p.due = !(caughtUp && tailDone && !r.recount);
+  if (r.pos != start) r.check = bytesBefore(*reader, r.pos).value_or(std::string());
+  if (line_.capacity() > kBlock) {
+    line_.clear();
+    line_.shrink_to_fit();
+  }
+  return out;
+}
+
+bool HistoryWatcher::readLines(Playlist& p, const platform::FileReader& reader, uint64_t size,
+                               size_t& budget, std::vector<Track>& out) {
+  Reading& r = *p.reading;
+  uint64_t at = r.skipping ? r.skipTo : r.pos;
   line_.clear();
   block_.resize(kBlock);
-  while (!r.ended && at < *size && budget > 0) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>({kBlock, *size - at, budget}));
-    const std::optional<size_t> got = reader->readAt(at, block_.data(), want);
-    if (!got || *got == 0) {  // an error, or the file shrank meanwhile
-      failed = true;
-      break;
-    }
+  // Past the budget, only to the end of the line begun: the next poll starts at a line.
+  while (at < size && (budget > 0 || !line_.empty())) {
+    const size_t want = static_cast<size_t>(
+        std::min<uint64_t>({kBlock, size - at, budget > 0 ? budget : kBlock}));
+    const std::optional<size_t> got = reader.readAt(at, block_.data(), want);
+    if (!got || *got == 0) return false;  // an error, or the file shrank meanwhile
+    const bool extra = budget == 0;
+    const uint64_t blockStart = at;
     at += *got;
-    budget -= *got;
+    budget -= std::min(budget, *got);
     std::string_view rest(block_.data(), *got);
     while (!rest.empty()) {
+      if (extra && line_.empty() && !r.skipping) return false;  // the line is done
       const size_t lf = rest.find('\n');
+      if (r.skipping) {
+        if (lf == std::string_view::npos) break;
+        r.skipping = false;
+        r.pos = blockStart + static_cast<uint64_t>(rest.data() - block_.data()) + lf + 1;
+        rest.remove_prefix(lf + 1);
+        continue;
+      }
       if (line_.size() + std::min(lf, rest.size()) >= kMaxPlaylistLine) {
-        r.ended = true;  // a line and its LF must fit the limit
-        break;
+        // A line and its LF must fit the limit: skip to its line end.
+        r.skipping = true;
+        line_.clear();
+        if (++r.longLines > r.longTold) {
+          r.longTold = r.longLines;
+          skippedLines_.push_back(p.path);
+        }
+        continue;
       }
       if (lf == std::string_view::npos) {
         line_.append(rest);
@@ -243,50 +345,27 @@ std::optional<std::vector<Track>> HistoryWatcher::readOn(const std::string& path
       }
       std::string_view line = rest.substr(0, lf);
       if (!line_.empty()) line = line_.append(line);
-      made.clear();
-      r.parser.feed(line, made);
+      made_.clear();
+      r.parser.feed(line, made_);
       r.pos += line.size() + 1;
-      take(r.pos, r.made);
-      r.made += made.size();
+      deal(p, r.made, r.pos, out);
+      r.made += made_.size();
       line_.clear();
       rest.remove_prefix(lf + 1);
     }
+    if (r.skipping) r.skipTo = at;
   }
+  return at >= size;
+}
 
-  const bool caughtUp = !failed && (r.ended || at >= *size);
-  size_t tailEntries = 0;
-  bool tailRead = line_.empty() || r.ended;
-  if (caughtUp && !tailRead && now - p.changed >= kQuietTime) {
-    // The last line has no line end, and the playlist has stayed the same for a while: read
-    // it on a copy of the parser, so that it is read again, whole, once its line end comes.
-    PlaylistParser copy = r.parser;
-    made.clear();
-    copy.feed(line_, made);
-    take(*size, r.made);
-    tailEntries = made.size();
-    tailRead = true;
+void HistoryWatcher::deal(Playlist& p, size_t first, uint64_t end, std::vector<Track>& out) {
+  Reading& r = *p.reading;
+  for (size_t i = 0; i < made_.size(); ++i) {
+    const size_t index = first + i;
+    if (index < r.seen) continue;
+    r.seen = index + 1;
+    if (!r.hold && !(p.mark && end <= p.mark->end)) out.push_back(std::move(made_[i]));
   }
-  if (caughtUp && r.recount) {
-    r.seen = r.made + tailEntries;  // what the playlist holds now; it may have lost entries
-    r.recount = false;
-  }
-  if (caughtUp && tailRead) {
-    r.doneSize = *size;
-  } else {
-    r.doneSize.reset();
-  }
-  if (r.pos != start) {
-    r.check.assign(static_cast<size_t>(std::min<uint64_t>(r.pos, kCheckBytes)), '\0');
-    if (reader->readAt(r.pos - r.check.size(), r.check.data(), r.check.size()) !=
-        std::optional<size_t>(r.check.size())) {
-      r.check.clear();
-    }
-  }
-  if (line_.capacity() > kBlock) {
-    line_.clear();
-    line_.shrink_to_fit();
-  }
-  return out;
 }
 
 }  // namespace history

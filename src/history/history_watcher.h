@@ -2,10 +2,11 @@
 
 #include <chrono>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "history/playlist.h"
@@ -39,39 +40,62 @@ text::Time fileDay(const std::string& path, text::Time mod);
 // Whether the file was last modified strictly before `t`.
 bool birthBefore(const platform::FileStatus& status, text::Time t);
 
-// Follows the playlist that VirtualDJ is writing in its History folder and hands out the
-// entries added since the previous poll. One per run, owned by the poll-and-send loop, used
-// from its thread only; never reset. Reads the time through the clock it is given, which must
-// outlive it.
+// The text without an unfinished UTF-8 sequence at its end (a lead byte followed by fewer
+// continuation bytes than it announces): what a line caught in the middle of a character
+// holds whole.
+std::string_view wholeCharacters(std::string_view text);
+
+// Follows the playlists that VirtualDJ writes in its History folder and hands out the entries
+// added since the previous poll. One per run, owned by the poll-and-send loop, used from its
+// thread only; never reset. Reads the time through the clock it is given, which must outlive
+// it: the time of day for play times and file times, the steady reading for every wait.
 //
-// Which playlist is followed. Modification times are not compared as absolute times, since
-// they lie (clock skew, files copied from another machine, a sync tool or an editor touching
-// an old playlist). The watcher notes, per playlist, when one of its polls saw the size or the
-// modification time change, and follows the playlist whose change it saw last; among those it
-// has not seen change since its first poll, the one modified last, then the first by name.
-// What a playlist held when the watcher first saw it counts as handled if it was there at the
-// first look into the folder (unless it was modified since the first poll, or in the 2 s after
-// that look began: VirtualDJ wrote it just then), or if it appeared later but was last modified
-// before the first poll. The first poll may come before the first look, while the folder is
-// not there yet (see Begin). Each
-// playlist keeps its own place (the reading position, the file's identity, the parser's state
-// and the number of entries dealt with), so following another playlist for a while and coming
-// back never hands out an entry twice. So a future-dated or touched old playlist posts
-// nothing old, and the next append to today's playlist is read from where it stood.
+// What it knows of each playlist (by file name) lasts for the whole run, whether or not the
+// last listing showed it: a playlist missing from one listing (renamed away for a moment, a
+// status query that failed) goes on where it stood when it is back. Each keeps its own place:
+// the reading position, the file's identity, the parser's state and the number of entries
+// dealt with (handed out or counted as handled), so following another playlist for a while and
+// coming back never hands out an entry twice.
+//
+// Which playlists are read. Every poll lists the folder (one listing, with sizes and times)
+// and reads each playlist whose size or modification time it saw change, and each one with
+// something left to read or to decide, in the order the changes were seen (of changes seen by
+// the same poll, the earlier modified first). An unchanged folder costs the listing alone.
+// Modification times are never compared as absolute times, since they lie (clock skew, files
+// copied from another machine, a sync tool or an editor touching an old playlist). `file` and
+// `seen` describe the followed playlist: the one whose change was seen last; among those not
+// seen to change since the first look, the one modified last, then the first by name.
+//
+// What counts as handled. What a playlist held when the watcher first saw it counts as
+// handled if it was there at the first look into the folder (unless it was modified since the
+// first poll, or in the 2 s after that look began: VirtualDJ wrote it just then), or if it
+// appeared later but was last modified before the first poll. The first poll may come before
+// the first look, while the folder is not there yet (see Begin). That mark covers the entries
+// of its complete lines: a line half-written at the first look is new once its line end
+// comes (if it only stays the same for the quiet time, it counts as handled). The mark holds
+// while the bytes just before it stay the same; a playlist rewritten before it was read (an
+// editor changing the line ends) hands out nothing until it has stayed the same for the quiet
+// time, and then all it holds counts as handled. From its first read on, a playlist counts in
+// entries.
 //
 // How a playlist is read. Only the bytes after the last complete line read are parsed. The
 // playlist is read again from its start when it was replaced (another file identity), when it
 // shrank, or when the bytes just before the reading position changed; its entries then count
-// by position as before (those past the number already dealt with are new). A last line
-// without its line end waits until the line end arrives, or until the playlist has stayed the
-// same for 10 s; then it is read (once). A poll reads at most `readPerPoll` bytes and goes on
-// at the next poll, so a huge playlist never holds up the loop; no more than one line
-// (at most kMaxPlaylistLine bytes) is held in memory.
+// by position (those past the number already dealt with are new), and a playlist that now
+// holds fewer entries is taken as shorter only once it has stayed the same for the quiet time,
+// so a poll that lands inside a rewrite changes nothing. A last line without its line end
+// waits until the line end arrives, or until the playlist has stayed the same for the quiet
+// time; then it is read once, cut at its last whole UTF-8 character. A line too long to read
+// (over kMaxPlaylistLine with its line end) is skipped up to its line end, and told once
+// through TakeSkippedLines. A poll reads at most `readPerPoll` bytes (and the rest of the line
+// it is in) and goes on at the next poll, so a huge playlist never holds up the loop; no more
+// than one line (at most kMaxPlaylistLine bytes) is held in memory.
 class HistoryWatcher {
  public:
   // The most bytes of playlists that one poll reads.
   static constexpr size_t kReadPerPoll = size_t{16} << 20;
-  // How long a last line without its line end must stay unchanged before it is read.
+  // How long a playlist must stay the same before a last line without its line end is read,
+  // or before a playlist that lost entries is taken as shorter.
   static constexpr std::chrono::seconds kQuietTime{10};
 
   explicit HistoryWatcher(platform::Clock& clock, size_t readPerPoll = kReadPerPoll)
@@ -79,9 +103,10 @@ class HistoryWatcher {
   HistoryWatcher(const HistoryWatcher&) = delete;
   HistoryWatcher& operator=(const HistoryWatcher&) = delete;
 
-  // The entries added to the followed playlist since the last poll, in file order, each with a
-  // play time no more than 6 hours old (older or missing ones get the current time). Never
-  // fails: every problem reads as nothing new.
+  // The entries added to the playlists since the last poll, playlist by playlist in the
+  // order of their changes, each in file order, each with a play time no more than 6 hours
+  // old (older or missing ones get the current time). Never fails: every problem reads as
+  // nothing new.
   std::vector<Track> Poll();
 
   // Notes the first poll without looking into the folder, for a tick on which the History
@@ -89,16 +114,15 @@ class HistoryWatcher {
   // they come to be seen. Poll calls it too.
   void Begin();
 
-  // Counts everything the playlists hold now (their complete lines) as handled: only what is
-  // added from here on is handed out. For going back to the history after reading live, when
-  // what was logged meanwhile is the live reading's.
-  void SkipToEnd();
+  // The paths of the playlists in which the polls since the last call skipped a line too long
+  // to read, one per such line (a line is told once, even when its playlist is read again).
+  std::vector<std::string> TakeSkippedLines();
 
   std::string folder;  // the History folder; set by the loop once it is known
 
   // What carries over from one poll to the next, for a look from outside.
   text::Time started;  // the time of the first poll (or Begin); the zero time before it
-  std::string file;    // the playlist followed at the last successful read
+  std::string file;    // the playlist followed, once it has been read
   size_t seen = 0;     // how many of its entries, from its start, were dealt with
 
  private:
@@ -108,41 +132,71 @@ class HistoryWatcher {
     std::optional<platform::FileIdentity> identity;  // of the file read last
     PlaylistParser parser;  // its state after the line that ends at `pos`
     uint64_t pos = 0;       // after the last complete line read
+    bool skipping = false;  // a line over the limit starts at `pos`
+    uint64_t skipTo = 0;    // while skipping: how far that line was read
     size_t made = 0;        // the entries that the lines before `pos` made
     size_t seen = 0;        // the entries from the start handed out or counted as handled
-    bool ended = false;     // a line over the limit ended the parse
-    bool recount = false;   // read again from the start, not yet to the end: `seen` may drop
+    bool recount = false;   // read again from the start: once caught up and quiet, `seen`
+                            // becomes what the playlist holds
+    bool hold = false;      // hand nothing out until then: all it holds counts as handled
+    size_t longLines = 0;   // lines over the limit before `pos` (or the one at it)
+    size_t longTold = 0;    // lines over the limit, from the start, told so far
     std::string check;      // the bytes just before `pos`, to notice a rewrite
-    std::optional<uint64_t> doneSize;  // the size at which everything there was got read
+  };
+
+  // What counts as handled without having been read: the entries of the lines that end at or
+  // before `end`, while the bytes just before it are still `check` (unknown: they could not be
+  // read).
+  struct Mark {
+    uint64_t end = 0;
+    std::optional<std::string> check;
   };
 
   // What the watcher knows of one playlist of the folder.
   struct Playlist {
+    std::string path;
     uint64_t size = 0;  // size and modification time as last listed
     text::Time mod;
-    text::Time changed;    // when a poll saw them change; the zero time: not since the first poll
-    uint64_t handled = 0;  // entries of lines that end at or before this byte count as handled
-    bool listed = false;
-    std::unique_ptr<Reading> reading;  // once followed
+    uint64_t changed = 0;   // the listing that last saw them change; 0: none since the first
+    text::Time quietSince;  // steady reading: when a listing last saw them change (or first
+                            // saw the playlist)
+    bool due = false;       // to be read: changed, or something left to read or to decide
+    std::optional<Mark> mark;
+    std::unique_ptr<Reading> reading;  // once read
   };
 
-  enum class Look { kFirst, kLater, kSkip };
+  enum class Look { kFirst, kLater };
 
   // Lists the folder and notes what changed since the last look. The first look takes what
   // the playlists hold as handled, a later one only for playlists last modified before the
-  // first poll; kSkip takes everything as handled. False when the folder cannot be listed.
-  bool observe(text::Time now, Look look);
-  // Reads on in the followed playlist: the entries to hand out, or nothing when it cannot be
-  // read.
-  std::optional<std::vector<Track>> readOn(const std::string& path, Playlist& playlist,
-                                           text::Time now);
+  // first poll. False when the folder cannot be listed.
+  bool observe(text::Time now, text::Time steady, Look look);
+  // Marks what the playlist holds now as handled.
+  static void markHandled(Playlist& p);
+  // Reads on in the playlist: the entries to hand out, or nothing when it cannot be read.
+  // Takes what it reads from `budget`.
+  std::optional<std::vector<Track>> readOn(Playlist& p, text::Time steady, size_t& budget);
+  // Reads the whole lines after the reading position (up to `budget` bytes) and feeds them to
+  // the parser; the bytes of a last line without its line end stay in `line_`. True when the
+  // read reached the end.
+  bool readLines(Playlist& p, const platform::FileReader& reader, uint64_t size, size_t& budget,
+                 std::vector<Track>& out);
+  // Deals with the entries in `made_`, the first of which is entry number `first` of the
+  // playlist, made by a line that ends at byte `end`: those not dealt with yet go to `out`,
+  // unless they count as handled.
+  void deal(Playlist& p, size_t first, uint64_t end, std::vector<Track>& out);
 
   platform::Clock& clock_;
   size_t readPerPoll_;
   bool looked_ = false;  // a poll has listed the folder
-  std::map<std::string, Playlist> playlists_;  // by path
-  std::string block_;                          // one read's bytes
-  std::string line_;                           // a line that runs over the end of a block
+  uint64_t looks_ = 0;   // listings so far
+  std::unordered_map<std::string, Playlist> playlists_;  // by file name, for the whole run
+  std::vector<platform::FolderFile> files_;              // the last listing
+  std::vector<Playlist*> listed_;                        // its playlists
+  std::vector<std::string> skippedLines_;
+  std::vector<Track> made_;  // the entries one line made
+  std::string block_;        // one read's bytes
+  std::string line_;         // a line that runs over the end of a block
 };
 
 }  // namespace history

@@ -1,9 +1,12 @@
-// The watcher against a FIFO named like a playlist: opening one for reading would block until a
-// writer came.
+// The watcher against what POSIX makes easy to build: a FIFO named like a playlist (opening one
+// for reading would block until a writer came), a name whose status cannot be queried.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,29 @@ TEST(HistoryWatcherPosix, AFifoNamedLikeTheNewestPlaylistIsNoPlaylist) {
   EXPECT_EQ(got[0].Title, "A");
   EXPECT_EQ(watcher.file, folder.at("2025-03-01.m3u"));
   EXPECT_EQ(newestHistoryFile(folder.path()).path, folder.at("2025-03-01.m3u"));
+}
+
+// A status query that fails (here: the name stands for a moment for a link to nothing) changes
+// nothing: the playlist goes on where it stood, and nothing it held is posted again.
+TEST(HistoryWatcherPosix, AFailedStatusQueryChangesNothing) {
+  TestFolder folder;
+  platform::FakeClock clock;
+  HistoryWatcher watcher(clock);
+  watcher.folder = folder.path();
+  const std::string before = "#EXTVDJ:<title>Before</title>\n";
+  folder.write("2025-03-01.m3u", before, clock.Now() + std::chrono::hours(-1));
+  EXPECT_TRUE(watcher.Poll().empty());
+  const std::string path = folder.at("2025-03-01.m3u"), away = folder.at("away");
+  ASSERT_EQ(rename(path.c_str(), away.c_str()), 0);
+  ASSERT_EQ(symlink(folder.at("nothing").c_str(), path.c_str()), 0);
+  clock.Advance(std::chrono::seconds(3));
+  EXPECT_TRUE(watcher.Poll().empty());
+  ASSERT_EQ(unlink(path.c_str()), 0);
+  clock.Advance(std::chrono::seconds(3));
+  folder.write("away", before + "#EXTVDJ:<title>After</title>\n", clock.Now());
+  ASSERT_EQ(rename(away.c_str(), path.c_str()), 0);
+  EXPECT_EQ(watcher.Poll().size(), 1u);
+  EXPECT_EQ(watcher.seen, 2u);
 }
 
 }  // namespace

@@ -98,8 +98,15 @@ TEST_F(WatcherTest, ShrunkenPlaylistLowersSeen) {
   EXPECT_TRUE(watcher_.Poll().empty());
   EXPECT_EQ(watcher_.seen, 10u);
 
+  // Taken as shorter once it has stayed the same for 10 s.
   const std::string four = entries("B", 0, 4, clock_.Now());
   writeLater("2025-03-01.m3u", four);
+  EXPECT_TRUE(watcher_.Poll().empty());
+  EXPECT_EQ(watcher_.seen, 10u);
+  clock_.Advance(std::chrono::seconds(9));
+  EXPECT_TRUE(watcher_.Poll().empty());
+  EXPECT_EQ(watcher_.seen, 10u);
+  clock_.Advance(std::chrono::seconds(1));
   EXPECT_TRUE(watcher_.Poll().empty());
   EXPECT_EQ(watcher_.seen, 4u);
 
@@ -163,8 +170,11 @@ TEST_F(WatcherTest, StalePlayTimesBecomeNow) {
 
 // What the watcher must hand out, worked out the simple way: every poll parses the whole
 // playlist (without a last line that lacks its line end, until the playlist has stayed the
-// same for 10 s) and hands out the entries past the number already dealt with. When the part
-// read before was rewritten, that number drops to what the playlist now holds.
+// same for 10 s; then that line is cut at its last whole character) and hands out the entries
+// past the number already dealt with. When the part read before was rewritten, that number
+// drops to what the playlist holds once it has stayed the same for 10 s. What the playlist held
+// at the first poll counts as handled: its complete lines, and its last line too if the
+// playlist is still the same 10 s later.
 class WholeFileModel {
  public:
   explicit WholeFileModel(text::Time day) : day_(day) {}
@@ -172,16 +182,26 @@ class WholeFileModel {
   // `written`: the playlist was written since the last poll (its modification time changed).
   std::vector<Track> poll(const std::string& text, text::Time now, bool written, bool replaced,
                           bool first) {
-    if (written) changed_ = now;
+    if (written || first) changed_ = now;
+    if (first) first_ = text;
     const bool rewritten = replaced || text.compare(0, complete_.size(), complete_) != 0;
-    text_ = text;
+    recount_ = recount_ || (rewritten && !first);
     const std::string complete = text.substr(0, text.rfind('\n') + 1);
-    const bool quiet = first || now - changed_ >= std::chrono::seconds(10);
-    std::vector<Track> all = parseHistory(quiet ? text : complete, day_);
     complete_ = complete;
+    const bool quiet = now - changed_ >= std::chrono::seconds(10);
+    const std::string tail = text.substr(complete.size());
+    std::vector<Track> all =
+        parseHistory(quiet ? complete + std::string(wholeCharacters(tail)) : complete, day_);
     std::vector<Track> out;
-    if (!first && all.size() > seen_) out.assign(all.begin() + static_cast<ptrdiff_t>(seen_), all.end());
-    seen_ = rewritten || first ? all.size() : std::max(seen_, all.size());
+    if (!first && !(quiet && text == first_) && all.size() > seen_) {
+      out.assign(all.begin() + static_cast<ptrdiff_t>(seen_), all.end());
+    }
+    if (recount_ && quiet) {
+      seen_ = all.size();
+      recount_ = false;
+    } else {
+      seen_ = std::max(seen_, all.size());
+    }
     for (Track& t : out) {
       if (!t.PlayedAt.isZero() && t.PlayedAt - now > hours(12)) {
         t.PlayedAt = t.PlayedAt + hours(-24);  // a day ahead: the day before
@@ -193,10 +213,11 @@ class WholeFileModel {
 
  private:
   text::Time day_;
-  std::string text_;
+  std::string first_;
   std::string complete_;
   text::Time changed_;
   size_t seen_ = 0;
+  bool recount_ = false;
 };
 
 std::string describe(const std::vector<Track>& tracks) {
@@ -426,28 +447,8 @@ TEST_F(WatcherTest, ModificationTimesThatLie) {
   EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Old4"});
 }
 
-TEST_F(WatcherTest, SkipToEndCountsWhatIsThereAsHandled) {
-  const std::string day = entries("Day", 0, 2, start_);
-  writeLater("2025-03-01.m3u", day);
-  EXPECT_EQ(watcher_.Poll().size(), 2u);
-
-  // Read live for a while: VirtualDJ logs two plays and starts a new day's playlist.
-  const std::string more = day + entries("Day", 2, 4, clock_.Now());
-  writeLater("2025-03-01.m3u", more + "#EXTVDJ:<title>Half");
-  writeLater("2025-03-02.m3u", entries("Next", 0, 1, clock_.Now()));
-  watcher_.SkipToEnd();
-  EXPECT_TRUE(watcher_.Poll().empty());
-  clock_.Advance(std::chrono::seconds(30));
-  EXPECT_TRUE(watcher_.Poll().empty());
-
-  // What comes after is read: the half line, once whole, and a further entry.
-  writeLater("2025-03-01.m3u", more + "#EXTVDJ:<title>Half</title>\n");
-  EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Half"});
-  writeLater("2025-03-02.m3u", entries("Next", 0, 2, clock_.Now()));
-  EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Next1"});
-}
-
-// A poll reads a bounded amount and goes on at the next: the same entries in the end.
+// A poll reads a bounded amount (and the rest of the line it is in) and goes on at the next:
+// the same entries in the end.
 TEST_F(WatcherTest, AHugePlaylistIsReadOverSeveralPolls) {
   const std::string playlist = entries("T", 0, 300, start_);
   HistoryWatcher watcher(clock_, 1000);
@@ -462,24 +463,313 @@ TEST_F(WatcherTest, AHugePlaylistIsReadOverSeveralPolls) {
     for (const Track& t : some) got.push_back(t.Title);
   }
   EXPECT_EQ(got, titles(parseHistory(playlist, text::Time{})));
-  EXPECT_GE(polls, static_cast<int>(playlist.size() / 1000));
+  EXPECT_GE(polls, static_cast<int>(playlist.size() / (1000 + 100)));  // lines of 100 bytes at most
   EXPECT_TRUE(watcher.Poll().empty());
 }
 
-TEST_F(WatcherTest, ALineOverTheLimitEndsTheReading) {
+// A line too long to read is skipped up to its line end and told once; the plays after it
+// are read, also when the line takes several polls to get through.
+TEST_F(WatcherTest, ALineOverTheLimitIsSkippedAndToldOnce) {
+  const std::string longLine(kMaxPlaylistLine, 'x');
+  for (const size_t readPerPoll : {HistoryWatcher::kReadPerPoll, size_t{100000}}) {
+    SCOPED_TRACE(readPerPoll);
+    TestFolder folder;
+    HistoryWatcher watcher(clock_, readPerPoll);
+    watcher.folder = folder.path();
+    EXPECT_TRUE(watcher.Poll().empty());
+    const auto pollAll = [&] {
+      std::vector<std::string> got;
+      for (int i = 0; i < 100; ++i) {
+        clock_.Advance(std::chrono::seconds(3));
+        for (const Track& t : watcher.Poll()) got.push_back(t.Title);
+      }
+      return got;
+    };
+    const std::string path = folder.at("2025-03-01.m3u");
+    clock_.Advance(minutes(1));
+    const std::string text = entries("A", 0, 1, clock_.Now()) + longLine + "\n" +
+                             longLine + longLine + "\n" + entries("B", 0, 1, clock_.Now());
+    folder.write("2025-03-01.m3u", text, clock_.Now());
+    EXPECT_EQ(pollAll(), (std::vector<std::string>{"A0", "B0"}));
+    EXPECT_EQ(watcher.TakeSkippedLines(), (std::vector<std::string>{path, path}));
+    EXPECT_TRUE(watcher.TakeSkippedLines().empty());
+
+    // Read again from the start (another file now): the same lines are not told again.
+    folder.write("new.tmp", text + entries("B", 1, 2, clock_.Now()), clock_.Now());
+    std::filesystem::rename(std::filesystem::path(folder.at("new.tmp")),
+                            std::filesystem::path(path));
+    EXPECT_EQ(pollAll(), std::vector<std::string>{"B1"});
+    EXPECT_TRUE(watcher.TakeSkippedLines().empty());
+
+    // A playlist with no line end at all gives nothing, however long it stays quiet.
+    clock_.Advance(minutes(1));
+    folder.write("2025-03-02.m3u", "#EXTVDJ:<title>C</title>" + longLine, clock_.Now());
+    EXPECT_TRUE(pollAll().empty());
+    EXPECT_EQ(watcher.TakeSkippedLines(), std::vector<std::string>{folder.at("2025-03-02.m3u")});
+  }
+}
+
+void renameFile(const std::string& from, const std::string& to) {
+  std::filesystem::rename(std::filesystem::path(from), std::filesystem::path(to));
+}
+
+// A playlist missing from a listing keeps what the watcher knows of it: back unchanged, it goes
+// on where it stood, and plays logged before the start stay handled; back as another file, its
+// entries count by position.
+TEST_F(WatcherTest, APlaylistThatDropsOutOfAListingKeepsItsPlace) {
+  const std::string week = entries("Week", 0, 6, start_ + hours(-170));
+  folder_.write("2025-02-22.m3u", week, start_ + hours(-160));
+  const std::string today = entries("Day", 0, 4, start_ + hours(-1));
+  folder_.write("2025-03-01.m3u", today, start_ + hours(-1));
+  const std::string path = folder_.at("2025-03-01.m3u"), away = folder_.at("away.tmp");
   EXPECT_TRUE(watcher_.Poll().empty());
-  const std::string first = entries("A", 0, 1, clock_.Now());
-  std::string longLine(kMaxPlaylistLine, 'x');
-  writeLater("2025-03-01.m3u", first + longLine + "\n" + entries("B", 0, 1, clock_.Now()));
-  EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"A0"});
-  writeLater("2025-03-01.m3u", first + longLine + "\n" + entries("B", 0, 2, clock_.Now()));
+  EXPECT_EQ(watcher_.file, path);
+
+  // Renamed away for one poll and back, unchanged.
+  renameFile(path, away);
+  clock_.Advance(std::chrono::seconds(3));
+  EXPECT_TRUE(watcher_.Poll().empty());
+  EXPECT_EQ(watcher_.file, folder_.at("2025-02-22.m3u"));
+  renameFile(away, path);
+  clock_.Advance(std::chrono::seconds(3));
+  EXPECT_TRUE(watcher_.Poll().empty());
+  EXPECT_EQ(watcher_.file, path);
+  const std::string today5 = today + entries("Day", 4, 5, clock_.Now());
+  writeLater("2025-03-01.m3u", today5);
+  EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Day4"});
+
+  // Away while VirtualDJ logs a play, back as it was before: the play is read.
+  renameFile(path, away);
+  clock_.Advance(std::chrono::seconds(3));
+  EXPECT_TRUE(watcher_.Poll().empty());
+  const std::string today6 = today5 + entries("Day", 5, 6, clock_.Now());
+  folder_.write("away.tmp", today6, clock_.Now());
+  renameFile(away, path);
+  clock_.Advance(std::chrono::seconds(3));
+  EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Day5"});
+
+  // Deleted, and back a moment later as another file (a sync client), one play longer.
+  std::filesystem::remove(std::filesystem::path(path));
+  clock_.Advance(std::chrono::seconds(3));
+  EXPECT_TRUE(watcher_.Poll().empty());
+  writeLater("2025-03-01.m3u", today6 + entries("Day", 6, 7, clock_.Now()));
+  EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Day6"});
+  clock_.Advance(std::chrono::seconds(30));
+  EXPECT_TRUE(watcher_.Poll().empty());
+  EXPECT_EQ(watcher_.seen, 7u);
+
+  // Last week's playlist, never read, away and back as another file: nothing of it is new.
+  folder_.write("week.tmp", week, clock_.Now());
+  renameFile(folder_.at("week.tmp"), folder_.at("2025-02-22.m3u"));
+  clock_.Advance(std::chrono::seconds(3));
+  EXPECT_TRUE(watcher_.Poll().empty());
+  clock_.Advance(std::chrono::seconds(30));
+  EXPECT_TRUE(watcher_.Poll().empty());
+}
+
+// A playlist caught in the middle of being written again: a poll that lands inside the rewrite
+// changes nothing; it is taken as shorter only once it has stayed the same for 10 s.
+TEST_F(WatcherTest, APollInsideARewriteChangesNothing) {
+  const std::string five = entries("A", 0, 5, start_);
+  const struct {
+    const char* name;
+    std::vector<std::string> steps;  // what the playlist holds at each poll after the first
+  } cases[] = {
+      {"truncated, then written again", {"", five}},
+      {"truncated, then written again in pieces",
+       {"", five.substr(0, 150), five.substr(0, 300), five}},
+      {"written again with CR LF line ends", {[&] {
+         std::string crlf;
+         for (char c : five) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+         return crlf;
+       }()}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestFolder folder;
+    HistoryWatcher watcher(clock_);
+    watcher.folder = folder.path();
+    EXPECT_TRUE(watcher.Poll().empty());
+    clock_.Advance(std::chrono::seconds(3));
+    folder.write("2025-03-01.m3u", five, clock_.Now());
+    EXPECT_EQ(watcher.Poll().size(), 5u);
+    for (const std::string& step : c.steps) {
+      clock_.Advance(std::chrono::seconds(3));
+      folder.write("2025-03-01.m3u", step, clock_.Now());
+      EXPECT_TRUE(watcher.Poll().empty());
+    }
+    clock_.Advance(std::chrono::seconds(20));
+    EXPECT_TRUE(watcher.Poll().empty());
+    clock_.Advance(std::chrono::seconds(3));
+    folder.write("2025-03-01.m3u", c.steps.back() + entries("A", 5, 6, start_), clock_.Now());
+    EXPECT_EQ(titles(watcher.Poll()), std::vector<std::string>{"A5"});
+  }
+}
+
+// What the first look counts as handled is counted in entries: an old playlist saved again
+// by an editor with other line ends, in place or by replacing it, posts nothing old.
+TEST_F(WatcherTest, AnOldPlaylistSavedWithOtherLineEndsPostsNothingOld) {
+  std::string lf = entries("Old", 0, 8, start_ + hours(-170));
+  std::string crlf;
+  for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  for (const bool replace : {false, true}) {
+    for (const bool toCrlf : {true, false}) {
+      SCOPED_TRACE(std::string(replace ? "replaced" : "in place") +
+                   (toCrlf ? ", to CR LF" : ", to LF"));
+      TestFolder folder;
+      folder.write("2025-02-22.m3u", toCrlf ? lf : crlf, start_ + hours(-160));
+      folder.write("2025-03-01.m3u", entries("Day", 0, 2, start_ + hours(-1)), start_ + hours(-1));
+      HistoryWatcher watcher(clock_);
+      watcher.folder = folder.path();
+      EXPECT_TRUE(watcher.Poll().empty());
+      clock_.Advance(minutes(1));
+      const std::string saved = toCrlf ? crlf : lf;
+      if (replace) {
+        folder.write("new.tmp", saved, clock_.Now());
+        renameFile(folder.at("new.tmp"), folder.at("2025-02-22.m3u"));
+      } else {
+        folder.write("2025-02-22.m3u", saved, clock_.Now());
+      }
+      EXPECT_TRUE(watcher.Poll().empty());
+      EXPECT_EQ(watcher.file, folder.at("2025-02-22.m3u"));
+      clock_.Advance(std::chrono::seconds(11));
+      EXPECT_TRUE(watcher.Poll().empty());
+      EXPECT_EQ(watcher.seen, 8u);
+      clock_.Advance(minutes(1));
+      folder.write("2025-02-22.m3u", saved + entries("Old", 8, 9, clock_.Now()), clock_.Now());
+      EXPECT_EQ(titles(watcher.Poll()), std::vector<std::string>{"Old8"});
+    }
+  }
+}
+
+// A line half-written when the program starts is posted once its line end comes, in the
+// followed playlist and in another; one that only stays the same is what the first look saw.
+TEST_F(WatcherTest, ALineHalfWrittenAtTheStart) {
+  const std::string done = entries("Day", 0, 3, start_ + hours(-1));
+  const std::string half = "#EXTVDJ:<title>Half</title><artist>Ann</ar";
+  const std::string whole = "#EXTVDJ:<title>Half</title><artist>Ann</artist>\n";
+  for (const bool followed : {true, false}) {
+    SCOPED_TRACE(followed ? "followed" : "not followed");
+    TestFolder folder;
+    folder.write("2025-03-01.m3u", done + half, start_ + std::chrono::seconds(-1));
+    if (!followed) folder.write("2025-03-05.m3u", "", start_ + hours(100));
+    HistoryWatcher watcher(clock_);
+    watcher.folder = folder.path();
+    EXPECT_TRUE(watcher.Poll().empty());
+    clock_.Advance(std::chrono::seconds(3));
+    EXPECT_TRUE(watcher.Poll().empty());
+    clock_.Advance(std::chrono::seconds(3));
+    folder.write("2025-03-01.m3u", done + whole, clock_.Now());
+    const std::vector<Track> got = watcher.Poll();
+    ASSERT_EQ(titles(got), std::vector<std::string>{"Half"});
+    EXPECT_EQ(got[0].Artist, "Ann");
+  }
+
+  // Still half-written after 10 s: a line left over, handled with the rest.
+  TestFolder folder;
+  folder.write("2025-03-01.m3u", done + "#EXTVDJ:<title>Left</title>", start_ + hours(-1));
+  HistoryWatcher watcher(clock_);
+  watcher.folder = folder.path();
+  EXPECT_TRUE(watcher.Poll().empty());
+  clock_.Advance(std::chrono::seconds(30));
+  EXPECT_TRUE(watcher.Poll().empty());
+  EXPECT_EQ(watcher.seen, 4u);
+}
+
+// A last line read after its 10 s of quiet is cut at its last whole character: a stall inside
+// "é" does not turn the line into Windows-1252.
+TEST_F(WatcherTest, AStalledLineIsCutAtItsLastWholeCharacter) {
+  EXPECT_TRUE(watcher_.Poll().empty());
+  const std::string line =
+      "#EXTVDJ:<title>Caf\xC3\xA9</title><artist>Zo\xC3\xA9</artist><x>\xC3\xA9";
+  writeLater("2025-03-01.m3u", line.substr(0, line.size() - 1));
+  EXPECT_TRUE(watcher_.Poll().empty());
+  clock_.Advance(std::chrono::seconds(10));
+  const std::vector<Track> got = watcher_.Poll();
+  ASSERT_EQ(titles(got), std::vector<std::string>{"Caf\xC3\xA9"});
+  EXPECT_EQ(got[0].Artist, "Zo\xC3\xA9");
+  writeLater("2025-03-01.m3u", line + "\n");
+  EXPECT_TRUE(watcher_.Poll().empty());
+}
+
+TEST(WholeCharacters, Table) {
+  const struct {
+    std::string text, want;
+  } cases[] = {
+      {"", ""},
+      {"abc", "abc"},
+      {"Caf\xC3\xA9", "Caf\xC3\xA9"},
+      {"Caf\xC3", "Caf"},
+      {"\xE2\x82\xAC", "\xE2\x82\xAC"},
+      {"a\xE2\x82", "a"},
+      {"a\xE2", "a"},
+      {"\xF0\x9F\x8E\xB5", "\xF0\x9F\x8E\xB5"},
+      {"a\xF0\x9F\x8E", "a"},
+      {"\xC3", ""},
+      // Not the start of a longer sequence: left as it is (a line in the old code page).
+      {"Caf\xE9!", "Caf\xE9!"},
+      {"a\x80", "a\x80"},
+      {"a\xC0", "a\xC0"},
+      {"a\xFF", "a\xFF"},
+      {"a\xC3\xA9\xA9", "a\xC3\xA9\xA9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(std::string(wholeCharacters(c.text)), c.want);
+  }
+}
+
+// Every playlist that changed is read in the same poll, in the order of the changes.
+TEST_F(WatcherTest, EveryPlaylistThatChangedIsReadInOnePoll) {
+  const std::string a = entries("A", 0, 2, start_ + hours(-1));
+  const std::string b = entries("B", 0, 2, start_ + hours(-1));
+  folder_.write("a.m3u", a, start_ + hours(-1));
+  folder_.write("b.m3u", b, start_ + hours(-1));
   EXPECT_TRUE(watcher_.Poll().empty());
 
-  // A playlist with no line end at all gives nothing, however long it stays quiet.
-  writeLater("2025-03-02.m3u", "#EXTVDJ:<title>C</title>" + std::string(2 * kMaxPlaylistLine, ' '));
+  clock_.Advance(minutes(1));
+  folder_.write("b.m3u", b + entries("B", 2, 3, clock_.Now()), clock_.Now());
+  folder_.write("a.m3u", a + entries("A", 2, 4, clock_.Now()),
+                clock_.Now() + std::chrono::seconds(1));
+  EXPECT_EQ(titles(watcher_.Poll()), (std::vector<std::string>{"B2", "A2", "A3"}));
+  EXPECT_EQ(watcher_.file, folder_.at("a.m3u"));
+
+  clock_.Advance(minutes(1));
+  folder_.write("a.m3u", a + entries("A", 2, 5, clock_.Now()), clock_.Now());
+  folder_.write("b.m3u", b + entries("B", 2, 4, clock_.Now()),
+                clock_.Now() + std::chrono::seconds(1));
+  EXPECT_EQ(titles(watcher_.Poll()), (std::vector<std::string>{"A4", "B3"}));
+  EXPECT_EQ(watcher_.file, folder_.at("b.m3u"));
+  clock_.Advance(std::chrono::seconds(3));
   EXPECT_TRUE(watcher_.Poll().empty());
-  clock_.Advance(std::chrono::seconds(20));
+}
+
+// The quiet time runs on the steady clock: the computer's clock set back an hour does not
+// stretch it, set on a day does not cut it short.
+TEST_F(WatcherTest, SettingTheComputersClockMovesNoWait) {
   EXPECT_TRUE(watcher_.Poll().empty());
+  std::string text = entries("A", 0, 6, clock_.Now());
+  writeLater("2025-03-01.m3u", text);
+  EXPECT_EQ(watcher_.Poll().size(), 6u);
+  for (const auto jump : {hours(-1), hours(24)}) {
+    SCOPED_TRACE(jump.count());
+    text += "#EXTVDJ:<title>Half" + std::to_string(jump.count()) + "</title>";
+    writeLater("2025-03-01.m3u", text);
+    EXPECT_TRUE(watcher_.Poll().empty());
+    clock_.SetTimeOfDay(clock_.Now() + jump);
+    clock_.Advance(std::chrono::seconds(9));
+    EXPECT_TRUE(watcher_.Poll().empty());
+    clock_.Advance(std::chrono::seconds(1));
+    EXPECT_EQ(watcher_.Poll().size(), 1u);
+    text += "\n";
+  }
+  // A playlist that shrank is taken as shorter after 10 s of steady time.
+  writeLater("2025-03-01.m3u", entries("A", 0, 2, start_));
+  EXPECT_TRUE(watcher_.Poll().empty());
+  clock_.SetTimeOfDay(clock_.Now() + hours(-1));
+  clock_.Advance(std::chrono::seconds(10));
+  EXPECT_TRUE(watcher_.Poll().empty());
+  EXPECT_EQ(watcher_.seen, 2u);
 }
 
 TEST(NewestHistoryFile, PicksLatestPlaylist) {

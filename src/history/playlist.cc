@@ -152,21 +152,25 @@ EntryElements scanEntryLine(std::string_view line) {
 }
 
 // Cuts the text into lines: at each LF, without the LF. A line and its LF must fit
-// kMaxPlaylistLine; the last line may lack the LF. A line that does not fit ends the reading.
+// kMaxPlaylistLine; the last line may lack the LF. A line that does not fit is skipped, up to
+// and with its LF.
 class LineReader {
  public:
   explicit LineReader(std::string_view text) : text_(text) {}
 
   bool next(std::string_view& line) {
-    if (pos_ >= text_.size()) return false;
-    const size_t lf = text_.substr(pos_, kMaxPlaylistLine).find('\n');
-    if (lf == std::string_view::npos && text_.size() - pos_ >= kMaxPlaylistLine) {
-      pos_ = text_.size();
-      return false;
+    for (;;) {
+      if (pos_ >= text_.size()) return false;
+      const size_t lf = text_.substr(pos_, kMaxPlaylistLine).find('\n');
+      if (lf == std::string_view::npos && text_.size() - pos_ >= kMaxPlaylistLine) {
+        const size_t end = text_.find('\n', pos_ + kMaxPlaylistLine);
+        pos_ = end == std::string_view::npos ? text_.size() : end + 1;
+        continue;
+      }
+      line = text_.substr(pos_, lf);
+      pos_ = lf == std::string_view::npos ? text_.size() : pos_ + lf + 1;
+      return true;
     }
-    line = text_.substr(pos_, lf);
-    pos_ = lf == std::string_view::npos ? text_.size() : pos_ + lf + 1;
-    return true;
   }
 
  private:

@@ -10,14 +10,14 @@
 
 namespace history {
 
-// The longest line a playlist may hold, counting its line feed. A longer line ends the parse.
+// The longest line a playlist may hold, counting its line feed. A longer line is skipped.
 inline constexpr size_t kMaxPlaylistLine = 1 << 20;
 
 // The tracks that a VirtualDJ history playlist describes, in file order. `text` is the whole
 // file, taken as UTF-8; `day` is a point in time whose local date is the day the playlist
 // belongs to, for the clock times ("<time>21:05</time>") inside it. Never fails: lines that
-// make no entry are skipped, and a line too long to read ends the parse with the entries made
-// before it. The same text and day always give the same entries.
+// make no entry are skipped, and so is a line too long to read (the lines after it are read).
+// The same text and day always give the same entries.
 //
 // Entry lines ("#EXTVDJ:" with <title>, <artist>, <remix>, <lastplaytime>, <time>) make an
 // entry each; one without a title takes its title from the file name on the next path line.

@@ -276,10 +276,19 @@ TEST(ParseHistory, LineLimit) {
   std::string fits(kMaxPlaylistLine - 1, 'x');
   expectEntries(parseHistory(entry + fits + "\n" + after, unset()),
                 {{"A", "", unset()}, {"B", "", unset()}});
-  // A CR counts towards the line.
-  expectEntries(parseHistory(entry + fits + "\r\n" + after, unset()), {{"A", "", unset()}});
-  // One byte more ends the parse.
-  expectEntries(parseHistory(entry + fits + "x\n" + after, unset()), {{"A", "", unset()}});
+  // A CR counts towards the line: this one is one byte too long, and skipped.
+  expectEntries(parseHistory(entry + fits + "\r\n" + after, unset()),
+                {{"A", "", unset()}, {"B", "", unset()}});
+  // One byte more: that line is skipped, the next is read.
+  expectEntries(parseHistory(entry + fits + "x\n" + after, unset()),
+                {{"A", "", unset()}, {"B", "", unset()}});
+  // Also when it is far longer, or two in a row.
+  const std::string huge(3 * kMaxPlaylistLine, 'x');
+  expectEntries(parseHistory(entry + huge + "\n" + huge + "\n" + after, unset()),
+                {{"A", "", unset()}, {"B", "", unset()}});
+  // A skipped line leaves what waits for a path line waiting: it is no path line.
+  expectEntries(parseHistory("#EXTVDJ:<artist>Ann</artist>\n" + huge + "\nD:\\Tune.mp3\n", unset()),
+                {{"Tune", "Ann", unset()}});
   // The last line, without LF, may hold one byte less than the limit.
   expectEntries(parseHistory(entry + fits, unset()), {{"A", "", unset()}});
   expectEntries(parseHistory(entry + fits + "x", unset()), {{"A", "", unset()}});

@@ -72,13 +72,13 @@ platform::Result<history::TrackList> NetworkWatcher::Poll() {
     candidate = history::Track{};
     return {};
   }
-  const text::Time now = clock_.Now();
   if (!t.same(candidate)) {
     candidate = history::Track{t.Title, t.Artist, text::Time{}};
-    candidateSince = now;
+    candidateSince = clock_.Now();
+    candidateSteady = clock_.Steady();
     return {};
   }
-  if (now - candidateSince < kConfirmAfter) return {};
+  if (clock_.Steady() - candidateSteady < kConfirmAfter) return {};
 
   history::Track reported{t.Title, t.Artist, candidateSince};
   lastSent = reported;

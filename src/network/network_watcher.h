@@ -75,13 +75,14 @@ class NetworkWatcher {
   int lastDeck = 0;                  // deck chosen as on air by the last poll; 0 for none
   history::Track candidate;          // on-air track waiting for confirmation; PlayedAt unset
   text::Time candidateSince;         // when candidate was taken
+  text::Time candidateSteady;        // the steady reading then, for the wait
   history::Track lastSent;           // the track Poll returned last, with its PlayedAt
   std::vector<history::Track> recent;  // tracks Poll returned, oldest first, at most 10
   history::TrackList nextSeen;       // up-next list as last worked out
-  text::Time nextSeenSince;          // when nextSeen took its present form
+  text::Time nextSeenSince;          // when nextSeen took its present form (steady reading)
   history::TrackList nextConfirmed;  // up-next list that stood long enough: absent or 1 to 5
   bool nextReady = false;            // a hand-over of nextConfirmed is due
-  text::Time nextTaken;              // when TakeUpNext last handed a list over
+  text::Time nextTaken;              // when TakeUpNext last handed a list over (steady reading)
   // The status of the reply to the last query, 0 when none came: the loop tells a refused
   // password (401) from a Network Control that is simply not there.
   int lastStatus = 0;

@@ -285,5 +285,35 @@ TEST(PollTest, APlayHandedOnByTheHistoryIsTheLastPlay) {
   EXPECT_EQ(polls("Song", 14), "");
 }
 
+// The waits run on the steady clock: the computer's clock set back an hour (or on a day)
+// neither stretches nor cuts the 20 s on air or the up-next wait; the play time stays the time
+// of day when the track went on air.
+TEST(PollTest, SettingTheComputersClockMovesNoWait) {
+  for (const auto jump : {std::chrono::hours(-1), std::chrono::hours(24)}) {
+    SCOPED_TRACE(jump.count());
+    FakeVirtualDj vdj;
+    platform::FakeClock clock;
+    NetworkWatcher w(vdj.port(), "", clock);
+    vdj.setDeck(1, FakeDeck{true, true, "On", ""});
+    vdj.setDeck(2, FakeDeck{true, false, "Next", ""});
+    ASSERT_FALSE(w.Poll().value);
+    const text::Time onAir = clock.Now();
+    clock.SetTimeOfDay(clock.Now() + jump);
+    clock.Advance(std::chrono::seconds(19));
+    EXPECT_FALSE(w.Poll().value);
+    EXPECT_FALSE(w.TakeUpNext());
+    clock.Advance(std::chrono::seconds(1));
+    const platform::Result<history::TrackList> got = w.Poll();
+    ASSERT_TRUE(got.value);
+    ASSERT_EQ(got.value->size(), 1u);
+    EXPECT_EQ((*got.value)[0].PlayedAt, onAir);
+    clock.Advance(std::chrono::seconds(40));
+    w.Poll();
+    const history::TrackList next = w.TakeUpNext();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->front().Title, "Next");
+  }
+}
+
 }  // namespace
 }  // namespace network

@@ -59,7 +59,7 @@ void NetworkWatcher::upNextStep(const std::vector<deckState>& decks, const deckS
 }
 
 void NetworkWatcher::updateUpNext(const history::TrackList& list, text::Duration wait) {
-  const text::Time now = clock_.Now();
+  const text::Time now = clock_.Steady();
   if (!sameList(list, nextSeen)) {
     nextSeen = list;
     nextSeenSince = now;
@@ -79,7 +79,7 @@ void NetworkWatcher::updateUpNext(const history::TrackList& list, text::Duration
 history::TrackList NetworkWatcher::TakeUpNext() {
   if (!nextReady) return std::nullopt;
   nextReady = false;
-  nextTaken = clock_.Now();
+  nextTaken = clock_.Steady();
   if (!nextConfirmed) return std::vector<history::Track>{};
   return nextConfirmed;
 }

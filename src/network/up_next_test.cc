@@ -114,10 +114,10 @@ TEST(UpNextTest, TakeUpNextTwice) {
   ASSERT_TRUE(first);
   ASSERT_EQ(first->size(), 1u);
   EXPECT_EQ((*first)[0].Title, "A");
-  EXPECT_EQ(w.nextTaken, clock.Now());
+  EXPECT_EQ(w.nextTaken, clock.Steady());
   clock.Advance(std::chrono::seconds(3));
   EXPECT_FALSE(w.TakeUpNext());
-  EXPECT_EQ(w.nextTaken, clock.Now() + std::chrono::seconds(-3));
+  EXPECT_EQ(w.nextTaken, clock.Steady() + std::chrono::seconds(-3));
 }
 
 TEST(UpNextTest, AbsentDiffersFromPresentAndEmpty) {

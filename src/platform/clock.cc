@@ -14,6 +14,10 @@ class SystemClock : public Clock {
     const auto secs = std::chrono::floor<std::chrono::seconds>(since);
     return text::Time::fromUnix(secs.count(), static_cast<int32_t>((since - secs).count()));
   }
+  text::Time Steady() override {
+    return text::Time::fromUnix(0) + std::chrono::duration_cast<text::Duration>(
+                                          std::chrono::steady_clock::now().time_since_epoch());
+  }
   void Sleep(text::Duration d) override {
     if (d > text::Duration::zero()) std::this_thread::sleep_for(d);
   }

@@ -9,7 +9,13 @@ namespace platform {
 class Clock {
  public:
   virtual ~Clock() = default;
+  // The time of day, as the computer's clock says: for play times and file times. It jumps
+  // when the clock is set.
   virtual text::Time Now() = 0;
+  // A reading of a clock that only moves forward, at the pace of real time, whatever is done
+  // to the computer's clock: for measuring waits, as the difference of two readings. Its value
+  // is no time of day (and never the zero time, which lies further back than any wait).
+  virtual text::Time Steady() = 0;
   virtual void Sleep(text::Duration d) = 0;
 };
 

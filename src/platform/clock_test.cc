@@ -14,11 +14,18 @@ TEST(SystemClockTest, NowIsTodayToTheNanosecond) {
   EXPECT_GE(first.nsec, 0);
   EXPECT_LT(first.nsec, 1000000000);
 
+  const text::Time firstSteady = clock.Steady();
+  EXPECT_FALSE(firstSteady.isZero());
+  EXPECT_GT(firstSteady - text::Time{}, std::chrono::hours(24 * 365 * 100));
+
   clock.Sleep(std::chrono::milliseconds(20));
   clock.Sleep(std::chrono::seconds(-5));  // nothing to wait for
   const text::Duration slept = clock.Now() - first;
   EXPECT_GE(slept, std::chrono::milliseconds(19));
   EXPECT_LT(slept, std::chrono::seconds(4));
+  const text::Duration steadySlept = clock.Steady() - firstSteady;
+  EXPECT_GE(steadySlept, std::chrono::milliseconds(19));
+  EXPECT_LT(steadySlept, std::chrono::seconds(4));
 }
 
 }  // namespace

@@ -4,17 +4,29 @@
 
 namespace platform {
 
-// A clock for tests: time stands still until the test (or a Sleep) moves it.
+// A clock for tests: time stands still until the test (or a Sleep) moves it. The steady
+// reading starts at the same value as the time of day and moves with it, except when the test
+// sets the computer's clock (SetTimeOfDay).
 class FakeClock : public Clock {
  public:
-  explicit FakeClock(text::Time start = text::Time::fromUnix(1740859445)) : now_(start) {}
+  explicit FakeClock(text::Time start = text::Time::fromUnix(1740859445))
+      : now_(start), steady_(start) {}
   text::Time Now() override { return now_; }
-  void Sleep(text::Duration d) override { now_ = now_ + d; }
-  void Advance(text::Duration d) { now_ = now_ + d; }
-  void Set(text::Time t) { now_ = t; }
+  text::Time Steady() override { return steady_; }
+  void Sleep(text::Duration d) override { Advance(d); }
+  // Time passes.
+  void Advance(text::Duration d) {
+    now_ = now_ + d;
+    steady_ = steady_ + d;
+  }
+  // Time passes until `t` (or, for a `t` in the past, as much time goes back).
+  void Set(text::Time t) { Advance(t - now_); }
+  // The computer's clock is set to `t`, forward or back; no time passes.
+  void SetTimeOfDay(text::Time t) { now_ = t; }
 
  private:
   text::Time now_;
+  text::Time steady_;
 };
 
 }  // namespace platform

@@ -6,19 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "text/time.h"
-
 namespace platform {
-
-// What the file system says about one path, following links.
-struct FileFacts {
-  bool regular = false;  // a plain file on disk: no folder, pipe, device or socket
-  uint64_t size = 0;
-  text::Time modified;
-};
-
-// The facts about a path, or nothing when it cannot be queried.
-std::optional<FileFacts> fileFacts(const std::string& path);
 
 // Which file an open handle reads: the device (volume) and the file's number on it (inode or
 // file index). Two paths that name the same file give the same identity; a file written under

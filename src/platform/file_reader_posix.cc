@@ -7,19 +7,6 @@
 #include "platform/file_reader.h"
 
 namespace platform {
-namespace {
-
-text::Time modifiedTime(const struct stat& st) {
-  return text::Time::fromUnix(st.st_mtim.tv_sec, static_cast<int32_t>(st.st_mtim.tv_nsec));
-}
-
-}  // namespace
-
-std::optional<FileFacts> fileFacts(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return std::nullopt;
-  return FileFacts{S_ISREG(st.st_mode), static_cast<uint64_t>(st.st_size), modifiedTime(st)};
-}
 
 std::optional<FileReader> FileReader::open(const std::string& path) {
   // Non-blocking, so that a FIFO without a writer does not hold the open; the type is checked

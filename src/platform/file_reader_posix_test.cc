@@ -19,8 +19,6 @@ TEST(FileReaderPosixTest, AFifoIsRefusedWithoutBlocking) {
   const std::string fifo = dir + "/2025-03-01.m3u";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_FALSE(FileReader::open(fifo));
-  ASSERT_TRUE(fileFacts(fifo));
-  EXPECT_FALSE(fileFacts(fifo)->regular);
   std::filesystem::remove_all(dir);
 }
 

@@ -90,18 +90,5 @@ TEST_F(FileReaderTest, OnlyRegularFilesOpen) {
   EXPECT_FALSE(FileReader::open(path("missing.m3u")));
 }
 
-TEST_F(FileReaderTest, FactsOfAPath) {
-  write("a.m3u", "12345");
-  const auto facts = fileFacts(path("a.m3u"));
-  ASSERT_TRUE(facts);
-  EXPECT_TRUE(facts->regular);
-  EXPECT_EQ(facts->size, 5u);
-  EXPECT_FALSE(facts->modified.isZero());
-  fs::create_directories(native(path("folder")));
-  ASSERT_TRUE(fileFacts(path("folder")));
-  EXPECT_FALSE(fileFacts(path("folder"))->regular);
-  EXPECT_FALSE(fileFacts(path("missing")));
-}
-
 }  // namespace
 }  // namespace platform

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/file_reader.h"
-#include "platform/file_time_win32.h"
 #include "platform/wide_win32.h"
 
 namespace platform {
@@ -12,17 +11,6 @@ namespace {
 HANDLE handleOf(intptr_t native) { return reinterpret_cast<HANDLE>(native); }
 
 }  // namespace
-
-std::optional<FileFacts> fileFacts(const std::string& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(widen(path).c_str(), GetFileExInfoStandard, &data)) {
-    return std::nullopt;
-  }
-  const bool regular =
-      (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
-  const uint64_t size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-  return FileFacts{regular, size, fromFileTime(data.ftLastWriteTime)};
-}
 
 std::optional<FileReader> FileReader::open(const std::string& path) {
   // Shares everything, so that VirtualDJ can go on writing, renaming or deleting the playlist.

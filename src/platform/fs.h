@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,14 @@ struct FileStatus {
 struct FolderEntry {
   std::string name;
   bool isFolder = false;
+};
+
+// An entry of a folder with what a listing tells of it, following links.
+struct FolderFile {
+  std::string name;
+  bool regular = false;  // a plain file on disk: no folder, pipe, device or socket
+  uint64_t size = 0;
+  text::Time modified;
 };
 
 // The whole file, or nothing when it cannot be read.
@@ -43,6 +52,13 @@ bool makeFolders(const std::string& path, int mode);
 
 // The status of a path, following links; nothing when it cannot be queried.
 std::optional<FileStatus> fileStatus(const std::string& path);
+
+// Puts into `files` the entries of a folder with their size and modification time, in the order
+// the folder gives them (without "." and ".."): on Windows all from the listing itself, on POSIX
+// one status query per entry, relative to the open folder. An entry that cannot be queried (gone
+// meanwhile) is left out. False, with `files` empty, when the folder cannot be listed. `files`
+// keeps its room from one call to the next, so a caller that lists often allocates once.
+bool listFolderFiles(const std::string& path, std::vector<FolderFile>& files);
 
 // The entries of a folder sorted by name (without "." and ".."); nothing when it cannot be listed.
 std::optional<std::vector<FolderEntry>> listFolder(const std::string& path);

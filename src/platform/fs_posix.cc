@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -141,6 +142,23 @@ std::optional<std::vector<FolderEntry>> listFolder(const std::string& path) {
   std::sort(entries.begin(), entries.end(),
             [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   return entries;
+}
+
+bool listFolderFiles(const std::string& path, std::vector<FolderFile>& files) {
+  files.clear();
+  DIR* dir = opendir(path.c_str());
+  if (!dir) return false;
+  while (struct dirent* e = readdir(dir)) {
+    const char* name = e->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    struct stat st;
+    if (fstatat(dirfd(dir), name, &st, 0) != 0) continue;
+    files.push_back({name, S_ISREG(st.st_mode), static_cast<uint64_t>(st.st_size),
+                     text::Time::fromUnix(st.st_mtim.tv_sec,
+                                          static_cast<int32_t>(st.st_mtim.tv_nsec))});
+  }
+  closedir(dir);
+  return true;
 }
 
 }  // namespace platform

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "platform/fs.h"
 
@@ -21,6 +24,27 @@ TEST(FsPosixTest, CreatesWithTheGivenModes) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   ASSERT_EQ(stat((root + "/boothline/f.json").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::filesystem::remove_all(root);
+}
+
+// A FIFO is listed as what it is, without opening it; a link gives what it points to.
+TEST(FsPosixTest, ListsFilesFollowingLinks) {
+  const std::string root = std::filesystem::temp_directory_path() / "bl-fs-list-links";
+  std::filesystem::remove_all(root);
+  ASSERT_TRUE(makeFolders(root, 0700));
+  ASSERT_TRUE(writeFile(root + "/target", "123", 0600));
+  std::filesystem::create_symlink(root + "/target", root + "/link.m3u");
+  std::filesystem::create_symlink(root + "/gone", root + "/dangling.m3u");
+  ASSERT_EQ(mkfifo((root + "/fifo.m3u").c_str(), 0600), 0);
+  std::vector<FolderFile> files;
+  ASSERT_TRUE(listFolderFiles(root, files));
+  std::map<std::string, FolderFile> byName;
+  for (const FolderFile& f : files) byName[f.name] = f;
+  EXPECT_EQ(byName.size(), 3u);  // the dangling link cannot be queried
+  EXPECT_TRUE(byName["link.m3u"].regular);
+  EXPECT_EQ(byName["link.m3u"].size, 3u);
+  EXPECT_FALSE(byName["fifo.m3u"].regular);
+  EXPECT_TRUE(byName["target"].regular);
   std::filesystem::remove_all(root);
 }
 

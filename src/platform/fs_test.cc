@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -128,6 +129,36 @@ TEST_F(FsTest, ListsFoldersSortedByName) {
   EXPECT_EQ((*entries)[2].name, "c.m3u");
   EXPECT_TRUE((*entries)[2].isFolder);
   EXPECT_FALSE(listFolder(path("missing")));
+}
+
+TEST_F(FsTest, ListsFilesWithSizeAndModificationTime) {
+  ASSERT_TRUE(writeFile(path("b.m3u"), "12345", 0600));
+  ASSERT_TRUE(writeFile(path("Caf\xC3\xA9.m3u"), "", 0600));
+  ASSERT_TRUE(makeFolders(path("c.m3u"), 0700));
+  const auto when = fs::file_time_type::clock::now() - std::chrono::hours(30);
+  fs::last_write_time(dir_ / "b.m3u", when);
+  std::vector<FolderFile> files;
+  ASSERT_TRUE(listFolderFiles(root_, files));
+  std::sort(files.begin(), files.end(),
+            [](const FolderFile& a, const FolderFile& b) { return a.name < b.name; });
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_EQ(files[0].name, "Caf\xC3\xA9.m3u");
+  EXPECT_TRUE(files[0].regular);
+  EXPECT_EQ(files[0].size, 0u);
+  EXPECT_EQ(files[1].name, "b.m3u");
+  EXPECT_TRUE(files[1].regular);
+  EXPECT_EQ(files[1].size, 5u);
+  EXPECT_EQ(files[1].modified, fileStatus(path("b.m3u"))->modified);
+  EXPECT_EQ(files[2].name, "c.m3u");
+  EXPECT_FALSE(files[2].regular);
+
+  // What a list held before goes.
+  ASSERT_TRUE(makeFolders(path("empty"), 0700));
+  ASSERT_TRUE(listFolderFiles(path("empty"), files));
+  EXPECT_TRUE(files.empty());
+  ASSERT_TRUE(listFolderFiles(root_, files));
+  EXPECT_FALSE(listFolderFiles(path("missing"), files));
+  EXPECT_TRUE(files.empty());
 }
 
 }  // namespace
