@@ -6,27 +6,20 @@ what such a History folder then gives (streamed tracks, a UTF-8 line with a stra
     history_folder_test.py PROGRAM SOURCE_DIR
 """
 
-import datetime
 import os
 import subprocess
 import sys
 import time
 import unittest
-import zoneinfo
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import support  # noqa: E402
-from support import stamped  # noqa: E402
+from support import ZONE, local_text, stamped  # noqa: E402
 
 PROGRAM = sys.argv[1] if len(sys.argv) > 1 else ""
 SOURCE = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else ""
-ZONE = "Europe/Berlin"
 TURNED_OFF = stamped("VirtualDJ's history is turned off. In VirtualDJ: Settings \u2192 Options, "
                      "search writeHistory, set it to Yes.")
-
-
-def local_text(unix_seconds):
-    return datetime.datetime.fromtimestamp(unix_seconds, zoneinfo.ZoneInfo(ZONE)).isoformat()
 
 
 class HistoryFolderTest(unittest.TestCase):

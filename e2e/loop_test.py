@@ -16,11 +16,10 @@ import zoneinfo
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import support  # noqa: E402
-from support import BANNER, STAMP, stamped  # noqa: E402
+from support import BANNER, STAMP, ZONE, local_text, stamped  # noqa: E402
 
 PROGRAM = sys.argv[1] if len(sys.argv) > 1 else ""
 SOURCE = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else ""
-ZONE = "Europe/Berlin"
 
 LIVE = stamped("Reading VirtualDJ live (Network Control). Tracks show up about 20 seconds after "
                "they go on air.")
@@ -34,10 +33,6 @@ def silence(port):
     return stamped("VirtualDJ's Network Control doesn't answer on port %d, so I'm reading its "
                    "history: tracks show up once VirtualDJ writes them down, and what comes next "
                    "isn't shown." % port)
-
-
-def local_text(unix_seconds):
-    return datetime.datetime.fromtimestamp(unix_seconds, zoneinfo.ZoneInfo(ZONE)).isoformat()
 
 
 class LoopTest(unittest.TestCase):

@@ -4,6 +4,7 @@ PROGRAM is the built program; a .exe runs under Wine in a private Wine prefix. O
 run inside tools/with-keyring.sh, so that the program keeps its key in a private keyring.
 """
 
+import datetime
 import glob
 import json
 import os
@@ -16,6 +17,7 @@ import sys
 import tempfile
 import time
 import urllib.request
+import zoneinfo
 
 BANNER = (b"boothline now playing 1.1.0\n"
           b"Sends what you play in VirtualDJ to your boothline page. Leave this window open "
@@ -35,6 +37,15 @@ def in_private_keyring(argv):
                            "with-keyring.sh")
     os.execv(wrapper, [wrapper, "env", "BL_PRIVATE_KEYRING=1", sys.executable,
                        os.path.abspath(argv[0])] + argv[1:])
+
+
+# The time zone the end-to-end tests give the program.
+ZONE = "Europe/Berlin"
+
+
+def local_text(unix_seconds):
+    """A play time as the program sends it: RFC 3339 in ZONE."""
+    return datetime.datetime.fromtimestamp(unix_seconds, zoneinfo.ZoneInfo(ZONE)).isoformat()
 
 
 def stamped(text):
