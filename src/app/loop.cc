@@ -40,8 +40,6 @@ bool PollLoop::Tick() {
   std::vector<history::Track> logged;  // from the history
   std::vector<history::Track> onAir;   // from live reading
   history::TrackList upNext;
-  const bool first = !ticked_;
-  ticked_ = true;
   const text::Time start = clock_.Now();
   const bool live = network_.Available();
   // Ctrl+C abandons the query: the run ends at the next wait, with no word about reading modes.
@@ -49,7 +47,7 @@ bool PollLoop::Tick() {
   notePassword(live);
   noteSilence(live);
   if (live) {
-    if (first) firstLook(logged);
+    if (history_.started.isZero()) firstLook(logged);  // no tick has looked at the history
     readLive(onAir, upNext);
   } else if (!readHistory(logged)) {
     return true;

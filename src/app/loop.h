@@ -103,7 +103,6 @@ class PollLoop {
   network::NetworkWatcher network_;
   history::HistoryWatcher history_;
   Mode mode_ = Mode::None;
-  bool ticked_ = false;           // a tick has run
   text::Time lastFolderWarning_;  // steady reading; the zero time: never warned
   bool passwordSaid_ = false;     // that Network Control wants a password, since it last let us in
   bool networkAnswered_ = false;  // Network Control answered at some point, if only with 401

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string_view>
-#include <vector>
 
 #include "text/case.h"
 
@@ -10,20 +9,16 @@ namespace app {
 
 namespace {
 
-// A track's titles: as given and, when history reading joined a remix to it, without.
-std::vector<std::string_view> titles(const history::Track& t) {
-  if (t.bareTitle.empty()) return {t.Title};
-  return {t.Title, t.bareTitle};
+// Whether the track goes by the title: as given or, when history reading joined a remix to
+// it, without.
+bool goesBy(const history::Track& t, std::string_view title) {
+  return text::equalFold(t.Title, title) ||
+         (!t.bareTitle.empty() && text::equalFold(t.bareTitle, title));
 }
 
 bool sameSong(const history::Track& a, const history::Track& b) {
-  if (!text::equalFold(a.Artist, b.Artist)) return false;
-  for (std::string_view x : titles(a)) {
-    for (std::string_view y : titles(b)) {
-      if (text::equalFold(x, y)) return true;
-    }
-  }
-  return false;
+  return text::equalFold(a.Artist, b.Artist) &&
+         (goesBy(a, b.Title) || (!b.bareTitle.empty() && goesBy(a, b.bareTitle)));
 }
 
 text::Duration apart(text::Time a, text::Time b) { return a > b ? a - b : b - a; }

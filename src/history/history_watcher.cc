@@ -32,6 +32,9 @@ bool endsWithM3uAnyCase(std::string_view name) {
   return name[0] == '.' && (name[1] | 0x20) == 'm' && name[2] == '3' && (name[3] | 0x20) == 'u';
 }
 
+// A playlist: a regular file whose name ends in ".m3u" in any letter case.
+bool isPlaylist(const platform::FolderFile& f) { return f.regular && endsWithM3uAnyCase(f.name); }
+
 // Whether "dddd-dd-dd" starts at s[i].
 bool dateAt(std::string_view s, size_t i) {
   static constexpr std::string_view kShape = "dddd-dd-dd";
@@ -66,7 +69,7 @@ std::optional<std::vector<Candidate>> listPlaylists(const std::string& folder) {
   if (!platform::listFolderFiles(folder, files)) return std::nullopt;
   std::vector<Candidate> playlists;
   for (const platform::FolderFile& f : files) {
-    if (!f.regular || !endsWithM3uAnyCase(f.name)) continue;
+    if (!isPlaylist(f)) continue;
     playlists.push_back(Candidate{joinPath({folder, f.name}), f.modified, f.size});
   }
   std::sort(playlists.begin(), playlists.end(),
@@ -160,12 +163,8 @@ std::vector<Track> HistoryWatcher::Poll() {
     if (budget == 0) break;
     std::optional<std::vector<Track>> more = readOn(*p, steady, budget);
     if (!more) continue;
-    if (added.empty()) {
-      added = std::move(*more);
-    } else {
-      added.insert(added.end(), std::make_move_iterator(more->begin()),
-                   std::make_move_iterator(more->end()));
-    }
+    added.insert(added.end(), std::make_move_iterator(more->begin()),
+                 std::make_move_iterator(more->end()));
   }
   if (followed->reading) {
     file = followed->path;
@@ -195,7 +194,7 @@ bool HistoryWatcher::observe(text::Time now, text::Time steady, Look look) {
   ++looks_;
   listed_.clear();
   for (platform::FolderFile& f : files_) {
-    if (!f.regular || !endsWithM3uAnyCase(f.name)) continue;
+    if (!isPlaylist(f)) continue;
     auto [it, added] = playlists_.try_emplace(std::move(f.name));
     Playlist& p = it->second;
     listed_.push_back(&p);
