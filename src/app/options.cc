@@ -144,10 +144,6 @@ void defineOptions(OptionParser& parser, CommandLine& into) {
   parser.Switch("reset", &into.reset, "forget the saved key");
 }
 
-}  // namespace app
-
-namespace app {
-
 std::string unusedWordsMessage(std::size_t count) {
   const std::string what =
       count == 1 ? "the last word" : "the last " + std::to_string(count) + " words";

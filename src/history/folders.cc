@@ -11,13 +11,6 @@
 
 namespace history {
 
-namespace {
-
-// The ending of a playlist's name, in any letter case.
-constexpr std::string_view kPlaylistEnding = ".m3u";
-
-}  // namespace
-
 std::vector<std::string> vdjFolders() {
   const std::string home = platform::homeFolder();
   std::string local = platform::getEnv("LOCALAPPDATA");
@@ -51,14 +44,19 @@ std::string findHistoryFolder(const std::string& given) {
   return {};
 }
 
+bool isPlaylistName(std::string_view name) {
+  static constexpr std::string_view kEnding = ".m3u";
+  return name.size() >= kEnding.size() &&
+         text::equalAsciiFold(name.substr(name.size() - kEnding.size()), kEnding);
+}
+
 std::string historyFolderInside(const std::string& folder) {
   const std::optional<std::vector<platform::FolderEntry>> entries = platform::listFolder(folder);
   if (!entries) return {};
   std::string inside;
   for (const platform::FolderEntry& entry : *entries) {
     const std::string_view name = entry.name;
-    if (!entry.isFolder && name.size() >= kPlaylistEnding.size() &&
-        text::equalAsciiFold(name.substr(name.size() - kPlaylistEnding.size()), kPlaylistEnding)) {
+    if (!entry.isFolder && isPlaylistName(name)) {
       return {};  // a History folder itself
     }
     if (inside.empty() && text::equalAsciiFold(name, "History")) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace history {
@@ -19,6 +20,10 @@ std::vector<std::string> vdjFolders();
 // The History folder to follow: `given` unchanged when the user named one, else the first
 // candidate's "History" subfolder that exists as a folder, else empty.
 std::string findHistoryFolder(const std::string& given);
+
+// Whether a file of that name is a playlist of the History folder: the name ends in ".m3u" in
+// any letter case (so ".M3U" counts, ".m3u8" does not).
+bool isPlaylistName(std::string_view name);
 
 // For a folder given with -history that is VirtualDJ's own folder rather than its History
 // folder: its "History" subfolder (the name in any letter case) when the folder holds no

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "history/folders.h"
 #include "history/paths.h"
 #include "history/playlist.h"
 #include "platform/local_time.h"
@@ -26,14 +27,7 @@ constexpr size_t kCheckBytes = 64;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool endsWithM3uAnyCase(std::string_view name) {
-  if (name.size() < 4) return false;
-  name = name.substr(name.size() - 4);
-  return name[0] == '.' && (name[1] | 0x20) == 'm' && name[2] == '3' && (name[3] | 0x20) == 'u';
-}
-
-// A playlist: a regular file whose name ends in ".m3u" in any letter case.
-bool isPlaylist(const platform::FolderFile& f) { return f.regular && endsWithM3uAnyCase(f.name); }
+bool isPlaylist(const platform::FolderFile& f) { return f.regular && isPlaylistName(f.name); }
 
 // Whether "dddd-dd-dd" starts at s[i].
 bool dateAt(std::string_view s, size_t i) {
