@@ -60,6 +60,10 @@ class LoopTest(unittest.TestCase):
                          30)
         return vdj, program, on_air
 
+    def titles_posted(self):
+        """The titles in each post so far."""
+        return [[t["title"] for t in json.loads(body)["tracks"]] for body in self.service.posts()]
+
     def append_entry(self, title, artist, played, remix=""):
         # The watcher's first poll, right after the mode line, takes a playlist that is already
         # there as handled: let it pass first, as VirtualDJ's own delay would.
@@ -141,9 +145,7 @@ class LoopTest(unittest.TestCase):
         time.sleep(25)
         program.interrupt()
         self.assertEqual(program.finish(), 0)
-        titles = [[t["title"] for t in json.loads(body)["tracks"]]
-                  for body in self.service.posts()]
-        self.assertEqual(titles, [["One"], ["Two"]])
+        self.assertEqual(self.titles_posted(), [["One"], ["Two"]])
         self.assertEqual(program.out.count(b"Now playing"), 2, program.out)
 
     def test_a_play_logged_while_live_reading_ran_comes_from_the_history_once(self):
@@ -162,9 +164,7 @@ class LoopTest(unittest.TestCase):
         time.sleep(4)
         program.interrupt()
         self.assertEqual(program.finish(), 0)
-        titles = [[t["title"] for t in json.loads(body)["tracks"]]
-                  for body in self.service.posts()]
-        self.assertEqual(titles, [["Song"], ["Short"]])
+        self.assertEqual(self.titles_posted(), [["Song"], ["Short"]])
 
     def test_a_mistyped_history_folder_is_said_and_followed_once_it_is_there(self):
         vdj = support.FakeVirtualDj({"silent": "closed"})
