@@ -5,7 +5,7 @@ opened for the program alone that stays until Enter. A terminal of its own (a ps
 stands in for that window: Wine gives a program started on one a console of its own, as a
 double-click does on Windows; started through cmd, the program shares it.
 
-    console_test.py PROGRAM SOURCE_DIR
+    console_test.py PROGRAM
 """
 
 import os
@@ -18,12 +18,10 @@ import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import support  # noqa: E402
-from support import BANNER, PROMPT, STAMP, stamped  # noqa: E402
+import support
+from support import BANNER, PROMPT, STAMP, stamped
 
 PROGRAM = sys.argv[1] if len(sys.argv) > 1 else ""
-SOURCE = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else ""
 
 CONNECTED = stamped("Connected to DJ Ann. Your page: https://b.example/ann")
 ANOTHER_COPY = re.compile(STAMP.pattern + re.escape(
@@ -79,7 +77,7 @@ AT_ONCE = 2.0
 
 class ConsoleTest(unittest.TestCase):
     def setUp(self):
-        self.service = support.FakeService(SOURCE, ["good-key"], "DJ Ann", "https://b.example/ann")
+        self.service = support.FakeService(["good-key"], "DJ Ann", "https://b.example/ann")
         self.machine = support.Machine(PROGRAM)
         self.history = os.path.join(self.machine.root, "VirtualDJ", "History")
         os.makedirs(self.history)
@@ -203,7 +201,7 @@ class ConsoleTest(unittest.TestCase):
 
     def test_ctrl_c_during_a_network_control_query(self):
         # Network Control takes every query and answers none: each "get_clock" waits 1.5 s.
-        vdj = support.FakeVirtualDj(SOURCE, {"silent": "hang"})
+        vdj = support.FakeVirtualDj({"silent": "hang"})
         try:
             program = self.start(self.args(vdj.port))
             program.wait_for(CONNECTED, 60)
@@ -229,6 +227,6 @@ class ConsoleTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if not PROGRAM or not SOURCE:
+    if len(sys.argv) != 2:
         sys.exit(__doc__)
     unittest.main(argv=sys.argv[:1], verbosity=2)

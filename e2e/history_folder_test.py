@@ -3,7 +3,7 @@
 that VirtualDJ recorded in the registry (Windows), and -history naming VirtualDJ's own folder;
 what such a History folder then gives (streamed tracks, a UTF-8 line with a stray legacy byte).
 
-    history_folder_test.py PROGRAM SOURCE_DIR
+    history_folder_test.py PROGRAM
 """
 
 import os
@@ -12,20 +12,18 @@ import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import support  # noqa: E402
-from support import ZONE, local_text, stamped  # noqa: E402
+import support
+from support import ZONE, local_text, stamped
 
 PROGRAM = sys.argv[1] if len(sys.argv) > 1 else ""
-SOURCE = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else ""
 TURNED_OFF = stamped("VirtualDJ's history is turned off. In VirtualDJ: Settings \u2192 Options, "
                      "search writeHistory, set it to Yes.")
 
 
 class HistoryFolderTest(unittest.TestCase):
     def setUp(self):
-        self.service = support.FakeService(SOURCE, ["good-key"], "DJ Ann", "https://b.example/ann")
-        self.vdj = support.FakeVirtualDj(SOURCE, {"silent": "closed"})
+        self.service = support.FakeService(["good-key"], "DJ Ann", "https://b.example/ann")
+        self.vdj = support.FakeVirtualDj({"silent": "closed"})
 
     def tearDown(self):
         self.vdj.stop()
@@ -118,6 +116,6 @@ class HistoryFolderTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if not PROGRAM or not SOURCE:
+    if len(sys.argv) != 2:
         sys.exit(__doc__)
     unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -3,7 +3,7 @@
 
 On Linux the runs share one private keyring (tools/with-keyring.sh); -reset makes a run prompt.
 
-    key_test.py PROGRAM SOURCE_DIR
+    key_test.py PROGRAM
 
 A key that can never be sent, a settings file that does not read, one that cannot be written,
 and on Linux a machine without a Secret Service and a real terminal (a pseudo-terminal) at the
@@ -20,12 +20,10 @@ import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import support  # noqa: E402
-from support import BANNER, PROMPT, STAMP, stamped  # noqa: E402
+import support
+from support import BANNER, PROMPT, STAMP, stamped
 
 PROGRAM = sys.argv[1] if len(sys.argv) > 1 else ""
-SOURCE = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else ""
 WINDOWS = PROGRAM.lower().endswith(".exe")
 
 NAME = "DJ Ann"
@@ -45,7 +43,7 @@ class KeyTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.service = support.FakeService(SOURCE, ["good-key"], NAME, PAGE)
+        cls.service = support.FakeService(["good-key"], NAME, PAGE)
 
     @classmethod
     def tearDownClass(cls):
@@ -231,6 +229,6 @@ class KeyTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if not PROGRAM or not SOURCE:
+    if len(sys.argv) != 2:
         sys.exit(__doc__)
     unittest.main(argv=sys.argv[:1], verbosity=2)

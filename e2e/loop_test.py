@@ -2,7 +2,7 @@
 """The poll-and-send loop, end to end: the real program against tools/fake_vdj.py and
 tools/fake_service.py, in real time.
 
-    loop_test.py PROGRAM SOURCE_DIR
+    loop_test.py PROGRAM
 """
 
 import datetime
@@ -14,12 +14,10 @@ import time
 import unittest
 import zoneinfo
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import support  # noqa: E402
-from support import BANNER, STAMP, ZONE, local_text, stamped  # noqa: E402
+import support
+from support import BANNER, STAMP, ZONE, local_text, stamped
 
 PROGRAM = sys.argv[1] if len(sys.argv) > 1 else ""
-SOURCE = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else ""
 
 LIVE = stamped("Reading VirtualDJ live (Network Control). Tracks show up about 20 seconds after "
                "they go on air.")
@@ -37,19 +35,34 @@ def silence(port):
 
 class LoopTest(unittest.TestCase):
     def setUp(self):
-        self.service = support.FakeService(SOURCE, ["good-key"], "DJ Ann", "https://b.example/ann")
+        self.service = support.FakeService(["good-key"], "DJ Ann", "https://b.example/ann")
+        self.addCleanup(self.service.stop)
         self.machine = support.Machine(PROGRAM, {"TZ": ZONE})
+        self.addCleanup(self.machine.close)
         self.history = os.path.join(self.machine.root, "VirtualDJ", "History")
         os.makedirs(self.history)
-
-    def tearDown(self):
-        self.machine.close()
-        self.service.stop()
 
     def start(self, vdj_port, history=None, more=()):
         return self.machine.start(["-key", "good-key", "-site", self.service.url,
                                    "-port", str(vdj_port), "-history", history or self.history]
                                   + list(more))
+
+    def posted_live(self, deck):
+        """Network Control shows `deck` on air as deck 1 until the program has posted it live.
+        Returns the stand-in, the program (both end with the test) and when it went on air."""
+        vdj = support.FakeVirtualDj({"decks": {"1": deck}})
+        self.addCleanup(vdj.stop)
+        program = self.start(vdj.port)
+        self.addCleanup(program.kill)
+        program.wait_for(LIVE, 30)
+        on_air = time.time()
+        program.wait_for(stamped("Now playing: %s \u00b7 %s" % (deck["title"], deck["artist"])),
+                         30)
+        return vdj, program, on_air
+
+    def titles_posted(self):
+        """The titles in each post so far."""
+        return [[t["title"] for t in json.loads(body)["tracks"]] for body in self.service.posts()]
 
     def append_entry(self, title, artist, played, remix=""):
         # The watcher's first poll, right after the mode line, takes a playlist that is already
@@ -61,7 +74,7 @@ class LoopTest(unittest.TestCase):
                     % (played, artist, title, "<remix>%s</remix>" % remix if remix else ""))
 
     def test_live_then_history_then_ctrl_c(self):
-        vdj = support.FakeVirtualDj(SOURCE, {
+        vdj = support.FakeVirtualDj({
             "decks": {"1": {"loaded": True, "audible": True, "title": "Caf\u00e9 del Mar",
                             "artist": "Energy 52"}},
             "automix": {"on": True, "songs": [{"title": "Blue Monday", "artist": "New Order"}]}})
@@ -116,65 +129,45 @@ class LoopTest(unittest.TestCase):
 
     def test_a_play_read_live_and_from_the_history_is_posted_once(self):
         deck = {"loaded": True, "audible": True, "title": "One", "artist": "Ann"}
-        vdj = support.FakeVirtualDj(SOURCE, {"decks": {"1": deck}})
-        program = self.start(vdj.port)
-        try:
-            program.wait_for(LIVE, 30)
-            on_air = time.time()
-            program.wait_for(stamped("Now playing: One \u00b7 Ann"), 30)
+        vdj, program, on_air = self.posted_live(deck)
 
-            # Network Control goes away. VirtualDJ logs One 45 s in, then Two, which live
-            # reading never saw: only Two goes out.
-            vdj.set({"silent": "closed"})
-            program.wait_for(stamped("Reading VirtualDJ's history in " + self.history), 15)
-            self.append_entry("One", "Ann", int(on_air))
-            self.append_entry("Two", "Bo", int(time.time()))
-            program.wait_for(stamped("Now playing: Two \u00b7 Bo"), 15)
+        # Network Control goes away. VirtualDJ logs One 45 s in, then Two, which live reading
+        # never saw: only Two goes out.
+        vdj.set({"silent": "closed"})
+        program.wait_for(stamped("Reading VirtualDJ's history in " + self.history), 15)
+        self.append_entry("One", "Ann", int(on_air))
+        self.append_entry("Two", "Bo", int(time.time()))
+        program.wait_for(stamped("Now playing: Two \u00b7 Bo"), 15)
 
-            # Back to live reading while Two plays on: it is not posted again.
-            vdj.set({"decks": {"1": dict(deck, title="Two", artist="Bo")}})
-            program.wait_for(LIVE, 15)
-            time.sleep(25)
-            program.interrupt()
-            self.assertEqual(program.finish(), 0)
-        finally:
-            program.kill()
-            vdj.stop()
-        titles = [[t["title"] for t in json.loads(body)["tracks"]]
-                  for body in self.service.posts()]
-        self.assertEqual(titles, [["One"], ["Two"]])
+        # Back to live reading while Two plays on: it is not posted again.
+        vdj.set({"decks": {"1": dict(deck, title="Two", artist="Bo")}})
+        program.wait_for(LIVE, 15)
+        time.sleep(25)
+        program.interrupt()
+        self.assertEqual(program.finish(), 0)
+        self.assertEqual(self.titles_posted(), [["One"], ["Two"]])
         self.assertEqual(program.out.count(b"Now playing"), 2, program.out)
 
     def test_a_play_logged_while_live_reading_ran_comes_from_the_history_once(self):
         deck = {"loaded": True, "audible": True, "title": "Song", "artist": "Ann"}
-        vdj = support.FakeVirtualDj(SOURCE, {"decks": {"1": deck}})
-        program = self.start(vdj.port)
-        try:
-            program.wait_for(LIVE, 30)
-            on_air = time.time()
-            program.wait_for(stamped("Now playing: Song \u00b7 Ann"), 30)
+        vdj, program, on_air = self.posted_live(deck)
 
-            # Short goes on air; VirtualDJ logs Song, with its remix, and Short; Network Control
-            # goes away before Short's 20 s. Back in the history, only Short goes out.
-            vdj.set({"decks": {"1": dict(deck, title="Short", artist="Bo")}})
-            short_on = time.time()
-            self.append_entry("Song", "Ann", int(on_air), remix="Club Mix")
-            self.append_entry("Short", "Bo", int(short_on))
-            vdj.set({"silent": "closed"})
-            program.wait_for(stamped("Reading VirtualDJ's history in " + self.history), 15)
-            program.wait_for(stamped("Now playing: Short \u00b7 Bo"), 15)
-            time.sleep(4)
-            program.interrupt()
-            self.assertEqual(program.finish(), 0)
-        finally:
-            program.kill()
-            vdj.stop()
-        titles = [[t["title"] for t in json.loads(body)["tracks"]]
-                  for body in self.service.posts()]
-        self.assertEqual(titles, [["Song"], ["Short"]])
+        # Short goes on air; VirtualDJ logs Song, with its remix, and Short; Network Control goes
+        # away before Short's 20 s. Back in the history, only Short goes out.
+        vdj.set({"decks": {"1": dict(deck, title="Short", artist="Bo")}})
+        short_on = time.time()
+        self.append_entry("Song", "Ann", int(on_air), remix="Club Mix")
+        self.append_entry("Short", "Bo", int(short_on))
+        vdj.set({"silent": "closed"})
+        program.wait_for(stamped("Reading VirtualDJ's history in " + self.history), 15)
+        program.wait_for(stamped("Now playing: Short \u00b7 Bo"), 15)
+        time.sleep(4)
+        program.interrupt()
+        self.assertEqual(program.finish(), 0)
+        self.assertEqual(self.titles_posted(), [["Song"], ["Short"]])
 
     def test_a_mistyped_history_folder_is_said_and_followed_once_it_is_there(self):
-        vdj = support.FakeVirtualDj(SOURCE, {"silent": "closed"})
+        vdj = support.FakeVirtualDj({"silent": "closed"})
         typo = os.path.join(self.machine.root, "VirtualDJ", "Histroy")
         program = self.start(vdj.port, typo)
         try:
@@ -194,7 +187,7 @@ class LoopTest(unittest.TestCase):
         self.assertEqual(len(silence(vdj.port).findall(program.out)), 1, program.out)
 
     def test_network_control_that_wants_a_password_is_said(self):
-        vdj = support.FakeVirtualDj(SOURCE, {}, ["--password", "s3cret"])
+        vdj = support.FakeVirtualDj({}, ["--password", "s3cret"])
         program = self.start(vdj.port)
         try:
             program.wait_for(stamped("VirtualDJ's Network Control wants a password. Start me with "
@@ -222,7 +215,7 @@ class LoopTest(unittest.TestCase):
         write("2025-03-02.m3u", "#EXTVDJ:<title>Ahead</title>\n", now + 86400)
         write("2025-02-20.m3u", "#EXTVDJ:<title>Old</title>\n", now - 20 * 86400)
         write("2025-03-01.m3u", "#EXTVDJ:<title>Before</title>\n", now - 600)
-        vdj = support.FakeVirtualDj(SOURCE, {"silent": "closed"})
+        vdj = support.FakeVirtualDj({"silent": "closed"})
         program = self.start(vdj.port)
         today = os.path.join(self.history, "2025-03-01.m3u")
         try:
@@ -258,7 +251,7 @@ class LoopTest(unittest.TestCase):
 
     def test_a_refused_key_ends_the_run_and_is_forgotten(self):
         self.service.script({"status": 401, "method": "POST"})
-        vdj = support.FakeVirtualDj(SOURCE, {"silent": "closed"})
+        vdj = support.FakeVirtualDj({"silent": "closed"})
         program = self.start(vdj.port)
         try:
             program.wait_for(stamped("Reading VirtualDJ's history in " + self.history), 30)
@@ -281,6 +274,6 @@ class LoopTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if not PROGRAM or not SOURCE:
+    if len(sys.argv) != 2:
         sys.exit(__doc__)
     unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -4,7 +4,7 @@ tools/fake_service.py, in real time. A post that is redirected still delivers it
 from a server that never had the key leaves the key alone, a dropped post is sent once and
 reported, and a refused connection and an untrusted certificate read alike on every platform.
 
-    service_faults_test.py PROGRAM SOURCE_DIR
+    service_faults_test.py PROGRAM
 """
 
 import http.server
@@ -17,19 +17,17 @@ import threading
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import support  # noqa: E402
-from support import stamped  # noqa: E402
+import support
+from support import stamped
 
 PROGRAM = sys.argv[1] if len(sys.argv) > 1 else ""
-SOURCE = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else ""
 
 
 class ServiceFaultsTest(unittest.TestCase):
     def setUp(self):
-        self.service = support.FakeService(SOURCE, ["good-key"], "DJ Ann", "https://b.example/ann")
+        self.service = support.FakeService(["good-key"], "DJ Ann", "https://b.example/ann")
         # A server that takes no key at all: every request it gets is answered 401.
-        self.elsewhere = support.FakeService(SOURCE, [], "Nobody", "https://b.example/nobody")
+        self.elsewhere = support.FakeService([], "Nobody", "https://b.example/nobody")
         self.machine = support.Machine(PROGRAM)
         self.history = os.path.join(self.machine.root, "VirtualDJ", "History")
         os.makedirs(self.history)
@@ -51,7 +49,7 @@ class ServiceFaultsTest(unittest.TestCase):
         return [b for b in self.service.posts() if b'"title":"%s"' % title.encode() in b]
 
     def test_posts_survive_a_moved_service_and_a_dropped_connection(self):
-        vdj = support.FakeVirtualDj(SOURCE, {"silent": "closed"})
+        vdj = support.FakeVirtualDj({"silent": "closed"})
         program = self.machine.start(["-key", "good-key", "-site", self.service.url,
                                       "-port", str(vdj.port), "-history", self.history])
         try:
@@ -150,6 +148,6 @@ class ServiceFaultsTest(unittest.TestCase):
             plain.close()
 
 if __name__ == "__main__":
-    if not PROGRAM or not SOURCE:
+    if len(sys.argv) != 2:
         sys.exit(__doc__)
     unittest.main(argv=sys.argv[:1], verbosity=2)

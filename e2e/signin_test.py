@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Start-up and sign-in, end to end: the real program against tools/fake_service.py, in real time.
 
-    signin_test.py PROGRAM SOURCE_DIR
+    signin_test.py PROGRAM
 
 PROGRAM is the built program; a .exe runs under Wine in a private Wine prefix (its Credential
 Manager and %AppData% start empty). On Linux run this inside tools/with-keyring.sh, so that the
@@ -18,12 +18,10 @@ import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import support  # noqa: E402
-from support import BANNER, PROMPT, STAMP, stamped  # noqa: E402
+import support
+from support import BANNER, PROMPT, STAMP, stamped
 
 PROGRAM = sys.argv[1] if len(sys.argv) > 1 else ""
-SOURCE = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else ""
 
 REFUSED = (b"That key didn't work. Make a new one on your boothline dashboard and paste it "
            b"here.\n")
@@ -42,7 +40,7 @@ class SignInTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.service = support.FakeService(SOURCE, ["good-key"], NAME, PAGE)
+        cls.service = support.FakeService(["good-key"], NAME, PAGE)
         cls.machine = support.Machine(PROGRAM)
 
     @classmethod
@@ -166,6 +164,6 @@ class SignInTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if not PROGRAM or not SOURCE:
+    if len(sys.argv) != 2:
         sys.exit(__doc__)
     unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -1,9 +1,12 @@
-"""Shared pieces of the end-to-end tests: the stand-ins, a private machine, the running program.
+"""Shared pieces of the end-to-end runs (the tests, the night, the demo and the soak): the
+stand-ins, a private machine, the running program.
 
-PROGRAM is the built program; a .exe runs under Wine in a private Wine prefix. On Linux the tests
-run inside tools/with-keyring.sh, so that the program keeps its key in a private keyring.
+PROGRAM is the built program; a .exe runs under Wine in a private Wine prefix. On Linux the program
+keeps its key in the Secret Service: the tests run inside tools/with-keyring.sh, the other scripts
+put themselves there (in_private_keyring), so that the key goes into a private keyring.
 """
 
+import contextlib
 import datetime
 import glob
 import json
@@ -24,7 +27,8 @@ BANNER = (b"boothline now playing 1.1.0\n"
           b"while you play.\n\n")
 PROMPT = b"Paste your key from your boothline dashboard, then press Enter: "
 STAMP = re.compile(rb"\[(?:1[0-2]|[1-9]):[0-5][0-9] [ap]m\] ")
-WINE = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tools", "wine.sh")
+TOOLS = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tools")
+WINE = os.path.join(TOOLS, "wine.sh")
 
 
 def in_private_keyring(argv):
@@ -33,8 +37,7 @@ def in_private_keyring(argv):
     the script: never into the user's own, which the desktop's session bus would reach."""
     if os.environ.get("BL_PRIVATE_KEYRING") == "1":
         return
-    wrapper = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tools",
-                           "with-keyring.sh")
+    wrapper = os.path.join(TOOLS, "with-keyring.sh")
     os.execv(wrapper, [wrapper, "env", "BL_PRIVATE_KEYRING=1", sys.executable,
                        os.path.abspath(argv[0])] + argv[1:])
 
@@ -58,8 +61,8 @@ def stamped(text):
 class Standin:
     """A stand-in from tools/ on a free port of 127.0.0.1."""
 
-    def __init__(self, source, script, args):
-        self.proc = subprocess.Popen([sys.executable, os.path.join(source, "tools", script)] + args,
+    def __init__(self, script, args):
+        self.proc = subprocess.Popen([sys.executable, os.path.join(TOOLS, script)] + args,
                                      stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
         line = self.proc.stdout.readline().decode()
         match = re.match(r"listening on 127\.0\.0\.1:(\d+)", line)
@@ -74,15 +77,21 @@ class Standin:
         self.proc.wait(10)
         self.proc.stdout.close()
 
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.stop()
+
 
 class FakeService(Standin):
     """tools/fake_service.py, taking the given keys and refusing every other."""
 
-    def __init__(self, source, keys, name, page):
+    def __init__(self, keys, name, page):
         args = ["--name", name, "--page", page]
         for key in keys:
             args += ["--key", key]
-        super().__init__(source, "fake_service.py", args)
+        super().__init__("fake_service.py", args)
 
     def script(self, *steps):
         request = urllib.request.Request(self.url + "/_control/script",
@@ -105,10 +114,10 @@ class FakeService(Standin):
 class FakeVirtualDj(Standin):
     """tools/fake_vdj.py, showing what the test writes into its state file."""
 
-    def __init__(self, source, state, args=()):
+    def __init__(self, state, args=()):
         self.state_file = tempfile.mktemp(prefix="bl-vdj-", suffix=".json")
         self.set(state)
-        super().__init__(source, "fake_vdj.py", ["--state", self.state_file] + list(args))
+        super().__init__("fake_vdj.py", ["--state", self.state_file] + list(args))
 
     def set(self, state):
         with open(self.state_file + ".new", "w") as f:
@@ -155,6 +164,11 @@ class Machine:
     def command(self, args):
         return ([WINE, self.program] if self.windows else [self.program]) + list(args)
 
+    def popen(self, args, prefix=(), **options):
+        """Starts the program, after the command `prefix` if any (say, /usr/bin/time); `options`
+        are subprocess.Popen's."""
+        return subprocess.Popen(list(prefix) + self.command(args), env=self.env, **options)
+
     def run(self, args, answers=None, timeout=60):
         """Runs the program to its end; `answers` is standard input (None: closed at once)."""
         done = subprocess.run(self.command(args), env=self.env, input=answers or b"",
@@ -164,8 +178,8 @@ class Machine:
     def start(self, args, answers=None, keep_input=False):
         """Starts the program; `answers` is standard input (None: closed at once, unless
         `keep_input`: then it stays open, as a console's does, until the program ends)."""
-        proc = subprocess.Popen(self.command(args), env=self.env, stdin=subprocess.PIPE,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        proc = self.popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE)
         proc.stdin.write(answers or b"")
         proc.stdin.flush()
         if not keep_input:
@@ -198,6 +212,12 @@ class Machine:
             subprocess.run(["wineserver", "-k"], env=self.env, stdin=subprocess.DEVNULL,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
         shutil.rmtree(self.root, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.close()
 
 
 class Running:
@@ -258,3 +278,42 @@ class Running:
         if self.proc.poll() is None:
             self.proc.kill()
         self.finish()
+
+
+class Booth:
+    """What a script that plays a set needs (the night, the demo, the soak): a private machine for
+    PROGRAM, the stand-in of the service taking `key` (its DJ `name` and `page`) and that of
+    Network Control showing `state`.
+
+        with Booth(program, key, name, page, state) as booth:
+            proc = booth.start(["-key", key, "-site", booth.service.url, ...])
+
+    However the block is left, also by Ctrl+C, the program is ended if it still runs, then the
+    stand-ins and the machine; a second Ctrl+C meanwhile is ignored, so that nothing is left
+    running."""
+
+    def __init__(self, program, key, name, page, state, vdj_args=(), extra_env=None):
+        self.proc = None
+        with contextlib.ExitStack() as parts:
+            self.vdj = parts.enter_context(FakeVirtualDj(state, vdj_args))
+            self.service = parts.enter_context(FakeService([key], name, page))
+            self.machine = parts.enter_context(Machine(program, extra_env))
+            self.parts = parts.pop_all()
+
+    def start(self, args, prefix=(), **options):
+        """Starts the program (see Machine.popen); it runs until the block ends, at the most."""
+        self.proc = self.machine.popen(args, prefix, **options)
+        return self.proc
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        interrupt = signal.signal(signal.SIGINT, signal.SIG_IGN)
+        try:
+            if self.proc and self.proc.poll() is None:
+                self.proc.kill()
+                self.proc.wait(10)
+            self.parts.close()
+        finally:
+            signal.signal(signal.SIGINT, interrupt)

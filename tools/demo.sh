@@ -5,4 +5,4 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/install.sh"
 "$root/tools/build.sh" linux >/dev/null
-exec python3 "$root/tools/demo.py" "$root/build/linux/boothline-now-playing"
+exec python3 "$root/e2e/demo.py" "$root/build/linux/boothline-now-playing"

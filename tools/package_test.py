@@ -11,8 +11,7 @@ import tempfile
 import unittest
 import zipfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import package  # noqa: E402
+import package
 
 PACKAGE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "package.py")
 README = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "README.md")

@@ -11,16 +11,12 @@ minute; the program's own lines show as they come.
 """
 
 import os
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
-SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(SOURCE, "e2e"))
-import support  # noqa: E402
+import support
 
 
 def note(text):
@@ -31,32 +27,26 @@ def main():
     if len(sys.argv) != 2:
         raise SystemExit(__doc__)
     support.in_private_keyring(sys.argv)
-    program = os.path.abspath(sys.argv[1])
-    home = tempfile.mkdtemp(prefix="bl-demo-")
-    history = os.path.join(home, "VirtualDJ", "History")
-    os.makedirs(history)
     cafe = {"title": "Caf\u00e9 del Mar", "artist": "Energy 52"}
     blue = {"title": "Blue Monday", "artist": "New Order"}
     smalltown = {"title": "Smalltown Boy", "artist": "Bronski Beat"}
-    vdj = support.FakeVirtualDj(SOURCE, {"decks": {"1": dict(cafe, loaded=True, audible=True)},
-                                         "automix": {"on": True, "songs": [blue, smalltown]}})
-    service = support.FakeService(SOURCE, ["demo-key"], "DJ Demo", "https://boothline.app/dj-demo")
-    env = dict(os.environ, HOME=home, USERPROFILE=home)
-    for name in ("XDG_CONFIG_HOME", "LOCALAPPDATA"):
-        env.pop(name, None)
-    proc = subprocess.Popen([program, "-key", "demo-key", "-site", service.url,
-                             "-port", str(vdj.port), "-history", history],
-                            env=env, stdin=subprocess.DEVNULL)
-    try:
+    with support.Booth(sys.argv[1], "demo-key", "DJ Demo", "https://boothline.app/dj-demo",
+                       {"decks": {"1": dict(cafe, loaded=True, audible=True)},
+                        "automix": {"on": True, "songs": [blue, smalltown]}}) as booth:
+        history = os.path.join(booth.machine.root, "VirtualDJ", "History")
+        os.makedirs(history)
+        proc = booth.start(["-key", "demo-key", "-site", booth.service.url,
+                            "-port", str(booth.vdj.port), "-history", history],
+                           stdin=subprocess.DEVNULL)
         note("deck 1 plays Caf\u00e9 del Mar; automix lists two songs to come")
         time.sleep(27)
         note("deck 2 takes over with Blue Monday")
-        vdj.set({"decks": {"1": dict(cafe, loaded=True, audible=False),
-                        "2": dict(blue, loaded=True, audible=True)},
-              "automix": {"on": True, "songs": [smalltown]}})
+        booth.vdj.set({"decks": {"1": dict(cafe, loaded=True, audible=False),
+                                 "2": dict(blue, loaded=True, audible=True)},
+                       "automix": {"on": True, "songs": [smalltown]}})
         time.sleep(24)
         note("Network Control goes away; VirtualDJ logs the next track in its history")
-        vdj.set({"silent": "closed"})
+        booth.vdj.set({"silent": "closed"})
         time.sleep(5)
         with open(os.path.join(history, time.strftime("%Y-%m-%d") + ".m3u"), "a") as f:
             f.write("#EXTVDJ:<time>%s</time><lastplaytime>%d</lastplaytime><artist>%s</artist>"
@@ -67,15 +57,12 @@ def main():
         proc.send_signal(signal.SIGINT)
         proc.wait(30)
         note("what the service received:")
-        for body in service.posts():
+        for body in booth.service.posts():
             print("     " + body.decode(), flush=True)
-    finally:
-        if proc.poll() is None:
-            proc.kill()
-        service.stop()
-        vdj.stop()
-        shutil.rmtree(home, ignore_errors=True)
 
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    except KeyboardInterrupt:  # Ctrl+C: the set has been ended and cleared away
+        sys.exit(130)

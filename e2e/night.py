@@ -42,7 +42,8 @@ At the end the night checks what the service accepted:
 It prints a short report and exits with 1 on any fault, 0 otherwise, 2 when the night could not run.
 
 On Linux the program keeps its key in the Secret Service: the night runs itself inside
-tools/with-keyring.sh, with a private home, so the user's own settings and key are not touched.
+tools/with-keyring.sh, and the program in a private home (the e2e support, as the tests, the demo
+and the soak run it), so the user's own settings and key are not touched.
 """
 
 import argparse
@@ -61,9 +62,9 @@ import tempfile
 import threading
 import time
 
+import support
+
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(SOURCE, "e2e"))
-import support  # noqa: E402
 
 KEY = "night-key"
 CONFIRM = 20          # seconds on air, while Network Control answers, before a track is sent
@@ -242,17 +243,15 @@ def run_night(plan, program, work, one_playlist):
 
     state = {"decks": {}, "silent": plan["stretches"][0]["mode"]}
     record = os.path.join(work, "vdj-record.jsonl")
-    vdj = support.FakeVirtualDj(SOURCE, state, ["--record", record])
-    service = support.FakeService(SOURCE, [KEY], "DJ Night", "https://boothline.example/night")
-    machine = support.Machine(program, {"TZ": tz})
-    time.sleep(max(0.0, start - sign_in - time.time()))
-    proc = subprocess.Popen(machine.command(["-key", KEY, "-site", service.url, "-port",
-                                             str(vdj.port), "-history", history]),
-                            env=machine.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE)
-    console = Console(proc.stdout)
     done = {"tz": tz, "east": east, "clock": clock, "midnight": midnight, "history": history}
-    try:
+    with support.Booth(program, KEY, "DJ Night", "https://boothline.example/night", state,
+                       ["--record", record], {"TZ": tz}) as booth:
+        vdj, service = booth.vdj, booth.service
+        time.sleep(max(0.0, start - sign_in - time.time()))
+        proc = booth.start(["-key", KEY, "-site", service.url, "-port", str(vdj.port),
+                            "-history", history], stdin=subprocess.DEVNULL,
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        console = Console(proc.stdout)
         t0 = console.wait_for("] Connected to ", 60)
         done["t0"], done["end"] = t0, t0 + seconds
         events = []
@@ -318,18 +317,10 @@ def run_night(plan, program, work, one_playlist):
         proc.wait(30)
         done["status"] = proc.returncode
         done["requests"] = service.requests()
-    finally:
-        signal.signal(signal.SIGINT, signal.SIG_IGN)  # a second Ctrl+C must not leave stand-ins
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait(10)
-        console.thread.join(5)
-        done["stderr"] = proc.stderr.read().decode("utf-8", "replace")
-        proc.stdout.close()
-        proc.stderr.close()
-        service.stop()
-        vdj.stop()
-        machine.close()
+    console.thread.join(5)
+    done["stderr"] = proc.stderr.read().decode("utf-8", "replace")
+    proc.stdout.close()
+    proc.stderr.close()
     done["console"] = console.lines
     with open(record, encoding="utf-8") as f:
         done["queries"] = [json.loads(line) for line in f if line.strip()]

@@ -1,14 +1,11 @@
 #!/usr/bin/env python3
-"""The night's check (tools/night.py) on small nights made up here: what it calls a fault, and how
+"""The night's check (night.py) on small nights made up here: what it calls a fault, and how
 it counts the plays that never arrived."""
 
 import json
-import os
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import night  # noqa: E402
+import night
 
 T0 = 1800000000.0
 ONE, TWO = ("One", "Ann & Bo"), ("Two", "Cy")
