@@ -51,7 +51,7 @@ int saveWithoutAKeyStore() {
     std::string after;                  // the file after it
     bool lost;                          // whether the key is told lost
   };
-  const std::string site = "https://x";
+  const std::string address = "https://x";
   const std::string clean = "{\n  \"key\": \"\",\n  \"site\": \"https://x\"\n}";
   const std::string kept = "{\n  \"key\": \"old-key\",\n  \"site\": \"https://x\"\n}";
   const std::vector<Case> cases = {
@@ -74,7 +74,7 @@ int saveWithoutAKeyStore() {
       platform::makeFolders(config + "/boothline", 0700);
       platform::writeFile(configPath(), *c.before, 0600);
     }
-    SaveProblems problems = saveConfig(keys, c.key, site);
+    SaveProblems problems = saveConfig(keys, c.key, address);
     std::string file = platform::readFile(configPath()).value_or("(none)");
     bool ok = file == c.after && !problems.file && bool(problems.key) == c.lost &&
               (!problems.key || problems.key.message().rfind("Secret Service: ", 0) == 0);

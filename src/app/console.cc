@@ -47,11 +47,11 @@ std::string fillMessage(std::string_view format, std::initializer_list<MessageAr
   return out;
 }
 
-LineReader::LineReader() : LineReader(&platform::readIn) { standardInput_ = true; }
+InputReader::InputReader() : InputReader(&platform::readIn) { standardInput_ = true; }
 
-LineReader::LineReader(Source source) : source_(std::move(source)) {}
+InputReader::InputReader(Source source) : source_(std::move(source)) {}
 
-std::optional<std::string> LineReader::ReadLine() {
+std::optional<std::string> InputReader::ReadLine() {
   std::string line;
   bool any = false;
   for (;;) {
@@ -98,14 +98,14 @@ void Console::print(std::string_view line) {
   out_(text);
 }
 
-std::optional<std::string> Console::ask(LineReader& in, std::string_view prompt) {
+std::optional<std::string> Console::ask(InputReader& in, std::string_view prompt) {
   out_(prompt);
   std::optional<std::string> line = in.ReadLine();
   if (!line) return std::nullopt;
   return std::string(text::trimSpace(*line));
 }
 
-std::optional<std::string> Console::askHidden(LineReader& in, std::string_view prompt) {
+std::optional<std::string> Console::askHidden(InputReader& in, std::string_view prompt) {
   platform::HiddenTyping hidden(in.readsStandardInput());
   std::optional<std::string> answer = ask(in, prompt);
   // The line feed typed was not shown. At the end of input the caller ends the line itself.

@@ -44,7 +44,7 @@ std::string fillMessage(std::string_view format, std::initializer_list<MessageAr
 
 // Reads standard input (or any source of bytes) a line at a time through one buffer of 4096 bytes.
 // Made once and used for every answer, so that bytes read past one line are kept for the next.
-class LineReader {
+class InputReader {
  public:
   // Fills the buffer with up to `size` bytes; 0 means the input has ended.
   using Source = std::function<std::size_t(char* buffer, std::size_t size)>;
@@ -54,8 +54,8 @@ class LineReader {
   static constexpr std::size_t kLongestLine = kBufferSize;
 
   // Reads the process's standard input.
-  LineReader();
-  explicit LineReader(Source source);
+  InputReader();
+  explicit InputReader(Source source);
 
   // The next line, line feed included (its first kLongestLine bytes when longer); at the end of
   // input whatever is left. Nothing once the input has ended and not one byte was left.
@@ -96,11 +96,11 @@ class Console {
   // Writes the prompt (no line end) and reads one answer from `in`, with the white space around
   // it removed. An empty line gives an empty answer; nothing means the input has ended with
   // nothing read, so no answer will ever come.
-  std::optional<std::string> ask(LineReader& in, std::string_view prompt);
+  std::optional<std::string> ask(InputReader& in, std::string_view prompt);
 
   // As ask, for a secret: where `in` reads a terminal or console, what is typed is not shown,
   // and the line is ended after an answer so that the next line starts cleanly.
-  std::optional<std::string> askHidden(LineReader& in, std::string_view prompt);
+  std::optional<std::string> askHidden(InputReader& in, std::string_view prompt);
 
  private:
   platform::Clock& clock_;

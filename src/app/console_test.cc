@@ -98,7 +98,7 @@ TEST(ConsoleTest, OutsideTextNeverDrivesTheTerminal) {
 struct PieceSource {
   std::deque<std::string> pieces;
   std::vector<std::size_t> offered;
-  LineReader::Source source() {
+  InputReader::Source source() {
     return [this](char* buffer, std::size_t size) -> std::size_t {
       offered.push_back(size);
       if (pieces.empty()) return 0;
@@ -112,7 +112,7 @@ struct PieceSource {
   }
 };
 
-std::vector<std::string> readAll(LineReader& reader) {
+std::vector<std::string> readAll(InputReader& reader) {
   std::vector<std::string> lines;
   while (auto line = reader.ReadLine()) lines.push_back(*line);
   return lines;
@@ -142,7 +142,7 @@ TEST(ConsoleTest, LineReaderSplitsLinesAcrossReads) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PieceSource input{c.pieces, {}};
-    LineReader reader(input.source());
+    InputReader reader(input.source());
     EXPECT_EQ(readAll(reader), c.want);
     EXPECT_FALSE(reader.ReadLine()) << "the end of input stays the end";
     for (std::size_t size : input.offered) EXPECT_EQ(size, 4096u);
@@ -157,7 +157,7 @@ TEST(ConsoleTest, AskWritesThePromptAndTrimsTheAnswer) {
                      "\xC2\xA0\xE2\x80\x83key-2\xE3\x80\x80\n",  // NBSP, EM SPACE, IDEOGRAPHIC SPACE
                      std::string(5000, 'k') + "\n", "last"},
                     {}};
-  LineReader reader(input.source());
+  InputReader reader(input.source());
   EXPECT_EQ(console.ask(reader, "Key: "), "key-1");
   EXPECT_EQ(console.ask(reader, "Key: "), "") << "an empty line is an empty answer";
   EXPECT_EQ(console.ask(reader, "Key: "), "");
@@ -173,7 +173,7 @@ TEST(ConsoleTest, AskAtTheEndOfInputAfterBlanks) {
   Recorder out;
   Console console(clock, out.sink());
   PieceSource input{{"  "}, {}};
-  LineReader reader(input.source());
+  InputReader reader(input.source());
   EXPECT_EQ(console.ask(reader, "? "), "") << "blanks were read: an empty answer";
   EXPECT_EQ(console.ask(reader, "? "), std::nullopt);
 }

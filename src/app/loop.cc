@@ -69,7 +69,7 @@ void PollLoop::firstLook(std::vector<history::Track>& logged) {
 
 std::string PollLoop::readyFolder() {
   if (history_.folder.empty()) history_.folder = history::findHistoryFolder(settings_.history);
-  if (std::string trouble = folderTrouble(); !trouble.empty()) {
+  if (std::string trouble = folderWarning(); !trouble.empty()) {
     history_.Begin();  // a History folder that appears later is read from its start
     return trouble;
   }
@@ -125,7 +125,7 @@ bool PollLoop::readHistory(std::vector<history::Track>& fresh) {
   return true;
 }
 
-std::string PollLoop::folderTrouble() const {
+std::string PollLoop::folderWarning() const {
   if (history_.folder.empty()) {
     // A Network Control that answered shows that VirtualDJ is there.
     if (networkAnswered_) {

@@ -85,7 +85,7 @@ class PollLoop {
   // can be read; empty when one can.
   std::string readyFolder();
   // The line that says why the History folder cannot be read; empty when it can.
-  std::string folderTrouble() const;
+  std::string folderWarning() const;
   // Says once that Network Control wants a password, after a tick's "get_clock".
   void notePassword(bool live);
   // Says why the history is read while Network Control does not answer, after a tick's

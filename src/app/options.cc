@@ -1,7 +1,9 @@
 #include "app/options.h"
 
-#include <charconv>
+#include <optional>
 #include <utility>
+
+#include "text/number.h"
 
 namespace app {
 namespace {
@@ -40,24 +42,10 @@ std::string OptionParser::set(const Option& option, const std::string& value) co
   std::string fault = "invalid value " + quoted(value) + " for option -" + option.name + ": ";
   if (auto* number = std::get_if<int64_t*>(&option.target)) {
     // Decimal, with an optional sign; any value that fits in 64 bits.
-    std::string_view digits = value;
-    bool negative = false;
-    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {
-      negative = digits[0] == '-';
-      digits.remove_prefix(1);
-    }
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
-      return fault + "not a whole number";
-    }
-    // from_chars takes a minus sign but no plus sign.
-    std::string_view numberText = negative ? std::string_view(value) : digits;
-    int64_t parsed = 0;
-    auto [end, err] =
-        std::from_chars(numberText.data(), numberText.data() + numberText.size(), parsed);
-    if (err != std::errc() || end != numberText.data() + numberText.size()) {
-      return fault + "out of range";
-    }
-    **number = parsed;
+    if (!text::isWholeNumber(value)) return fault + "not a whole number";
+    const std::optional<int64_t> parsed = text::parseInt64(value);
+    if (!parsed) return fault + "out of range";
+    **number = *parsed;
     return "";
   }
   bool* flag = std::get<bool*>(option.target);

@@ -12,14 +12,14 @@ std::string resolveKey(std::string_view keyOption, bool reset, std::string_view 
 }
 
 std::string resolveSite(std::string_view siteOption, std::string_view savedSite) {
-  std::string site;
+  std::string address;
   if (!siteOption.empty()) {
     std::size_t end = siteOption.find_last_not_of('/');
-    site = end == std::string_view::npos ? "" : std::string(siteOption.substr(0, end + 1));
+    address = end == std::string_view::npos ? "" : std::string(siteOption.substr(0, end + 1));
   } else {
-    site = savedSite;
+    address = savedSite;
   }
-  return site.empty() ? std::string(kDefaultSite) : site;
+  return address.empty() ? std::string(kDefaultSite) : address;
 }
 
 }  // namespace app

@@ -64,7 +64,7 @@ int runToEnd(const std::vector<std::string>& args) {
                      "window open while you play.\n\n");
   if (parsed.leftover > 0) console.sayText(unusedWordsMessage(parsed.leftover));
 
-  LineReader answers;
+  InputReader answers;
   const platform::KeyStore keys{std::string(kKeyStoreEntry)};
   platform::Result<SavedSettings> loaded = loadConfig(keys);
   reportLoad(console, loaded.error);
@@ -100,7 +100,7 @@ int run(const std::vector<std::string>& args) {
   // program ended would go with it.
   if (platform::windowClosesWithProgram()) {
     platform::writeOut(kPressEnter);
-    LineReader().ReadLine();
+    InputReader().ReadLine();
   }
   return status;
 }

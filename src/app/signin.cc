@@ -33,7 +33,7 @@ bool validKey(std::string_view key) {
   return true;
 }
 
-std::optional<apiReply> signIn(site& service, Console& console, LineReader& in,
+std::optional<apiReply> signIn(site& service, Console& console, InputReader& in,
                                platform::Clock& clock) {
   for (;;) {
     while (service.key.empty()) {

@@ -27,7 +27,7 @@ bool validKey(std::string_view key);
 // as for a refused key. What is typed at the prompt is not shown. On success `service.key` holds the key that signed in and the service's
 // reply is returned. Nothing when the input ended before a key could be read; the user has been
 // told how to give one.
-std::optional<apiReply> signIn(site& service, Console& console, LineReader& in,
+std::optional<apiReply> signIn(site& service, Console& console, InputReader& in,
                                platform::Clock& clock);
 
 }  // namespace app

@@ -38,7 +38,7 @@ class SignInTest : public ::testing::Test {
   std::optional<apiReply> signInWith(std::string key, std::string input) {
     input_ = std::move(input);
     std::size_t at = 0;
-    LineReader reader([this, &at](char* buffer, std::size_t size) {
+    InputReader reader([this, &at](char* buffer, std::size_t size) {
       std::size_t n = std::min(size, input_.size() - at);
       std::memcpy(buffer, input_.data() + at, n);
       at += n;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/env.h"
+#include "text/ascii.h"
 
 namespace history {
 
@@ -10,12 +11,19 @@ namespace {
 
 bool isSeparator(char separator, char c) { return c == '/' || (separator == '\\' && c == '\\'); }
 
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+std::string volume(char separator, std::string_view path, size_t length) {
+  std::string v(path.substr(0, length));
+  for (char& c : v) {
+    if (isSeparator(separator, c)) c = separator;
+  }
+  return v;
+}
 
-// The length of the drive ("C:") or share ("\\server\share") at the start of a Windows path.
+}  // namespace
+
 size_t volumeLength(char separator, std::string_view path) {
   if (separator != '\\') return 0;
-  if (path.size() >= 2 && path[1] == ':' && isLetter(path[0])) return 2;
+  if (path.size() >= 2 && path[1] == ':' && text::isAsciiLetter(path[0])) return 2;
   if (path.size() >= 5 && isSeparator(separator, path[0]) && isSeparator(separator, path[1]) &&
       !isSeparator(separator, path[2]) && path[2] != '.') {
     size_t i = 3;
@@ -28,16 +36,6 @@ size_t volumeLength(char separator, std::string_view path) {
   }
   return 0;
 }
-
-std::string volume(char separator, std::string_view path, size_t length) {
-  std::string v(path.substr(0, length));
-  for (char& c : v) {
-    if (isSeparator(separator, c)) c = separator;
-  }
-  return v;
-}
-
-}  // namespace
 
 std::string cleanPath(char separator, std::string_view path) {
   const size_t volLength = volumeLength(separator, path);

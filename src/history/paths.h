@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -11,6 +12,11 @@ namespace history {
 // can be tested on either platform. With '\\' (Windows) both "\" and "/" separate elements, a
 // drive ("C:") or network share ("\\server\share") stands before the first element, and the
 // result uses "\"; with '/' only "/" separates.
+
+// The length of the drive ("C:") or network share ("\\server\share", either separator) that
+// starts a Windows path, or 0 when none does. A share needs both its names; a device path
+// ("\\.\…") starts none. Always 0 with '/'.
+size_t volumeLength(char separator, std::string_view path);
 
 // The path normalised: repeated separators merged, "." elements dropped, ".." resolved against
 // the element before it (at the root it is dropped; leading ".." of a relative path stay), any

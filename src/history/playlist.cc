@@ -5,9 +5,12 @@
 #include <optional>
 #include <string>
 
+#include "history/paths.h"
 #include "history/tag.h"
 #include "platform/local_time.h"
+#include "text/ascii.h"
 #include "text/case.h"
+#include "text/number.h"
 #include "text/space.h"
 #include "text/utf8.h"
 #include "text/windows1252.h"
@@ -25,8 +28,6 @@ constexpr std::string_view kSampleSuffix = ".vdjsample";
 constexpr int64_t kYear10000 = 253402300800;
 // Further from that instant than any time zone's offset: no need to ask the local clock.
 constexpr int64_t kZoneMargin = 2 * 24 * 3600;
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool startsWith(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
@@ -56,33 +57,13 @@ void addRemix(Track& track, const std::string& remix) {
   title += ')';
 }
 
-// An optional sign and decimal digits, within 64 bits.
-std::optional<int64_t> parseInt64(std::string_view s) {
-  bool negative = false;
-  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-    negative = s[0] == '-';
-    s.remove_prefix(1);
-  }
-  if (s.empty()) return std::nullopt;
-  uint64_t n = 0;
-  const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
-  for (char c : s) {
-    if (!isDigit(c)) return std::nullopt;
-    const unsigned d = static_cast<unsigned>(c - '0');
-    if (n > (limit - d) / 10) return std::nullopt;
-    n = n * 10 + d;
-  }
-  if (negative) return n == 0 ? 0 : -static_cast<int64_t>(n - 1) - 1;
-  return static_cast<int64_t>(n);
-}
-
 // "H:MM" or "HH:MM", 0:00 to 23:59, as minutes since midnight.
 std::optional<int> parseClock(std::string_view s) {
   const size_t colon = s.find(':');
   if (colon != 1 && colon != 2) return std::nullopt;
   if (s.size() != colon + 3) return std::nullopt;
   for (size_t i = 0; i < s.size(); ++i) {
-    if (i != colon && !isDigit(s[i])) return std::nullopt;
+    if (i != colon && !text::isDigit(s[i])) return std::nullopt;
   }
   const int hour = colon == 1 ? s[0] - '0' : (s[0] - '0') * 10 + (s[1] - '0');
   const int minute = (s[colon + 1] - '0') * 10 + (s[colon + 2] - '0');
@@ -151,26 +132,23 @@ EntryElements scanEntryLine(std::string_view line) {
   return found;
 }
 
-// Cuts the text into lines: at each LF, without the LF. A line and its LF must fit
-// kMaxPlaylistLine; the last line may lack the LF. A line that does not fit is skipped, up to
-// and with its LF.
-class LineReader {
+// Cuts the text into lines: at each LF, without the LF; the last line may lack the LF. An
+// overlong line is skipped.
+class PlaylistLines {
  public:
-  explicit LineReader(std::string_view text) : text_(text) {}
+  explicit PlaylistLines(std::string_view text) : text_(text) {}
 
   bool next(std::string_view& line) {
-    for (;;) {
-      if (pos_ >= text_.size()) return false;
-      const size_t lf = text_.substr(pos_, kMaxPlaylistLine).find('\n');
-      if (lf == std::string_view::npos && text_.size() - pos_ >= kMaxPlaylistLine) {
-        const size_t end = text_.find('\n', pos_ + kMaxPlaylistLine);
-        pos_ = end == std::string_view::npos ? text_.size() : end + 1;
-        continue;
-      }
-      line = text_.substr(pos_, lf);
-      pos_ = lf == std::string_view::npos ? text_.size() : pos_ + lf + 1;
+    while (pos_ < text_.size()) {
+      const size_t start = pos_;
+      const size_t lf = text_.find('\n', start);
+      const size_t end = lf == std::string_view::npos ? text_.size() : lf;
+      pos_ = lf == std::string_view::npos ? text_.size() : lf + 1;
+      if (overlongLine(end - start)) continue;
+      line = text_.substr(start, end - start);
       return true;
     }
+    return false;
   }
 
  private:
@@ -194,7 +172,7 @@ std::string_view prepare(std::string_view line, std::string& storage) {
 // of them up.
 size_t countEntryLines(std::string_view text) {
   size_t count = 0;
-  LineReader lines(text);
+  PlaylistLines lines(text);
   std::string_view line;
   while (lines.next(line)) {
     if (!line.empty() && line[0] != '#') {
@@ -212,23 +190,10 @@ size_t countEntryLines(std::string_view text) {
 
 namespace {
 
-// The last element of a path, as fileTitle describes it.
+// The last element of a path, as fileTitle describes it. Playlists are written on Windows, so
+// its rules hold on every platform.
 std::string_view fileName(std::string_view path) {
-  size_t start = 0;
-  if (path.size() >= 2 && path[1] == ':' &&
-      ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z'))) {
-    start = 2;  // drive letter
-  } else if (path.size() >= 3 && isSeparator(path[0]) && isSeparator(path[1]) &&
-             !isSeparator(path[2])) {
-    // Network share: \\server\share is the prefix.
-    size_t i = 2;
-    for (int part = 0; part < 2; ++part) {
-      while (i < path.size() && !isSeparator(path[i])) ++i;
-      if (part == 0 && i < path.size()) ++i;
-    }
-    start = i;
-  }
-  path.remove_prefix(start);
+  path.remove_prefix(volumeLength('\\', path));
   while (!path.empty() && isSeparator(path.back())) path.remove_suffix(1);
   size_t slash = path.size();
   while (slash > 0 && !isSeparator(path[slash - 1])) --slash;
@@ -242,8 +207,9 @@ bool streamed(std::string_view line) {
   const size_t colon = line.find("://");
   if (colon == std::string_view::npos || colon < 2) return false;
   for (char c : line.substr(0, colon)) {
-    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    if (!letter && !isDigit(c) && c != '+' && c != '-' && c != '.') return false;
+    if (!text::isAsciiLetter(c) && !text::isDigit(c) && c != '+' && c != '-' && c != '.') {
+      return false;
+    }
   }
   return true;
 }
@@ -263,7 +229,7 @@ std::vector<Track> parseHistory(std::string_view text, text::Time day) {
   // while the lines are read.
   entries.reserve(countEntryLines(text));
   PlaylistParser parser(day);
-  LineReader lines(text);
+  PlaylistLines lines(text);
   std::string_view line;
   while (lines.next(line)) parser.feed(line, entries);
   return entries;
@@ -292,7 +258,7 @@ void PlaylistParser::entryLine(std::string_view line, std::vector<Track>& out) {
   }
   // The play time: "lastplaytime" (Unix seconds), else "time" on the playlist's day, else unset.
   text::Time played;
-  if (std::optional<int64_t> n = parseInt64(elements.value(EntryElements::kLastPlayTime));
+  if (std::optional<int64_t> n = text::parseInt64(elements.value(EntryElements::kLastPlayTime));
       n && *n > 0 && writable(text::Time::fromUnix(*n))) {
     played = text::Time::fromUnix(*n);
   } else if (minute) {

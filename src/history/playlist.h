@@ -13,6 +13,10 @@ namespace history {
 // The longest line a playlist may hold, counting its line feed. A longer line is skipped.
 inline constexpr size_t kMaxPlaylistLine = 1 << 20;
 
+// Whether a line of `length` bytes, its line feed not counted, is longer than a playlist may hold
+// (it is skipped, up to and with its line feed).
+constexpr bool overlongLine(size_t length) { return length >= kMaxPlaylistLine; }
+
 // The tracks that a VirtualDJ history playlist describes, in file order. `text` is the whole
 // file, taken as UTF-8; `day` is a point in time whose local date is the day the playlist
 // belongs to, for the clock times ("<time>21:05</time>") inside it. Never fails: lines that

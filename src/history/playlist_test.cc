@@ -373,6 +373,8 @@ TEST(FileTitle, Table) {
       {"\\\\server\\share", ""},
       {"\\\\server\\share\\", ""},
       {"\\\\server\\share\\Set.mp3", "Set"},
+      {"//server/share", ""},
+      {"\\\\?\\D:\\Set.mp3", "Set"},
       {"/home/dj/Music/Track", "Track"},
       {"netsearch://dz3130706", ""},
       {".mp3", ""},

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "network/network_watcher.h"
+#include "text/ascii.h"
 #include "text/space.h"
 
 namespace network {
@@ -21,7 +22,6 @@ bool unreserved(unsigned char c) {
 }  // namespace
 
 std::string escapeQueryComponent(std::string_view s) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(s.size() * 3);
   for (const char ch : s) {
@@ -32,8 +32,8 @@ std::string escapeQueryComponent(std::string_view s) {
       out += '+';
     } else {
       out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0x0F];
+      out += text::kUpperHexDigits[c >> 4];
+      out += text::kUpperHexDigits[c & 0x0F];
     }
   }
   return out;

@@ -24,15 +24,15 @@ namespace platform {
 namespace {
 
 // Owns one WinHTTP handle.
-class Handle {
+class WinHttpHandle {
  public:
-  explicit Handle(HINTERNET h = nullptr) : h_(h) {}
-  ~Handle() {
+  explicit WinHttpHandle(HINTERNET h = nullptr) : h_(h) {}
+  ~WinHttpHandle() {
     if (h_) WinHttpCloseHandle(h_);
   }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  Handle(Handle&& other) noexcept : h_(other.h_) { other.h_ = nullptr; }
+  WinHttpHandle(const WinHttpHandle&) = delete;
+  WinHttpHandle& operator=(const WinHttpHandle&) = delete;
+  WinHttpHandle(WinHttpHandle&& other) noexcept : h_(other.h_) { other.h_ = nullptr; }
   HINTERNET get() const { return h_; }
   explicit operator bool() const { return h_ != nullptr; }
 
@@ -151,18 +151,19 @@ HttpHopResult exchangeNow(const HttpHop& hop, HINTERNET pooled,
   // A body goes out on a connection of its own: WinHTTP keeps connections per session, and a
   // session of its own has none kept and closes the one it opens when the exchange ends. So
   // no kept connection that the server closed meanwhile can make the body go out twice.
-  Handle own(hop.body ? openSession(hop.proxy) : nullptr);
+  WinHttpHandle own(hop.body ? openSession(hop.proxy) : nullptr);
   HINTERNET session = hop.body ? own.get() : pooled;
   if (!session) return fail(GetLastError());
 
-  Handle connection(WinHttpConnect(session, widen(hop.url.host).c_str(),
-                                   static_cast<INTERNET_PORT>(hop.url.port), 0));
+  WinHttpHandle connection(WinHttpConnect(session, widen(hop.url.host).c_str(),
+                                          static_cast<INTERNET_PORT>(hop.url.port), 0));
   if (!connection) return fail(GetLastError());
   DWORD flags = WINHTTP_FLAG_ESCAPE_DISABLE | WINHTTP_FLAG_ESCAPE_DISABLE_QUERY;
   if (hop.url.scheme == "https") flags |= WINHTTP_FLAG_SECURE;
-  Handle request(WinHttpOpenRequest(connection.get(), widen(hop.method).c_str(),
-                                    widen(hop.url.target).c_str(), nullptr, WINHTTP_NO_REFERER,
-                                    WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
+  WinHttpHandle request(WinHttpOpenRequest(connection.get(), widen(hop.method).c_str(),
+                                           widen(hop.url.target).c_str(), nullptr,
+                                           WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                           flags));
   if (!request) return fail(GetLastError());
 
   DWORD disable = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES;
@@ -307,11 +308,11 @@ class WinHttpTransport : public HttpTransport {
     auto found = sessions_.find(key);
     if (found != sessions_.end()) return found->second.get();
     HINTERNET session = openSession(proxy);
-    if (session) sessions_.emplace(key, Handle(session));
+    if (session) sessions_.emplace(key, WinHttpHandle(session));
     return session;
   }
 
-  std::map<std::string, Handle> sessions_;
+  std::map<std::string, WinHttpHandle> sessions_;
 };
 
 }  // namespace

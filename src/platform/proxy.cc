@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/env.h"
+#include "text/ascii.h"
 #include "text/case.h"
 
 namespace platform {
@@ -44,18 +45,12 @@ bool isLoopback(const std::string& host) {
   return v4 && (*v4 >> 24) == 127;
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  c = text::asciiLower(c);
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 std::string percentDecode(std::string_view s) {
   std::string out;
   for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
-      out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
+    if (s[i] == '%' && i + 2 < s.size() && text::isHexDigit(s[i + 1]) &&
+        text::isHexDigit(s[i + 2])) {
+      out += static_cast<char>(text::hexValue(s[i + 1]) * 16 + text::hexValue(s[i + 2]));
       i += 2;
     } else {
       out += s[i];
@@ -64,37 +59,11 @@ std::string percentDecode(std::string_view s) {
   return out;
 }
 
-// Splits "host:port", "[v6]:port", "[v6]" or a bare IPv6 address into host and port text.
-void splitHostPort(std::string_view s, std::string_view& host, std::string_view& port) {
-  port = {};
-  if (!s.empty() && s[0] == '[') {
-    std::size_t close = s.find(']');
-    if (close == std::string_view::npos) {
-      host = s;
-      return;
-    }
-    host = s.substr(1, close - 1);
-    if (close + 1 < s.size() && s[close + 1] == ':') port = s.substr(close + 2);
-    return;
-  }
-  std::size_t colon = s.find(':');
-  if (colon != std::string_view::npos && s.find(':', colon + 1) == std::string_view::npos) {
-    host = s.substr(0, colon);
-    port = s.substr(colon + 1);
-  } else {
-    host = s;
-  }
-}
-
-std::optional<int> parsePort(std::string_view s) {
-  if (s.empty() || s.size() > 5) return std::nullopt;
-  int port = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    port = port * 10 + (c - '0');
-  }
-  if (port < 1 || port > 65535) return std::nullopt;
-  return port;
+// Host and port of a proxy setting or an exemption: as in an address, and also a bare IPv6
+// address (two colons or more, without brackets), which stands for the host alone.
+std::optional<HostPort> proxyHostPort(std::string_view s) {
+  if (!s.empty() && s[0] != '[' && s.find(':') != s.rfind(':')) return HostPort{s, {}, false};
+  return splitHostPort(s);
 }
 
 std::optional<Proxy> parseProxy(std::string_view value) {
@@ -125,10 +94,10 @@ std::optional<Proxy> parseProxy(std::string_view value) {
     if (colon != std::string_view::npos) proxy.password = percentDecode(userinfo.substr(colon + 1));
     value.remove_prefix(at + 1);
   }
-  std::string_view host;
-  std::string_view port;
-  splitHostPort(value, host, port);
-  if (host.empty()) return std::nullopt;
+  const std::optional<HostPort> split = proxyHostPort(value);
+  if (!split || split->host.empty()) return std::nullopt;
+  const std::string_view host = split->host;
+  const std::string_view port = split->port;
   for (char c : host) {
     auto u = static_cast<unsigned char>(c);
     if (u <= 0x20 || u >= 0x7f || c == '@' || c == '[' || c == ']') return std::nullopt;
@@ -161,9 +130,10 @@ bool exempts(std::string_view entry, const Url& url) {
     uint32_t mask = *bits == 0 ? 0 : ~uint32_t{0} << (32 - *bits);
     return (*net & mask) == (*host & mask);
   }
-  std::string_view host;
-  std::string_view port;
-  splitHostPort(entry, host, port);
+  const std::optional<HostPort> split = proxyHostPort(entry);
+  if (!split) return false;
+  std::string_view host = split->host;
+  const std::string_view port = split->port;
   if (!port.empty() && port != std::to_string(url.port)) return false;
   if (host.empty()) return false;
   if (parseIPv4(host) || host.find(':') != std::string_view::npos) return host == url.host;

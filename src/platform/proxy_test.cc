@@ -37,6 +37,8 @@ TEST(ProxyTest, ChoosesByScheme) {
       {"path ignored", {{"HTTPS_PROXY", "http://p.corp:3128/"}}, "https://b.example/", "http://p.corp:3128"},
       {"blanks around", {{"HTTPS_PROXY", " p.corp:3128 "}}, "https://b.example/", "http://p.corp:3128"},
       {"IPv6 proxy", {{"HTTPS_PROXY", "http://[fd00::1]:3128"}}, "https://b.example/", "http://[fd00::1]:3128"},
+      {"IPv6 proxy, no port", {{"HTTPS_PROXY", "[fd00::1]"}}, "https://b.example/", "http://[fd00::1]:80"},
+      {"bare IPv6 proxy", {{"HTTPS_PROXY", "fd00::1"}}, "https://b.example/", "http://[fd00::1]:80"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,8 +106,9 @@ TEST(ProxyTest, CredentialsAreTakenApartAndNeverShown) {
 }
 
 TEST(ProxyTest, UnusableSettingIsAnErrorThatHidesTheValue) {
-  const char* values[] = {"ftp://p.corp:21", "http://:3128", "http://p.corp:99999",
-                          "http://user:secret@p.corp:x"};
+  const char* values[] = {"ftp://p.corp:21",   "http://:3128",     "http://p.corp:99999",
+                          "http://user:secret@p.corp:x", "http://[fd00::1", "http://[fd00::1]3128",
+                          "http://[]:3128"};
   for (const char* value : values) {
     SCOPED_TRACE(value);
     std::map<std::string, std::string> env = {{"https_proxy", value}};

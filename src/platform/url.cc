@@ -3,22 +3,23 @@
 #include <cstdio>
 #include <vector>
 
+#include "text/ascii.h"
 #include "text/case.h"
 
 namespace platform {
 
 namespace {
 
-bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+using text::isAsciiLetter;
+using text::isDigit;
+
 // The length of a leading "scheme:" (without the colon), or 0 when there is none.
 std::size_t schemeLength(std::string_view s) {
-  if (s.empty() || !isAlpha(s[0])) return 0;
+  if (s.empty() || !isAsciiLetter(s[0])) return 0;
   for (std::size_t i = 1; i < s.size(); ++i) {
     char c = s[i];
     if (c == ':') return i;
-    if (!isAlpha(c) && !isDigit(c) && c != '+' && c != '-' && c != '.') return 0;
+    if (!isAsciiLetter(c) && !isDigit(c) && c != '+' && c != '-' && c != '.') return 0;
   }
   return 0;
 }
@@ -27,7 +28,6 @@ int defaultPort(const std::string& scheme) { return scheme == "https" ? 443 : 80
 
 // Percent-encodes the bytes that may not stand in a request line as they are.
 std::string encodeTarget(std::string_view s) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (char ch : s) {
     auto c = static_cast<unsigned char>(ch);
@@ -37,8 +37,8 @@ std::string encodeTarget(std::string_view s) {
       out += ch;
     } else {
       out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
+      out += text::kUpperHexDigits[c >> 4];
+      out += text::kUpperHexDigits[c & 15];
     }
   }
   return out;
@@ -122,27 +122,15 @@ Result<Url> parseUrl(std::string_view text) {
     url.userinfo = std::string(authority.substr(0, at));
     authority.remove_prefix(at + 1);
   }
-  std::string_view host;
-  std::string_view portText;
-  bool hasPort = false;
-  if (!authority.empty() && authority[0] == '[') {
-    std::size_t close = authority.find(']');
-    if (close == std::string_view::npos) {
-      result.error = Error("invalid host in URL");
-      return result;
-    }
-    host = authority.substr(1, close - 1);
-    std::string_view after = authority.substr(close + 1);
-    if (!after.empty()) {
-      if (after[0] != ':') {
-        result.error = Error("invalid host in URL");
-        return result;
-      }
-      hasPort = true;
-      portText = after.substr(1);
-    }
+  const std::optional<HostPort> split = splitHostPort(authority);
+  if (!split) {
+    result.error = Error("invalid host in URL");
+    return result;
+  }
+  const std::string_view host = split->host;
+  if (split->bracketed) {
     for (char c : host) {
-      if (!isHex(c) && c != ':' && c != '.') {
+      if (!text::isHexDigit(c) && c != ':' && c != '.') {
         result.error = Error("invalid host in URL");
         return result;
       }
@@ -152,18 +140,12 @@ Result<Url> parseUrl(std::string_view text) {
       return result;
     }
   } else {
-    std::size_t colon = authority.find(':');
-    host = authority.substr(0, colon);
-    if (colon != std::string_view::npos) {
-      hasPort = true;
-      portText = authority.substr(colon + 1);
-    }
     if (host.empty()) {
       result.error = Error("no host in URL");
       return result;
     }
     for (char c : host) {
-      if (!isAlpha(c) && !isDigit(c) && c != '-' && c != '.' && c != '_' && c != '~') {
+      if (!isAsciiLetter(c) && !isDigit(c) && c != '-' && c != '.' && c != '_' && c != '~') {
         result.error = Error("invalid host in URL");
         return result;
       }
@@ -171,18 +153,13 @@ Result<Url> parseUrl(std::string_view text) {
   }
   url.host = text::asciiLowerText(host);
   url.port = defaultPort(url.scheme);
-  if (hasPort && !portText.empty()) {
-    int port = 0;
-    bool good = portText.size() <= 5;
-    for (char c : portText) {
-      if (!isDigit(c)) good = false;
-      if (good) port = port * 10 + (c - '0');
-    }
-    if (!good || port < 1 || port > 65535) {
-      result.error = Error("invalid port " + quoteText(portText) + " in URL");
+  if (!split->port.empty()) {
+    const std::optional<int> port = parsePort(split->port);
+    if (!port) {
+      result.error = Error("invalid port " + quoteText(split->port) + " in URL");
       return result;
     }
-    url.port = port;
+    url.port = *port;
   }
   tail = tail.substr(0, tail.find('#'));
   if (tail.empty() || tail[0] == '?') url.target = "/";
@@ -206,6 +183,30 @@ Result<Url> resolveUrl(const Url& base, std::string_view reference) {
     target = path.substr(0, path.rfind('/') + 1) + std::string(reference);
   }
   return parseUrl(base.scheme + "://" + base.hostHeader() + removeDotSegments(target));
+}
+
+std::optional<HostPort> splitHostPort(std::string_view s) {
+  if (s.empty() || s[0] != '[') {
+    const std::size_t colon = s.find(':');
+    if (colon == std::string_view::npos) return HostPort{s, {}, false};
+    return HostPort{s.substr(0, colon), s.substr(colon + 1), false};
+  }
+  const std::size_t close = s.find(']');
+  if (close == std::string_view::npos) return std::nullopt;
+  const std::string_view after = s.substr(close + 1);
+  if (!after.empty() && after[0] != ':') return std::nullopt;
+  return HostPort{s.substr(1, close - 1), after.empty() ? after : after.substr(1), true};
+}
+
+std::optional<int> parsePort(std::string_view s) {
+  if (s.empty() || s.size() > 5) return std::nullopt;
+  int port = 0;
+  for (char c : s) {
+    if (!isDigit(c)) return std::nullopt;
+    port = port * 10 + (c - '0');
+  }
+  if (port < 1 || port > 65535) return std::nullopt;
+  return port;
 }
 
 bool isDowngrade(const Url& from, const Url& to) {

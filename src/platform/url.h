@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,21 @@ bool isDowngrade(const Url& from, const Url& to);
 // may go along to `to`, where redirects led: the same scheme, host and port; or the same host
 // moved from http to https on the default ports (80 to 443), as browsers keep them then.
 bool mayCarryCredentials(const Url& first, const Url& to);
+
+// The host and port of an address as written: "host", "host:port", "[v6]" or "[v6]:port".
+struct HostPort {
+  std::string_view host;   // without its brackets
+  std::string_view port;   // the text after the colon; empty when there is none
+  bool bracketed = false;  // the host stood in brackets (an IPv6 address)
+};
+
+// Takes host and port apart at the first colon, or at the colon after the ']' of a host in
+// brackets. Nothing when a '[' has no ']', or anything but ":port" follows the ']'. The parts are
+// not checked.
+std::optional<HostPort> splitHostPort(std::string_view s);
+
+// A port number: one to five ASCII digits, 1 to 65535.
+std::optional<int> parsePort(std::string_view s);
 
 // The address for messages: any password in it replaced by "***".
 std::string redactUrl(std::string_view text);

@@ -1,63 +1,20 @@
 #include "testing/http_server.h"
 
-#ifdef _WIN32
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#else
-#include <arpa/inet.h>
-#include <cerrno>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/select.h>
-#include <sys/socket.h>
-#include <unistd.h>
-#endif
-
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
 
+#include "testing/socket.h"
+#include "text/case.h"
+
 namespace testing_support {
 
 namespace {
 
-// The few socket calls that differ between Winsock and POSIX. Every socket is non-blocking and
-// every wait is a short select(), so a stopping server never stays stuck in a call.
-#ifdef _WIN32
-using Socket = SOCKET;
-const Socket kNoSocket = INVALID_SOCKET;
-void closeSocket(Socket s) { closesocket(s); }
-bool wouldBlock() { return WSAGetLastError() == WSAEWOULDBLOCK; }
-void setNonBlocking(Socket s) {
-  u_long on = 1;
-  ioctlsocket(s, FIONBIO, &on);
-}
-int selectOn(Socket, fd_set* r, fd_set* w, timeval* tv) { return select(0, r, w, nullptr, tv); }
-int sendSome(Socket s, const char* p, std::size_t n) {
-  return send(s, p, static_cast<int>(n > 65536 ? 65536 : n), 0);
-}
-struct NetStartup {
-  NetStartup() {
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
-  }
-  ~NetStartup() { WSACleanup(); }
-};
-#else
-using Socket = int;
-const Socket kNoSocket = -1;
-void closeSocket(Socket s) { close(s); }
-bool wouldBlock() { return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR; }
-void setNonBlocking(Socket s) { fcntl(s, F_SETFL, fcntl(s, F_GETFL) | O_NONBLOCK); }
-int selectOn(Socket s, fd_set* r, fd_set* w, timeval* tv) { return select(s + 1, r, w, nullptr, tv); }
-int sendSome(Socket s, const char* p, std::size_t n) {
-  return static_cast<int>(send(s, p, n, MSG_NOSIGNAL));
-}
-struct NetStartup {};
-#endif
-
+// Every socket is non-blocking and every wait is a short select(), so a stopping server never
+// stays stuck in a call.
 constexpr auto kPoll = std::chrono::milliseconds(20);
 
 // Waits up to one poll interval for the socket to be readable (or writable).
@@ -70,16 +27,6 @@ bool ready(Socket s, bool forWriting) {
   return n > 0;
 }
 
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsIgnoreCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
-  }
-  return true;
-}
-
 std::string trim(const std::string& s) {
   std::size_t b = s.find_first_not_of(" \t");
   if (b == std::string::npos) return "";
@@ -90,7 +37,7 @@ std::string trim(const std::string& s) {
 bool hasHeader(const std::vector<std::pair<std::string, std::string>>& headers,
                const std::string& name) {
   for (const auto& h : headers) {
-    if (equalsIgnoreCase(h.first, name)) return true;
+    if (text::equalAsciiFold(h.first, name)) return true;
   }
   return false;
 }
@@ -154,7 +101,7 @@ std::size_t parseChunked(const std::string& buf, std::size_t from, std::string& 
 
 std::optional<std::string> RecordedRequest::header(const std::string& name) const {
   for (const auto& h : headers) {
-    if (equalsIgnoreCase(h.first, name)) return h.second;
+    if (text::equalAsciiFold(h.first, name)) return h.second;
   }
   return std::nullopt;
 }
@@ -271,7 +218,7 @@ struct HttpServer::Impl {
     std::size_t bodyStart = headEnd + sepLen;
     std::size_t end = bodyStart;
     std::optional<std::string> te = request.header("Transfer-Encoding");
-    if (te && equalsIgnoreCase(trim(*te), "chunked")) {
+    if (te && text::equalAsciiFold(trim(*te), "chunked")) {
       for (;;) {
         end = parseChunked(buf, bodyStart, request.body);
         if (end != std::string::npos) break;

@@ -2,39 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#ifdef _WIN32
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#else
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-#endif
-
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "testing/socket.h"
+
 namespace testing_support {
 namespace {
 
-#ifdef _WIN32
-using Socket = SOCKET;
-void closeSocket(Socket s) { closesocket(s); }
-// Winsock for the test's own sockets, which may outlive a server.
-const struct WinsockForTests {
-  WinsockForTests() {
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
-  }
-} winsockForTests;
-#else
-using Socket = int;
-void closeSocket(Socket s) { close(s); }
-#endif
+// For the test's own sockets, which may outlive a server.
+const NetStartup netForTests;
 
 // A bare TCP client, so that the bytes on the wire are exactly the test's.
 class RawClient {

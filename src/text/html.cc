@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "text/ascii.h"
 #include "text/utf8.h"
 #include "text/windows1252.h"
 
@@ -35,11 +36,6 @@ const NamedRef* findNamed(std::string_view name) {
   return it;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isHex(char c) { return isDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
-int hexValue(char c) { return isDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
-
 uint32_t numericValue(uint32_t n) {
   if (n == 0 || n > 0x10FFFF || (n >= 0xD800 && n <= 0xDFFF)) return 0xFFFD;
   if (n >= 0x80 && n <= 0x9F) return windows1252Char(static_cast<unsigned char>(n));
@@ -54,7 +50,7 @@ size_t numericRef(std::string_view in, size_t i, std::string& out) {
   if (hex) ++j;
   size_t digits = j;
   uint32_t n = 0;  // saturates just above the last code point
-  while (j < in.size() && (hex ? isHex(in[j]) : isDigit(in[j]))) {
+  while (j < in.size() && (hex ? isHexDigit(in[j]) : isDigit(in[j]))) {
     n = std::min<uint32_t>(n * (hex ? 16 : 10) + (hex ? hexValue(in[j]) : in[j] - '0'), 0x110000);
     ++j;
   }
@@ -74,7 +70,7 @@ size_t namedRef(std::string_view in, size_t i, Context context, std::string& out
   size_t start = i + 1;
   size_t run = 0;  // letters and digits after '&', counted as far as a name could reach
   while (start + run < in.size() && run < kLongestName &&
-         (isAlpha(in[start + run]) || isDigit(in[start + run]))) {
+         (isAsciiLetter(in[start + run]) || isDigit(in[start + run]))) {
     ++run;
   }
   if (run < kLongestName && start + run < in.size() && in[start + run] == ';') {
@@ -86,7 +82,7 @@ size_t namedRef(std::string_view in, size_t i, Context context, std::string& out
   for (size_t k = std::min(run, kLongestLegacyName); k >= 2; --k) {
     if (const NamedRef* r = findNamed(in.substr(start, k))) {
       if (context == Context::kAttribute && start + k < in.size() &&
-          (isAlpha(in[start + k]) || isDigit(in[start + k]) || in[start + k] == '=')) {
+          (isAsciiLetter(in[start + k]) || isDigit(in[start + k]) || in[start + k] == '=')) {
         return 0;
       }
       out += r->value;

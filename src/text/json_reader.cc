@@ -5,7 +5,9 @@
 #include <optional>
 #include <vector>
 
+#include "text/ascii.h"
 #include "text/case.h"
+#include "text/printable.h"
 #include "text/utf8.h"
 
 namespace text {
@@ -123,25 +125,17 @@ class LenientSax {
   std::vector<Assignment> assignments_;
 };
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f') return (c | 0x20) - 'a' + 10;
-  return -1;
-}
-
 // The code unit of the escape "\uXXXX" at s[i], or nothing when none stands there.
 std::optional<char32_t> unicodeEscape(std::string_view s, std::size_t i) {
   if (i + 6 > s.size() || s[i] != '\\' || s[i + 1] != 'u') return std::nullopt;
   char32_t unit = 0;
   for (std::size_t k = i + 2; k < i + 6; ++k) {
-    const int d = hexDigit(s[k]);
+    const int d = hexValue(s[k]);
     if (d < 0) return std::nullopt;
     unit = unit * 16 + static_cast<char32_t>(d);
   }
   return unit;
 }
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The JSON number that starts at s[i]: its end, and whether it is an integer within 64 bits.
 // The end is i when no number in JSON's exact grammar starts there.
@@ -239,22 +233,6 @@ std::string withMisfitsHarmless(std::string_view s) {
   return out;
 }
 
-// Bytes that are not UTF-8 read as U+FFFD, as a reader of text would show them.
-std::string replaceInvalidUtf8(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    Rune r = decodeRune(s, i);
-    if (r.cp == kReplacementChar) {
-      appendUtf8(out, kReplacementChar);
-    } else {
-      out.append(s.substr(i, r.len));
-    }
-    i += r.len;
-  }
-  return out;
-}
-
 }  // namespace
 
 bool decodeLenient(std::string_view input, std::span<const JsonField> fields,
@@ -263,7 +241,7 @@ bool decodeLenient(std::string_view input, std::span<const JsonField> fields,
   if (input.substr(0, 3) == "\xEF\xBB\xBF") return false;
   std::string valid;
   if (!isValidUtf8(input)) {
-    valid = replaceInvalidUtf8(input);
+    valid = validUtf8(input);
     input = valid;
   }
   const std::string cleaned = withMisfitsHarmless(input);

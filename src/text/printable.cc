@@ -8,14 +8,14 @@ namespace {
 
 bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
-}  // namespace
-
-std::string printable(std::string_view s) {
+// The text with U+FFFD for every byte that is no valid UTF-8 and, when asked, for every control
+// character.
+std::string replaced(std::string_view s, bool controlsToo) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
     const Rune r = decodeRune(s, i);
-    if (isControl(r.cp) || (r.cp == kReplacementChar && r.len == 1)) {
+    if ((controlsToo && isControl(r.cp)) || (r.cp == kReplacementChar && r.len == 1)) {
       appendUtf8(out, kReplacementChar);
     } else {
       out.append(s.substr(i, r.len));
@@ -24,5 +24,11 @@ std::string printable(std::string_view s) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string printable(std::string_view s) { return replaced(s, true); }
+
+std::string validUtf8(std::string_view s) { return replaced(s, false); }
 
 }  // namespace text

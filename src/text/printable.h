@@ -11,4 +11,8 @@ namespace text {
 // can move the cursor, retitle or clear the terminal. Everything else stays as it is.
 std::string printable(std::string_view s);
 
+// The text as a reader of text would show it: every byte that is no valid UTF-8 becomes U+FFFD.
+// Control characters stay.
+std::string validUtf8(std::string_view s);
+
 }  // namespace text
