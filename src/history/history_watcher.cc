@@ -43,6 +43,22 @@ int number(std::string_view digits) {
 
 }  // namespace
 
+PlaylistFile newestHistoryFile(const std::string& folder) {
+  std::vector<platform::FolderFile> files;
+  if (!platform::listFolderFiles(folder, files)) return {};
+  PlaylistFile newest;
+  for (const platform::FolderFile& f : files) {
+    if (!isPlaylist(f)) continue;
+    // Later times first; of equal times the first by name.
+    const std::string path = joinPath({folder, f.name});
+    if (newest.path.empty() || f.modified > newest.mod ||
+        (f.modified == newest.mod && path < newest.path)) {
+      newest = PlaylistFile{path, f.modified};
+    }
+  }
+  return newest;
+}
+
 text::Time fileDay(const std::string& path, text::Time mod) {
   std::string_view name = path;
   if (size_t slash = name.find_last_of("/\\"); slash != std::string_view::npos) {
@@ -90,8 +106,8 @@ std::vector<Track> HistoryWatcher::Poll() {
                  std::make_move_iterator(more->end()));
   }
   if (followed->cursor.begun()) {
-    followed_ = followed->cursor.path();
-    followedDealtWith_ = followed->cursor.dealtWith();
+    file_ = followed->cursor.path();
+    seen_ = followed->cursor.dealtWith();
   }
   settlePlayTimes(added);
   return added;

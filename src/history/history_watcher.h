@@ -2,21 +2,29 @@
 
 #include <chrono>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "history/playlist_cursor.h"
 #include "history/track.h"
 #include "platform/clock.h"
-#include "platform/file_reader.h"
 #include "platform/fs.h"
 #include "text/time.h"
 
 namespace history {
+
+// A playlist file of the History folder, as the folder's listing shows it.
+struct PlaylistFile {
+  std::string path;  // empty when there is none
+  text::Time mod;    // its modification time; the zero time when there is none
+};
+
+// The newest playlist of the folder by modification time: a ".m3u" file (the name's ending in
+// any letter case) of the folder itself, not of its subfolders. Of several with the same time,
+// the first by name. None when there is none or the folder cannot be listed.
+PlaylistFile newestHistoryFile(const std::string& folder);
 
 // The day a playlist belongs to: midnight in local time of the date in its file name
 // ("2024-05-01.m3u", "History 2024-05-01 (2).m3u"), else its modification time.
@@ -42,9 +50,9 @@ bool birthBefore(const platform::FileStatus& status, text::Time t);
 // something left to read or to decide, in the order the changes were seen (of changes seen by
 // the same poll, the earlier modified first). An unchanged folder costs the listing alone.
 // Modification times are never compared as absolute times, since they lie (clock skew, files
-// copied from another machine, a sync tool or an editor touching an old playlist). The
-// followed playlist is the one whose change was seen last; among those not seen to change
-// since the first look, the one modified last, then the first by name.
+// copied from another machine, a sync tool or an editor touching an old playlist). `file` and
+// `seen` describe the followed playlist: the one whose change was seen last; among those not
+// seen to change since the first look, the one modified last, then the first by name.
 //
 // What counts as handled. What a playlist held when the watcher first saw it counts as
 // handled if it was there at the first look into the folder (unless it was modified since the
@@ -88,7 +96,8 @@ class HistoryWatcher {
   bool Begun() const { return !started_.isZero(); }
 
   // Reads the History folder `folder` from the next poll on. The loop gives it once it knows
-  // it, before the first poll that lists a folder.
+  // it, and no other once a poll has listed it: what the watcher knows of a playlist goes by
+  // its name.
   void Follow(std::string folder) { folder_ = std::move(folder); }
   const std::string& folder() const { return folder_; }
 
@@ -100,10 +109,10 @@ class HistoryWatcher {
   // The time of the first poll (or Begin); the zero time before it.
   text::Time started() const { return started_; }
   // The playlist followed, once it has been read; empty before.
-  const std::string& followed() const { return followed_; }
-  // How many of the followed playlist's entries, from its start, were dealt with (handed out
-  // or counted as handled).
-  size_t followedDealtWith() const { return followedDealtWith_; }
+  const std::string& file() const { return file_; }
+  // How many of its entries, from its start, were dealt with (handed out or counted as
+  // handled).
+  size_t seen() const { return seen_; }
 
  private:
   // What the watcher knows of one playlist of the folder.
@@ -144,8 +153,8 @@ class HistoryWatcher {
   std::vector<std::string> skippedLines_;
   std::string folder_;       // the History folder
   text::Time started_;       // the time of the first poll (or Begin)
-  std::string followed_;     // the playlist followed, once it has been read
-  size_t followedDealtWith_ = 0;
+  std::string file_;         // the playlist followed, once it has been read
+  size_t seen_ = 0;          // how many of its entries were dealt with
 };
 
 }  // namespace history

@@ -28,7 +28,8 @@ TEST(HistoryWatcherPosix, AFifoNamedLikeTheNewestPlaylistIsNoPlaylist) {
   const std::vector<Track> got = watcher.Poll();  // must not hang
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].Title, "A");
-  EXPECT_EQ(watcher.followed(), folder.at("2025-03-01.m3u"));
+  EXPECT_EQ(watcher.file(), folder.at("2025-03-01.m3u"));
+  EXPECT_EQ(newestHistoryFile(folder.path()).path, folder.at("2025-03-01.m3u"));
 }
 
 // A status query that fails (here: the name stands for a moment for a link to nothing) changes
@@ -51,7 +52,7 @@ TEST(HistoryWatcherPosix, AFailedStatusQueryChangesNothing) {
   folder.write("away", before + "#EXTVDJ:<title>After</title>\n", clock.Now());
   ASSERT_EQ(rename(away.c_str(), path.c_str()), 0);
   EXPECT_EQ(watcher.Poll().size(), 1u);
-  EXPECT_EQ(watcher.followedDealtWith(), 2u);
+  EXPECT_EQ(watcher.seen(), 2u);
 }
 
 }  // namespace

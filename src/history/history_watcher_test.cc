@@ -63,13 +63,13 @@ TEST_F(WatcherTest, OldPlaylistCountsAsHandled) {
   folder_.write("2025-03-01.m3u", old, start_ + hours(-1));
   EXPECT_TRUE(watcher_.Poll().empty());
   EXPECT_EQ(watcher_.started(), start_);
-  EXPECT_EQ(watcher_.followed(), folder_.at("2025-03-01.m3u"));
-  EXPECT_EQ(watcher_.followedDealtWith(), 10u);
+  EXPECT_EQ(watcher_.file(), folder_.at("2025-03-01.m3u"));
+  EXPECT_EQ(watcher_.seen(), 10u);
 
   writeLater("2025-03-01.m3u", old + entries("Old", 10, 11, clock_.Now()));
   EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Old10"});
   EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.followedDealtWith(), 11u);
+  EXPECT_EQ(watcher_.seen(), 11u);
 }
 
 TEST_F(WatcherTest, PlaylistCreatedAfterStartIsReturnedWhole) {
@@ -87,7 +87,7 @@ TEST_F(WatcherTest, NewDaysPlaylistReplacesTheOld) {
   const std::string day2 = entries("Day", 0, 2, clock_.Now());
   writeLater("2025-03-01.m3u", day2);
   EXPECT_EQ(titles(watcher_.Poll()), (std::vector<std::string>{"Day0", "Day1"}));
-  EXPECT_EQ(watcher_.followed(), folder_.at("2025-03-01.m3u"));
+  EXPECT_EQ(watcher_.file(), folder_.at("2025-03-01.m3u"));
 
   writeLater("2025-03-01.m3u", day2 + entries("Day", 2, 3, clock_.Now()));
   EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Day2"});
@@ -96,19 +96,19 @@ TEST_F(WatcherTest, NewDaysPlaylistReplacesTheOld) {
 TEST_F(WatcherTest, ShrunkenPlaylistLowersSeen) {
   folder_.write("2025-03-01.m3u", entries("A", 0, 10, start_ + hours(-2)), start_ + hours(-1));
   EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.followedDealtWith(), 10u);
+  EXPECT_EQ(watcher_.seen(), 10u);
 
   // Taken as shorter once it has stayed the same for 10 s.
   const std::string four = entries("B", 0, 4, clock_.Now());
   writeLater("2025-03-01.m3u", four);
   EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.followedDealtWith(), 10u);
+  EXPECT_EQ(watcher_.seen(), 10u);
   clock_.Advance(std::chrono::seconds(9));
   EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.followedDealtWith(), 10u);
+  EXPECT_EQ(watcher_.seen(), 10u);
   clock_.Advance(std::chrono::seconds(1));
   EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.followedDealtWith(), 4u);
+  EXPECT_EQ(watcher_.seen(), 4u);
 
   writeLater("2025-03-01.m3u", four + entries("B", 4, 5, clock_.Now()));
   EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"B4"});
@@ -122,16 +122,16 @@ TEST_F(WatcherTest, DeletedNewestFallsBackToOlder) {
 
   std::filesystem::remove(std::filesystem::path(folder_.at("2025-03-01.m3u")));
   EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.followed(), folder_.at("2025-02-28.m3u"));
-  EXPECT_EQ(watcher_.followedDealtWith(), 7u);
+  EXPECT_EQ(watcher_.file(), folder_.at("2025-02-28.m3u"));
+  EXPECT_EQ(watcher_.seen(), 7u);
 }
 
 TEST_F(WatcherTest, MissingFolderReadsAsNothing) {
   watcher_.Follow(folder_.at("absent"));
   EXPECT_TRUE(watcher_.Poll().empty());
   EXPECT_EQ(watcher_.started(), start_);
-  EXPECT_EQ(watcher_.followed(), "");
-  EXPECT_EQ(watcher_.followedDealtWith(), 0u);
+  EXPECT_EQ(watcher_.file(), "");
+  EXPECT_EQ(watcher_.seen(), 0u);
 }
 
 TEST_F(WatcherTest, AClockTimeOfTheDayBeforeInTheNewDaysPlaylistIsNotADayAhead) {
@@ -422,22 +422,22 @@ TEST_F(WatcherTest, ModificationTimesThatLie) {
   const std::string today = entries("Day", 0, 2, start_ + hours(-1));
   folder_.write("2025-03-01.m3u", today, start_ + hours(-1));
   EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.followed(), folder_.at("2025-03-09.m3u"));  // the newest by its time, handled
+  EXPECT_EQ(watcher_.file(), folder_.at("2025-03-09.m3u"));  // the newest by its time, handled
 
   const std::string today3 = today + entries("Day", 2, 3, clock_.Now());
   writeLater("2025-03-01.m3u", today3);
   EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Day2"});
-  EXPECT_EQ(watcher_.followed(), folder_.at("2025-03-01.m3u"));
+  EXPECT_EQ(watcher_.file(), folder_.at("2025-03-01.m3u"));
 
   clock_.Advance(minutes(1));  // an editor saves the old playlist unchanged
   TestFolder::setModified(folder_.at("2025-02-20.m3u"), clock_.Now());
   EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.followed(), folder_.at("2025-02-20.m3u"));
+  EXPECT_EQ(watcher_.file(), folder_.at("2025-02-20.m3u"));
   EXPECT_TRUE(watcher_.Poll().empty());
 
   writeLater("2025-03-01.m3u", today3 + entries("Day", 3, 4, clock_.Now()));
   EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Day3"});
-  EXPECT_EQ(watcher_.followedDealtWith(), 4u);
+  EXPECT_EQ(watcher_.seen(), 4u);
 
   // The touched playlist grows after all: only what was added.
   clock_.Advance(minutes(1));
@@ -523,17 +523,17 @@ TEST_F(WatcherTest, APlaylistThatDropsOutOfAListingKeepsItsPlace) {
   folder_.write("2025-03-01.m3u", today, start_ + hours(-1));
   const std::string path = folder_.at("2025-03-01.m3u"), away = folder_.at("away.tmp");
   EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.followed(), path);
+  EXPECT_EQ(watcher_.file(), path);
 
   // Renamed away for one poll and back, unchanged.
   renameFile(path, away);
   clock_.Advance(std::chrono::seconds(3));
   EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.followed(), folder_.at("2025-02-22.m3u"));
+  EXPECT_EQ(watcher_.file(), folder_.at("2025-02-22.m3u"));
   renameFile(away, path);
   clock_.Advance(std::chrono::seconds(3));
   EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.followed(), path);
+  EXPECT_EQ(watcher_.file(), path);
   const std::string today5 = today + entries("Day", 4, 5, clock_.Now());
   writeLater("2025-03-01.m3u", today5);
   EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Day4"});
@@ -556,7 +556,7 @@ TEST_F(WatcherTest, APlaylistThatDropsOutOfAListingKeepsItsPlace) {
   EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Day6"});
   clock_.Advance(std::chrono::seconds(30));
   EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.followedDealtWith(), 7u);
+  EXPECT_EQ(watcher_.seen(), 7u);
 
   // Last week's playlist, never read, away and back as another file: nothing of it is new.
   folder_.write("week.tmp", week, clock_.Now());
@@ -631,10 +631,10 @@ TEST_F(WatcherTest, AnOldPlaylistSavedWithOtherLineEndsPostsNothingOld) {
         folder.write("2025-02-22.m3u", saved, clock_.Now());
       }
       EXPECT_TRUE(watcher.Poll().empty());
-      EXPECT_EQ(watcher.followed(), folder.at("2025-02-22.m3u"));
+      EXPECT_EQ(watcher.file(), folder.at("2025-02-22.m3u"));
       clock_.Advance(std::chrono::seconds(11));
       EXPECT_TRUE(watcher.Poll().empty());
-      EXPECT_EQ(watcher.followedDealtWith(), 8u);
+      EXPECT_EQ(watcher.seen(), 8u);
       clock_.Advance(minutes(1));
       folder.write("2025-02-22.m3u", saved + entries("Old", 8, 9, clock_.Now()), clock_.Now());
       EXPECT_EQ(titles(watcher.Poll()), std::vector<std::string>{"Old8"});
@@ -673,7 +673,7 @@ TEST_F(WatcherTest, ALineHalfWrittenAtTheStart) {
   EXPECT_TRUE(watcher.Poll().empty());
   clock_.Advance(std::chrono::seconds(30));
   EXPECT_TRUE(watcher.Poll().empty());
-  EXPECT_EQ(watcher.followedDealtWith(), 4u);
+  EXPECT_EQ(watcher.seen(), 4u);
 }
 
 // A last line read after its 10 s of quiet is cut at its last whole character: a stall inside
@@ -705,14 +705,14 @@ TEST_F(WatcherTest, EveryPlaylistThatChangedIsReadInOnePoll) {
   folder_.write("a.m3u", a + entries("A", 2, 4, clock_.Now()),
                 clock_.Now() + std::chrono::seconds(1));
   EXPECT_EQ(titles(watcher_.Poll()), (std::vector<std::string>{"B2", "A2", "A3"}));
-  EXPECT_EQ(watcher_.followed(), folder_.at("a.m3u"));
+  EXPECT_EQ(watcher_.file(), folder_.at("a.m3u"));
 
   clock_.Advance(minutes(1));
   folder_.write("a.m3u", a + entries("A", 2, 5, clock_.Now()), clock_.Now());
   folder_.write("b.m3u", b + entries("B", 2, 4, clock_.Now()),
                 clock_.Now() + std::chrono::seconds(1));
   EXPECT_EQ(titles(watcher_.Poll()), (std::vector<std::string>{"A4", "B3"}));
-  EXPECT_EQ(watcher_.followed(), folder_.at("b.m3u"));
+  EXPECT_EQ(watcher_.file(), folder_.at("b.m3u"));
   clock_.Advance(std::chrono::seconds(3));
   EXPECT_TRUE(watcher_.Poll().empty());
 }
@@ -742,19 +742,22 @@ TEST_F(WatcherTest, SettingTheComputersClockMovesNoWait) {
   clock_.SetTimeOfDay(clock_.Now() + hours(-1));
   clock_.Advance(std::chrono::seconds(10));
   EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.followedDealtWith(), 2u);
+  EXPECT_EQ(watcher_.seen(), 2u);
 }
 
-// At the first look the newest playlist is followed: a ".m3u" file (the ending in any letter
-// case) of the folder itself, by modification time; of equal times, the first by name.
-TEST_F(WatcherTest, TheFirstLookFollowsTheNewestPlaylist) {
-  const auto followedAtFirstLook = [&] {
+// The newest playlist of the folder: a ".m3u" file (the ending in any letter case) of the
+// folder itself, by modification time; of equal times, the first by name. The watcher follows
+// the same one at its first look.
+TEST_F(WatcherTest, TheNewestPlaylist) {
+  const auto newest = [&](const std::string& want) {
+    EXPECT_EQ(newestHistoryFile(folder_.path()).path, want);
     HistoryWatcher watcher(clock_);
     watcher.Follow(folder_.path());
     EXPECT_TRUE(watcher.Poll().empty());
-    return watcher.followed();
+    EXPECT_EQ(watcher.file(), want) << "followed at the first look";
   };
-  EXPECT_EQ(followedAtFirstLook(), "");
+  newest("");
+  EXPECT_EQ(newestHistoryFile(folder_.at("absent")).path, "");
 
   const text::Time ten = local(2024, 5, 1, 10), eleven = local(2024, 5, 1, 11);
   folder_.write("a.m3u", "", ten);
@@ -764,14 +767,15 @@ TEST_F(WatcherTest, TheFirstLookFollowsTheNewestPlaylist) {
   folder_.makeFolder("c.m3u");  // modified now, later than every file here
   folder_.makeFolder("2024");
   folder_.write("2024/newer.m3u", "", eleven + hours(3));
-  EXPECT_EQ(followedAtFirstLook(), folder_.at("b.m3u"));
+  newest(folder_.at("b.m3u"));
+  EXPECT_EQ(newestHistoryFile(folder_.path()).mod, eleven);
 
   folder_.write("UPPER.M3U", "", eleven + hours(1));
-  EXPECT_EQ(followedAtFirstLook(), folder_.at("UPPER.M3U"));
+  newest(folder_.at("UPPER.M3U"));
   folder_.write(".m3u", "", eleven + hours(2));
-  EXPECT_EQ(followedAtFirstLook(), folder_.at(".m3u"));
+  newest(folder_.at(".m3u"));
   folder_.write("0.m3u", "", eleven + hours(2));
-  EXPECT_EQ(followedAtFirstLook(), folder_.at(".m3u"));
+  newest(folder_.at(".m3u"));
 }
 
 TEST(FileDay, Table) {

@@ -70,8 +70,6 @@ class NetworkWatcher {
   const history::Track& unconfirmed() const { return unconfirmed_; }
   // The HTTP client, made by the first query; null before.
   const platform::HttpClient* client() const { return client_.get(); }
-  // The up-next state.
-  const UpNext& upNext() const { return upNext_; }
 
  private:
   // The up-next step of a poll, given the poll's decks and its on-air deck (or null).
