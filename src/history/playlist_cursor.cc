@@ -66,10 +66,7 @@ std::optional<PlaylistCursor::Step> PlaylistCursor::ReadOn(text::Time day, bool 
   if (!reader) return std::nullopt;
   const std::optional<uint64_t> size = reader->size();
   if (!size) return std::nullopt;
-  if (!begun_) {
-    begun_ = true;
-    parser_ = PlaylistParser(day);
-  }
+  begun_ = true;
   parser_.setDay(day);
   if (rewritten(*reader, *size)) restart(day);
   identity_ = reader->identity();

@@ -16,7 +16,7 @@ std::string line(const std::string& title) { return "#EXTVDJ:<title>" + title + 
 
 // One step on a playlist: what it holds now (written in place, as VirtualDJ writes it), then
 // a read, and what that read must give.
-struct Step {
+struct Read {
   std::string text;
   bool quiet;
   std::string want;  // the titles handed out, each followed by ";"
@@ -31,7 +31,7 @@ TEST(PlaylistCursorTest, TheHandledMark) {
   const struct {
     const char* name;
     std::string atMark;  // what the playlist holds when it is marked as handled
-    std::vector<Step> steps;
+    std::vector<Read> reads;
   } cases[] = {
       {"appended after the mark: new",
        two, {{two, false, "", 2, true}, {two + line("C"), false, "C;", 3, true}}},
@@ -59,7 +59,7 @@ TEST(PlaylistCursorTest, TheHandledMark) {
     std::ofstream(std::filesystem::path(path), std::ios::binary) << c.atMark;
     PlaylistCursor cursor(path);
     cursor.MarkHandled(0);
-    for (const Step& s : c.steps) {
+    for (const Read& s : c.reads) {
       SCOPED_TRACE(s.text);
       {
         std::fstream f(std::filesystem::path(path),
