@@ -73,9 +73,9 @@ std::string entry(int n, size_t bytes) {
 // A watcher that has read the playlist to its end.
 struct Following {
   explicit Following(const Folder& folder) : watcher(clock) {
-    watcher.folder = folder.path();
-    for (uint64_t last = ~uint64_t{0}; last != watcher.seen;) {
-      last = watcher.seen;
+    watcher.Follow(folder.path());
+    for (uint64_t last = ~uint64_t{0}; last != watcher.seen();) {
+      last = watcher.seen();
       clock.Advance(kTick);
       watcher.Poll();
     }
@@ -92,7 +92,7 @@ void BM_TickOnUnchangedPlaylist(benchmark::State& state) {
     f.clock.Advance(kTick);
     benchmark::DoNotOptimize(f.watcher.Poll());
   }
-  state.counters["entries"] = static_cast<double>(f.watcher.seen);
+  state.counters["entries"] = static_cast<double>(f.watcher.seen());
 }
 BENCHMARK(BM_TickOnUnchangedPlaylist)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
 
@@ -167,14 +167,15 @@ int firstRead(const std::string& file) {
   fs::create_symlink(fs::absolute(file), folder.playlist());
   platform::FakeClock clock;
   history::HistoryWatcher watcher(clock);
-  watcher.folder = folder.path();
+  watcher.Follow(folder.path());
   const long peakBefore = peakKiB();
   const double cpuBefore = cpuSeconds();
   const auto wallBefore = std::chrono::steady_clock::now();
   double longest = 0;
   int polls = 0;
-  for (uint64_t last = ~uint64_t{0}; last != watcher.seen || polls < 2; ++polls) {
-    last = watcher.seen;
+  for (uint64_t last = ~uint64_t{0}; last != watcher.seen() || polls < 2;
+       ++polls) {
+    last = watcher.seen();
     clock.Advance(kTick);
     const auto t0 = std::chrono::steady_clock::now();
     watcher.Poll();
@@ -184,7 +185,8 @@ int firstRead(const std::string& file) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
   std::printf("%s: %.1f MiB, %zu entries; %d polls, CPU %.2f s, wall %.2f s, longest poll %.0f ms; "
               "peak resident memory %ld KiB before, %ld KiB after (+%ld KiB)\n",
-              file.c_str(), static_cast<double>(fs::file_size(file)) / (1 << 20), watcher.seen,
+              file.c_str(), static_cast<double>(fs::file_size(file)) / (1 << 20),
+              watcher.seen(),
               polls, cpuSeconds() - cpuBefore, wall, longest * 1000, peakBefore, peakKiB(),
               peakKiB() - peakBefore);
   return 0;

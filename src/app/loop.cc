@@ -47,7 +47,7 @@ bool PollLoop::Tick() {
   notePassword(live);
   noteSilence(live);
   if (live) {
-    if (history_.started.isZero()) firstLook(logged);  // no tick has looked at the history
+    if (!history_.Begun()) firstLook(logged);  // no tick has looked at the history
     readLive(onAir, upNext);
   } else if (!readHistory(logged)) {
     return true;
@@ -68,7 +68,9 @@ void PollLoop::firstLook(std::vector<history::Track>& logged) {
 }
 
 std::string PollLoop::readyFolder() {
-  if (history_.folder.empty()) history_.folder = history::findHistoryFolder(settings_.history);
+  if (history_.folder().empty()) {
+    history_.Follow(history::findHistoryFolder(settings_.history));
+  }
   if (std::string trouble = folderWarning(); !trouble.empty()) {
     history_.Begin();  // a History folder that appears later is read from its start
     return trouble;
@@ -78,7 +80,7 @@ std::string PollLoop::readyFolder() {
     // folder rather than its History folder.
     givenLooked_ = true;
     if (std::string inside = history::historyFolderInside(settings_.history); !inside.empty()) {
-      history_.folder = std::move(inside);
+      history_.Follow(std::move(inside));
       insideUnsaid_ = true;
     }
   }
@@ -111,8 +113,8 @@ bool PollLoop::readHistory(std::vector<history::Track>& fresh) {
     console_.say("Reading the History folder inside %s.", settings_.history);
   }
   if (mode_ != Mode::History) {
-    console_.say("Reading VirtualDJ's history in %s", history_.folder);
-    if (history::historyOff(history_.folder)) {
+    console_.say("Reading VirtualDJ's history in %s", history_.folder());
+    if (history::historyOff(history_.folder())) {
       console_.say("VirtualDJ's history is turned off. In VirtualDJ: Settings \xE2\x86\x92 "
                    "Options, search writeHistory, set it to Yes.");
     }
@@ -126,7 +128,7 @@ bool PollLoop::readHistory(std::vector<history::Track>& fresh) {
 }
 
 std::string PollLoop::folderWarning() const {
-  if (history_.folder.empty()) {
+  if (history_.folder().empty()) {
     // A Network Control that answered shows that VirtualDJ is there.
     if (networkAnswered_) {
       return "Can't find VirtualDJ's History folder yet. Start me with -history and the path of "
@@ -161,7 +163,7 @@ std::string PollLoop::folderWarning() const {
 void PollLoop::notePassword(bool live) {
   if (live) passwordSaid_ = false;
   // Any other failure (not running, hanging) tells nothing about the password.
-  if (live || passwordSaid_ || network_.lastStatus != 401) return;
+  if (live || passwordSaid_ || network_.lastStatus() != 401) return;
   passwordSaid_ = true;
   if (settings_.password.empty()) {
     console_.say("VirtualDJ's Network Control wants a password. Start me with -password and the "
@@ -175,7 +177,7 @@ void PollLoop::notePassword(bool live) {
 void PollLoop::noteSilence(bool live) {
   const text::Time now = clock_.Steady();
   // A 401 comes from a Network Control that is there, and notePassword tells why it is not read.
-  if (live || network_.lastStatus == 401) {
+  if (live || network_.lastStatus() == 401) {
     networkAnswered_ = true;
     lastAnswer_ = now;
     silenceSaid_ = false;

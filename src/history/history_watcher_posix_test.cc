@@ -21,14 +21,14 @@ TEST(HistoryWatcherPosix, AFifoNamedLikeTheNewestPlaylistIsNoPlaylist) {
   TestFolder folder;
   platform::FakeClock clock;
   HistoryWatcher watcher(clock);
-  watcher.folder = folder.path();
+  watcher.Follow(folder.path());
   EXPECT_TRUE(watcher.Poll().empty());
   folder.write("2025-03-01.m3u", "#EXTVDJ:<title>A</title>\n", clock.Now());
   ASSERT_EQ(mkfifo(folder.at("2025-03-02.m3u").c_str(), 0600), 0);
   const std::vector<Track> got = watcher.Poll();  // must not hang
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].Title, "A");
-  EXPECT_EQ(watcher.file, folder.at("2025-03-01.m3u"));
+  EXPECT_EQ(watcher.file(), folder.at("2025-03-01.m3u"));
   EXPECT_EQ(newestHistoryFile(folder.path()).path, folder.at("2025-03-01.m3u"));
 }
 
@@ -38,7 +38,7 @@ TEST(HistoryWatcherPosix, AFailedStatusQueryChangesNothing) {
   TestFolder folder;
   platform::FakeClock clock;
   HistoryWatcher watcher(clock);
-  watcher.folder = folder.path();
+  watcher.Follow(folder.path());
   const std::string before = "#EXTVDJ:<title>Before</title>\n";
   folder.write("2025-03-01.m3u", before, clock.Now() + std::chrono::hours(-1));
   EXPECT_TRUE(watcher.Poll().empty());
@@ -52,7 +52,7 @@ TEST(HistoryWatcherPosix, AFailedStatusQueryChangesNothing) {
   folder.write("away", before + "#EXTVDJ:<title>After</title>\n", clock.Now());
   ASSERT_EQ(rename(away.c_str(), path.c_str()), 0);
   EXPECT_EQ(watcher.Poll().size(), 1u);
-  EXPECT_EQ(watcher.seen, 2u);
+  EXPECT_EQ(watcher.seen(), 2u);
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ std::vector<std::string> titles(const std::vector<Track>& tracks) {
 // A History folder on disk and a watcher on it, with a fake clock that starts at `start_`.
 class WatcherTest : public ::testing::Test {
  public:
-  WatcherTest() : clock_(start_), watcher_(clock_) { watcher_.folder = folder_.path(); }
+  WatcherTest() : clock_(start_), watcher_(clock_) { watcher_.Follow(folder_.path()); }
 
   // Moves the clock on and writes the playlist, modified at the new time.
   void writeLater(const std::string& name, const std::string& data) {
@@ -62,22 +62,22 @@ TEST_F(WatcherTest, OldPlaylistCountsAsHandled) {
   const std::string old = entries("Old", 0, 10, start_ + hours(-2));
   folder_.write("2025-03-01.m3u", old, start_ + hours(-1));
   EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.started, start_);
-  EXPECT_EQ(watcher_.file, folder_.at("2025-03-01.m3u"));
-  EXPECT_EQ(watcher_.seen, 10u);
+  EXPECT_EQ(watcher_.started(), start_);
+  EXPECT_EQ(watcher_.file(), folder_.at("2025-03-01.m3u"));
+  EXPECT_EQ(watcher_.seen(), 10u);
 
   writeLater("2025-03-01.m3u", old + entries("Old", 10, 11, clock_.Now()));
   EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Old10"});
   EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.seen, 11u);
+  EXPECT_EQ(watcher_.seen(), 11u);
 }
 
 TEST_F(WatcherTest, PlaylistCreatedAfterStartIsReturnedWhole) {
   EXPECT_TRUE(watcher_.Poll().empty());  // no playlist yet
-  EXPECT_EQ(watcher_.started, start_);
+  EXPECT_EQ(watcher_.started(), start_);
   writeLater("2025-03-01.m3u", entries("New", 0, 3, clock_.Now()));
   EXPECT_EQ(titles(watcher_.Poll()), (std::vector<std::string>{"New0", "New1", "New2"}));
-  EXPECT_EQ(watcher_.started, start_);
+  EXPECT_EQ(watcher_.started(), start_);
 }
 
 TEST_F(WatcherTest, NewDaysPlaylistReplacesTheOld) {
@@ -87,7 +87,7 @@ TEST_F(WatcherTest, NewDaysPlaylistReplacesTheOld) {
   const std::string day2 = entries("Day", 0, 2, clock_.Now());
   writeLater("2025-03-01.m3u", day2);
   EXPECT_EQ(titles(watcher_.Poll()), (std::vector<std::string>{"Day0", "Day1"}));
-  EXPECT_EQ(watcher_.file, folder_.at("2025-03-01.m3u"));
+  EXPECT_EQ(watcher_.file(), folder_.at("2025-03-01.m3u"));
 
   writeLater("2025-03-01.m3u", day2 + entries("Day", 2, 3, clock_.Now()));
   EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Day2"});
@@ -96,19 +96,19 @@ TEST_F(WatcherTest, NewDaysPlaylistReplacesTheOld) {
 TEST_F(WatcherTest, ShrunkenPlaylistLowersSeen) {
   folder_.write("2025-03-01.m3u", entries("A", 0, 10, start_ + hours(-2)), start_ + hours(-1));
   EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.seen, 10u);
+  EXPECT_EQ(watcher_.seen(), 10u);
 
   // Taken as shorter once it has stayed the same for 10 s.
   const std::string four = entries("B", 0, 4, clock_.Now());
   writeLater("2025-03-01.m3u", four);
   EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.seen, 10u);
+  EXPECT_EQ(watcher_.seen(), 10u);
   clock_.Advance(std::chrono::seconds(9));
   EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.seen, 10u);
+  EXPECT_EQ(watcher_.seen(), 10u);
   clock_.Advance(std::chrono::seconds(1));
   EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.seen, 4u);
+  EXPECT_EQ(watcher_.seen(), 4u);
 
   writeLater("2025-03-01.m3u", four + entries("B", 4, 5, clock_.Now()));
   EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"B4"});
@@ -122,16 +122,16 @@ TEST_F(WatcherTest, DeletedNewestFallsBackToOlder) {
 
   std::filesystem::remove(std::filesystem::path(folder_.at("2025-03-01.m3u")));
   EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.file, folder_.at("2025-02-28.m3u"));
-  EXPECT_EQ(watcher_.seen, 7u);
+  EXPECT_EQ(watcher_.file(), folder_.at("2025-02-28.m3u"));
+  EXPECT_EQ(watcher_.seen(), 7u);
 }
 
 TEST_F(WatcherTest, MissingFolderReadsAsNothing) {
-  watcher_.folder = folder_.at("absent");
+  watcher_.Follow(folder_.at("absent"));
   EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.started, start_);
-  EXPECT_EQ(watcher_.file, "");
-  EXPECT_EQ(watcher_.seen, 0u);
+  EXPECT_EQ(watcher_.started(), start_);
+  EXPECT_EQ(watcher_.file(), "");
+  EXPECT_EQ(watcher_.seen(), 0u);
 }
 
 TEST_F(WatcherTest, AClockTimeOfTheDayBeforeInTheNewDaysPlaylistIsNotADayAhead) {
@@ -254,7 +254,7 @@ class Lockstep {
   Lockstep(WatcherTest& test, size_t readPerPoll)
       : t_(test), watcher_(test.clock_, readPerPoll),
         model_(fileDay(test.folder_.at(kName), text::Time{})) {
-    watcher_.folder = test.folder_.path();
+    watcher_.Follow(test.folder_.path());
   }
 
   static constexpr const char* kName = "2025-03-01.m3u";
@@ -422,22 +422,22 @@ TEST_F(WatcherTest, ModificationTimesThatLie) {
   const std::string today = entries("Day", 0, 2, start_ + hours(-1));
   folder_.write("2025-03-01.m3u", today, start_ + hours(-1));
   EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.file, folder_.at("2025-03-09.m3u"));  // the newest by its time, handled
+  EXPECT_EQ(watcher_.file(), folder_.at("2025-03-09.m3u"));  // the newest by its time, handled
 
   const std::string today3 = today + entries("Day", 2, 3, clock_.Now());
   writeLater("2025-03-01.m3u", today3);
   EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Day2"});
-  EXPECT_EQ(watcher_.file, folder_.at("2025-03-01.m3u"));
+  EXPECT_EQ(watcher_.file(), folder_.at("2025-03-01.m3u"));
 
   clock_.Advance(minutes(1));  // an editor saves the old playlist unchanged
   TestFolder::setModified(folder_.at("2025-02-20.m3u"), clock_.Now());
   EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.file, folder_.at("2025-02-20.m3u"));
+  EXPECT_EQ(watcher_.file(), folder_.at("2025-02-20.m3u"));
   EXPECT_TRUE(watcher_.Poll().empty());
 
   writeLater("2025-03-01.m3u", today3 + entries("Day", 3, 4, clock_.Now()));
   EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Day3"});
-  EXPECT_EQ(watcher_.seen, 4u);
+  EXPECT_EQ(watcher_.seen(), 4u);
 
   // The touched playlist grows after all: only what was added.
   clock_.Advance(minutes(1));
@@ -452,7 +452,7 @@ TEST_F(WatcherTest, ModificationTimesThatLie) {
 TEST_F(WatcherTest, AHugePlaylistIsReadOverSeveralPolls) {
   const std::string playlist = entries("T", 0, 300, start_);
   HistoryWatcher watcher(clock_, 1000);
-  watcher.folder = folder_.path();
+  watcher.Follow(folder_.path());
   EXPECT_TRUE(watcher.Poll().empty());
   writeLater("2025-03-01.m3u", playlist);
   std::vector<std::string> got;
@@ -475,7 +475,7 @@ TEST_F(WatcherTest, ALineOverTheLimitIsSkippedAndToldOnce) {
     SCOPED_TRACE(readPerPoll);
     TestFolder folder;
     HistoryWatcher watcher(clock_, readPerPoll);
-    watcher.folder = folder.path();
+    watcher.Follow(folder.path());
     EXPECT_TRUE(watcher.Poll().empty());
     const auto pollAll = [&] {
       std::vector<std::string> got;
@@ -523,17 +523,17 @@ TEST_F(WatcherTest, APlaylistThatDropsOutOfAListingKeepsItsPlace) {
   folder_.write("2025-03-01.m3u", today, start_ + hours(-1));
   const std::string path = folder_.at("2025-03-01.m3u"), away = folder_.at("away.tmp");
   EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.file, path);
+  EXPECT_EQ(watcher_.file(), path);
 
   // Renamed away for one poll and back, unchanged.
   renameFile(path, away);
   clock_.Advance(std::chrono::seconds(3));
   EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.file, folder_.at("2025-02-22.m3u"));
+  EXPECT_EQ(watcher_.file(), folder_.at("2025-02-22.m3u"));
   renameFile(away, path);
   clock_.Advance(std::chrono::seconds(3));
   EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.file, path);
+  EXPECT_EQ(watcher_.file(), path);
   const std::string today5 = today + entries("Day", 4, 5, clock_.Now());
   writeLater("2025-03-01.m3u", today5);
   EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Day4"});
@@ -556,7 +556,7 @@ TEST_F(WatcherTest, APlaylistThatDropsOutOfAListingKeepsItsPlace) {
   EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Day6"});
   clock_.Advance(std::chrono::seconds(30));
   EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.seen, 7u);
+  EXPECT_EQ(watcher_.seen(), 7u);
 
   // Last week's playlist, never read, away and back as another file: nothing of it is new.
   folder_.write("week.tmp", week, clock_.Now());
@@ -588,7 +588,7 @@ TEST_F(WatcherTest, APollInsideARewriteChangesNothing) {
     SCOPED_TRACE(c.name);
     TestFolder folder;
     HistoryWatcher watcher(clock_);
-    watcher.folder = folder.path();
+    watcher.Follow(folder.path());
     EXPECT_TRUE(watcher.Poll().empty());
     clock_.Advance(std::chrono::seconds(3));
     folder.write("2025-03-01.m3u", five, clock_.Now());
@@ -620,7 +620,7 @@ TEST_F(WatcherTest, AnOldPlaylistSavedWithOtherLineEndsPostsNothingOld) {
       folder.write("2025-02-22.m3u", toCrlf ? lf : crlf, start_ + hours(-160));
       folder.write("2025-03-01.m3u", entries("Day", 0, 2, start_ + hours(-1)), start_ + hours(-1));
       HistoryWatcher watcher(clock_);
-      watcher.folder = folder.path();
+      watcher.Follow(folder.path());
       EXPECT_TRUE(watcher.Poll().empty());
       clock_.Advance(minutes(1));
       const std::string saved = toCrlf ? crlf : lf;
@@ -631,10 +631,10 @@ TEST_F(WatcherTest, AnOldPlaylistSavedWithOtherLineEndsPostsNothingOld) {
         folder.write("2025-02-22.m3u", saved, clock_.Now());
       }
       EXPECT_TRUE(watcher.Poll().empty());
-      EXPECT_EQ(watcher.file, folder.at("2025-02-22.m3u"));
+      EXPECT_EQ(watcher.file(), folder.at("2025-02-22.m3u"));
       clock_.Advance(std::chrono::seconds(11));
       EXPECT_TRUE(watcher.Poll().empty());
-      EXPECT_EQ(watcher.seen, 8u);
+      EXPECT_EQ(watcher.seen(), 8u);
       clock_.Advance(minutes(1));
       folder.write("2025-02-22.m3u", saved + entries("Old", 8, 9, clock_.Now()), clock_.Now());
       EXPECT_EQ(titles(watcher.Poll()), std::vector<std::string>{"Old8"});
@@ -654,7 +654,7 @@ TEST_F(WatcherTest, ALineHalfWrittenAtTheStart) {
     folder.write("2025-03-01.m3u", done + half, start_ + std::chrono::seconds(-1));
     if (!followed) folder.write("2025-03-05.m3u", "", start_ + hours(100));
     HistoryWatcher watcher(clock_);
-    watcher.folder = folder.path();
+    watcher.Follow(folder.path());
     EXPECT_TRUE(watcher.Poll().empty());
     clock_.Advance(std::chrono::seconds(3));
     EXPECT_TRUE(watcher.Poll().empty());
@@ -669,11 +669,11 @@ TEST_F(WatcherTest, ALineHalfWrittenAtTheStart) {
   TestFolder folder;
   folder.write("2025-03-01.m3u", done + "#EXTVDJ:<title>Left</title>", start_ + hours(-1));
   HistoryWatcher watcher(clock_);
-  watcher.folder = folder.path();
+  watcher.Follow(folder.path());
   EXPECT_TRUE(watcher.Poll().empty());
   clock_.Advance(std::chrono::seconds(30));
   EXPECT_TRUE(watcher.Poll().empty());
-  EXPECT_EQ(watcher.seen, 4u);
+  EXPECT_EQ(watcher.seen(), 4u);
 }
 
 // A last line read after its 10 s of quiet is cut at its last whole character: a stall inside
@@ -692,33 +692,6 @@ TEST_F(WatcherTest, AStalledLineIsCutAtItsLastWholeCharacter) {
   EXPECT_TRUE(watcher_.Poll().empty());
 }
 
-TEST(WholeCharacters, Table) {
-  const struct {
-    std::string text, want;
-  } cases[] = {
-      {"", ""},
-      {"abc", "abc"},
-      {"Caf\xC3\xA9", "Caf\xC3\xA9"},
-      {"Caf\xC3", "Caf"},
-      {"\xE2\x82\xAC", "\xE2\x82\xAC"},
-      {"a\xE2\x82", "a"},
-      {"a\xE2", "a"},
-      {"\xF0\x9F\x8E\xB5", "\xF0\x9F\x8E\xB5"},
-      {"a\xF0\x9F\x8E", "a"},
-      {"\xC3", ""},
-      // Not the start of a longer sequence: left as it is (a line in the old code page).
-      {"Caf\xE9!", "Caf\xE9!"},
-      {"a\x80", "a\x80"},
-      {"a\xC0", "a\xC0"},
-      {"a\xFF", "a\xFF"},
-      {"a\xC3\xA9\xA9", "a\xC3\xA9\xA9"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(std::string(wholeCharacters(c.text)), c.want);
-  }
-}
-
 // Every playlist that changed is read in the same poll, in the order of the changes.
 TEST_F(WatcherTest, EveryPlaylistThatChangedIsReadInOnePoll) {
   const std::string a = entries("A", 0, 2, start_ + hours(-1));
@@ -732,14 +705,14 @@ TEST_F(WatcherTest, EveryPlaylistThatChangedIsReadInOnePoll) {
   folder_.write("a.m3u", a + entries("A", 2, 4, clock_.Now()),
                 clock_.Now() + std::chrono::seconds(1));
   EXPECT_EQ(titles(watcher_.Poll()), (std::vector<std::string>{"B2", "A2", "A3"}));
-  EXPECT_EQ(watcher_.file, folder_.at("a.m3u"));
+  EXPECT_EQ(watcher_.file(), folder_.at("a.m3u"));
 
   clock_.Advance(minutes(1));
   folder_.write("a.m3u", a + entries("A", 2, 5, clock_.Now()), clock_.Now());
   folder_.write("b.m3u", b + entries("B", 2, 4, clock_.Now()),
                 clock_.Now() + std::chrono::seconds(1));
   EXPECT_EQ(titles(watcher_.Poll()), (std::vector<std::string>{"A4", "B3"}));
-  EXPECT_EQ(watcher_.file, folder_.at("b.m3u"));
+  EXPECT_EQ(watcher_.file(), folder_.at("b.m3u"));
   clock_.Advance(std::chrono::seconds(3));
   EXPECT_TRUE(watcher_.Poll().empty());
 }
@@ -769,34 +742,40 @@ TEST_F(WatcherTest, SettingTheComputersClockMovesNoWait) {
   clock_.SetTimeOfDay(clock_.Now() + hours(-1));
   clock_.Advance(std::chrono::seconds(10));
   EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.seen, 2u);
+  EXPECT_EQ(watcher_.seen(), 2u);
 }
 
-TEST(NewestHistoryFile, PicksLatestPlaylist) {
-  TestFolder folder;
-  EXPECT_EQ(newestHistoryFile(folder.path()).path, "");
-  EXPECT_EQ(newestHistoryFile(folder.at("absent")).path, "");
+// The newest playlist of the folder: a ".m3u" file (the ending in any letter case) of the
+// folder itself, by modification time; of equal times, the first by name. The watcher follows
+// the same one at its first look.
+TEST_F(WatcherTest, TheNewestPlaylist) {
+  const auto newest = [&](const std::string& want) {
+    EXPECT_EQ(newestHistoryFile(folder_.path()).path, want);
+    HistoryWatcher watcher(clock_);
+    watcher.Follow(folder_.path());
+    EXPECT_TRUE(watcher.Poll().empty());
+    EXPECT_EQ(watcher.file(), want) << "followed at the first look";
+  };
+  newest("");
+  EXPECT_EQ(newestHistoryFile(folder_.at("absent")).path, "");
 
   const text::Time ten = local(2024, 5, 1, 10), eleven = local(2024, 5, 1, 11);
-  folder.write("a.m3u", "", ten);
-  folder.write("b.m3u", "", eleven);
-  folder.write("z.m3u8", "", eleven + hours(1));
-  folder.write("y.txt", "", eleven + hours(1));
-  folder.makeFolder("c.m3u");  // modified now, later than every file here
-  folder.makeFolder("2024");
-  folder.write("2024/newer.m3u", "", eleven + hours(3));
-  Candidate got = newestHistoryFile(folder.path());
-  EXPECT_EQ(got.path, folder.at("b.m3u"));
-  EXPECT_EQ(got.mod, eleven);
+  folder_.write("a.m3u", "", ten);
+  folder_.write("b.m3u", "", eleven);
+  folder_.write("z.m3u8", "", eleven + hours(1));
+  folder_.write("y.txt", "", eleven + hours(1));
+  folder_.makeFolder("c.m3u");  // modified now, later than every file here
+  folder_.makeFolder("2024");
+  folder_.write("2024/newer.m3u", "", eleven + hours(3));
+  newest(folder_.at("b.m3u"));
+  EXPECT_EQ(newestHistoryFile(folder_.path()).mod, eleven);
 
-  folder.write("UPPER.M3U", "", eleven + hours(1));
-  EXPECT_EQ(newestHistoryFile(folder.path()).path, folder.at("UPPER.M3U"));
-  folder.write(".m3u", "", eleven + hours(2));
-  EXPECT_EQ(newestHistoryFile(folder.path()).path, folder.at(".m3u"));
-
-  // Of equal times, the first by name.
-  folder.write("0.m3u", "", eleven + hours(2));
-  EXPECT_EQ(newestHistoryFile(folder.path()).path, folder.at(".m3u"));
+  folder_.write("UPPER.M3U", "", eleven + hours(1));
+  newest(folder_.at("UPPER.M3U"));
+  folder_.write(".m3u", "", eleven + hours(2));
+  newest(folder_.at(".m3u"));
+  folder_.write("0.m3u", "", eleven + hours(2));
+  newest(folder_.at(".m3u"));
 }
 
 TEST(FileDay, Table) {

@@ -13,11 +13,15 @@ namespace {
 constexpr std::chrono::seconds kConfirmAfter{20};
 // How many reported tracks are remembered, so that they are not taken for tracks to come.
 constexpr std::size_t kRecentMax = 10;
+// How long an up-next list must stand: automix's, and that of a silent loaded deck.
+constexpr std::chrono::seconds kAutomixWait{10};
+constexpr std::chrono::seconds kDeckWait{60};
+constexpr int kAutomixPositions = 5;
 
 }  // namespace
 
 NetworkWatcher::NetworkWatcher(int64_t port, std::string password, platform::Clock& clock)
-    : port(port), password(std::move(password)), clock_(clock) {}
+    : port_(port), password_(std::move(password)), clock_(clock), upNext_(clock) {}
 
 platform::Result<deckState> NetworkWatcher::readDeck(int n) {
   const std::string prefix = "deck " + std::to_string(n) + " ";
@@ -51,49 +55,80 @@ platform::Result<history::TrackList> NetworkWatcher::Poll() {
 
   // The deck chosen last time keeps the air while it stays audible with a title; otherwise
   // the lowest-numbered such deck takes it.
-  auto onAirCandidate = [](const deckState& d) { return d.audible && !d.track.Title.empty(); };
+  auto canBeOnAir = [](const deckState& d) { return d.audible && !d.track.Title.empty(); };
   const deckState* onAir = nullptr;
   for (const deckState& d : decks) {
-    if (d.deck == lastDeck && onAirCandidate(d)) onAir = &d;
+    if (d.deck == lastDeck_ && canBeOnAir(d)) onAir = &d;
   }
   for (const deckState& d : decks) {
-    if (onAir == nullptr && onAirCandidate(d)) onAir = &d;
+    if (onAir == nullptr && canBeOnAir(d)) onAir = &d;
   }
 
   upNextStep(decks, onAir);
 
   if (onAir == nullptr) {
-    lastDeck = 0;
+    lastDeck_ = 0;
     return {};
   }
-  lastDeck = onAir->deck;
+  lastDeck_ = onAir->deck;
   const history::Track& t = onAir->track;
-  if (t.same(lastSent)) {
-    candidate = history::Track{};
+  if (t.same(lastSent_)) {
+    unconfirmed_ = history::Track{};
     return {};
   }
-  if (!t.same(candidate)) {
-    candidate = history::Track{t.Title, t.Artist, text::Time{}};
-    candidateSince = clock_.Now();
-    candidateSteady = clock_.Steady();
+  if (!t.same(unconfirmed_)) {
+    unconfirmed_ = history::Track{t.Title, t.Artist, text::Time{}};
+    unconfirmedSince_ = clock_.Now();
+    unconfirmedSteady_ = clock_.Steady();
     return {};
   }
-  if (clock_.Steady() - candidateSteady < kConfirmAfter) return {};
+  if (clock_.Steady() - unconfirmedSteady_ < kConfirmAfter) return {};
 
-  history::Track reported{t.Title, t.Artist, candidateSince};
-  lastSent = reported;
-  candidate = history::Track{};
-  recent.push_back(reported);
-  if (recent.size() > kRecentMax) recent.erase(recent.begin());
+  history::Track reported{t.Title, t.Artist, unconfirmedSince_};
+  unconfirmed_ = history::Track{};
+  remember(reported);
   return {std::vector<history::Track>{std::move(reported)}, {}};
 }
 
 void NetworkWatcher::PlayedElsewhere(const history::Track& played) {
-  if (played.PlayedAt < lastSent.PlayedAt) return;  // the history catching up on older plays
+  if (played.PlayedAt < lastSent_.PlayedAt) return;  // the history catching up on older plays
   const std::string& title = played.bareTitle.empty() ? played.Title : played.bareTitle;
-  lastSent = history::Track{title, played.Artist, played.PlayedAt};
-  recent.push_back(lastSent);
-  if (recent.size() > kRecentMax) recent.erase(recent.begin());
+  remember(history::Track{title, played.Artist, played.PlayedAt});
+}
+
+void NetworkWatcher::remember(history::Track played) {
+  lastSent_ = played;
+  recent_.push_back(std::move(played));
+  if (recent_.size() > kRecentMax) recent_.erase(recent_.begin());
+}
+
+history::TrackList NetworkWatcher::readAutomix() {
+  platform::Result<std::string> automix = query("automix");
+  if (automix.error || !yes(automix.value)) return std::nullopt;
+
+  std::vector<history::Track> list;
+  for (int position = 1; position <= kAutomixPositions; ++position) {
+    const std::string suffix = position == 1 ? "" : " " + std::to_string(position);
+    // A failed query leaves its answer empty, which ends the list or leaves out the artist.
+    std::string title = unquote(query("get_automix_song 'title'" + suffix).value);
+    if (title.empty()) break;
+    std::string artist = unquote(query("get_automix_song 'artist'" + suffix).value);
+    list.push_back(history::Track{std::move(title), std::move(artist), text::Time{}});
+  }
+  if (list.empty()) return std::nullopt;
+  return list;
+}
+
+void NetworkWatcher::upNextStep(const std::vector<deckState>& decks, const deckState* onAir) {
+  if (history::TrackList automix = readAutomix(); automix && !automix->empty()) {
+    upNext_.Update(automix, kAutomixWait);
+    return;
+  }
+  if (history::TrackList deck = deckUpNext(decks, onAir, unconfirmed_, recent_)) {
+    upNext_.Update(deck, kDeckWait);
+    return;
+  }
+  upNext_.Update(std::nullopt, kAutomixWait);
 }
 
 }  // namespace network

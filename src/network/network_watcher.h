@@ -6,19 +6,14 @@
 #include <vector>
 
 #include "history/track.h"
+#include "network/deck.h"
+#include "network/up_next.h"
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/http_client.h"
 #include "text/time.h"
 
 namespace network {
-
-// One deck's reading within one poll.
-struct deckState {
-  int deck = 0;         // 1 to 4; 0 for a reading that failed
-  bool audible = false;
-  history::Track track;  // empty when no song is loaded; PlayedAt is always the zero time
-};
 
 // The live reader: VirtualDJ's Network Control on 127.0.0.1, read once per tick by the
 // poll-and-send loop. It decides which deck is on air, reports a track once it has stood on
@@ -59,39 +54,41 @@ class NetworkWatcher {
   // absent when automix is off or names no song.
   history::TrackList readAutomix();
 
-  // Steadies the up-next list: a list is due once it has stood unchanged for `wait`; an
-  // unchanged non-empty list is due again 300 seconds after the last hand-over.
-  void updateUpNext(const history::TrackList& list, text::Duration wait);
+  // The due up-next list, once (see UpNext::Take).
+  history::TrackList TakeUpNext() { return upNext_.Take(); }
 
-  // The due up-next list, once: absent when nothing is due, present and empty when what is
-  // due is that nothing comes next.
-  history::TrackList TakeUpNext();
-
-  // The state, in the order the design lists it. Tests read it; only the loop writes port and
-  // password, at creation.
-  int64_t port;
-  std::string password;                          // empty for none; sent exactly as given
-  std::unique_ptr<platform::HttpClient> client;  // made by the first query
-  int lastDeck = 0;                  // deck chosen as on air by the last poll; 0 for none
-  history::Track candidate;          // on-air track waiting for confirmation; PlayedAt unset
-  text::Time candidateSince;         // when candidate was taken
-  text::Time candidateSteady;        // the steady reading then, for the wait
-  history::Track lastSent;           // the track Poll returned last, with its PlayedAt
-  std::vector<history::Track> recent;  // tracks Poll returned, oldest first, at most 10
-  history::TrackList nextSeen;       // up-next list as last worked out
-  text::Time nextSeenSince;          // when nextSeen took its present form (steady reading)
-  history::TrackList nextConfirmed;  // up-next list that stood long enough: absent or 1 to 5
-  bool nextReady = false;            // a hand-over of nextConfirmed is due
-  text::Time nextTaken;              // when TakeUpNext last handed a list over (steady reading)
+  // What the watcher holds, for a look from outside.
   // The status of the reply to the last query, 0 when none came: the loop tells a refused
   // password (401) from a Network Control that is simply not there.
-  int lastStatus = 0;
+  int lastStatus() const { return lastStatus_; }
+  // The track Poll returned last, with its PlayedAt (or the play heard of through
+  // PlayedElsewhere).
+  const history::Track& lastSent() const { return lastSent_; }
+  // The tracks Poll returned (and plays heard of), oldest first, at most 10.
+  const std::vector<history::Track>& recent() const { return recent_; }
+  // The on-air track waiting for confirmation; empty when none. PlayedAt unset.
+  const history::Track& unconfirmed() const { return unconfirmed_; }
+  // The HTTP client, made by the first query; null before.
+  const platform::HttpClient* client() const { return client_.get(); }
 
  private:
   // The up-next step of a poll, given the poll's decks and its on-air deck (or null).
   void upNextStep(const std::vector<deckState>& decks, const deckState* onAir);
+  // Takes a reported track into lastSent_ and recent_.
+  void remember(history::Track played);
 
+  const int64_t port_;
+  const std::string password_;  // empty for none; sent exactly as given
   platform::Clock& clock_;
+  std::unique_ptr<platform::HttpClient> client_;  // made by the first query
+  int lastStatus_ = 0;
+  int lastDeck_ = 0;               // deck chosen as on air by the last poll; 0 for none
+  history::Track unconfirmed_;     // on-air track waiting for confirmation; PlayedAt unset
+  text::Time unconfirmedSince_;    // when it was taken
+  text::Time unconfirmedSteady_;   // the steady reading then, for the wait
+  history::Track lastSent_;
+  std::vector<history::Track> recent_;
+  UpNext upNext_;
 };
 
 }  // namespace network

@@ -173,7 +173,7 @@ TEST(PollTest, OnAirDetection) {
         {83, "1+B", "B@63", ""},
         {86, "1+A", "", ""},
         {106, "1+A", "A@86", ""}}},
-      {"the track reported last, on air again, clears the candidate",
+      {"the track reported last, on air again, clears the unconfirmed track",
        {{0, "1+A", "", ""},
         {20, "1+A", "A@0", ""},
         {23, "1+B", "", ""},
@@ -242,12 +242,12 @@ TEST(PollTest, RecentHoldsTheTenLatestReportsAndLastSentTheNewest) {
     clock.Advance(std::chrono::seconds(20));
     ASSERT_TRUE(w.Poll().value);
   }
-  ASSERT_EQ(w.recent.size(), 10u);
-  EXPECT_EQ(w.recent.front().Title, "T3");
-  EXPECT_EQ(w.recent.back().Title, "T12");
-  EXPECT_EQ(w.lastSent.Title, "T12");
-  EXPECT_EQ(w.lastSent.PlayedAt, w.recent.back().PlayedAt);
-  EXPECT_TRUE(w.candidate.Title.empty());
+  ASSERT_EQ(w.recent().size(), 10u);
+  EXPECT_EQ(w.recent().front().Title, "T3");
+  EXPECT_EQ(w.recent().back().Title, "T12");
+  EXPECT_EQ(w.lastSent().Title, "T12");
+  EXPECT_EQ(w.lastSent().PlayedAt, w.recent().back().PlayedAt);
+  EXPECT_TRUE(w.unconfirmed().Title.empty());
 }
 
 // A play that the history handed on is the last play for live reading too.
@@ -271,8 +271,8 @@ TEST(PollTest, APlayHandedOnByTheHistoryIsTheLastPlay) {
 
   EXPECT_EQ(polls("Xtal", 8), "Xtal;");
   w.PlayedElsewhere({"Rej", "A", clock.Now()});
-  EXPECT_EQ(w.lastSent.Title, "Rej");
-  EXPECT_EQ(w.recent.back().Title, "Rej");
+  EXPECT_EQ(w.lastSent().Title, "Rej");
+  EXPECT_EQ(w.recent().back().Title, "Rej");
   EXPECT_EQ(polls("Xtal", 14), "Xtal;") << "Xtal again, after Rej, is a new play";
 
   // Named with its remix by the history, as the deck does not: still the song on air.
@@ -281,7 +281,7 @@ TEST(PollTest, APlayHandedOnByTheHistoryIsTheLastPlay) {
 
   // The history catching up on an older play changes nothing.
   w.PlayedElsewhere({"Old", "A", start});
-  EXPECT_EQ(w.lastSent.Title, "Song");
+  EXPECT_EQ(w.lastSent().Title, "Song");
   EXPECT_EQ(polls("Song", 14), "");
 }
 

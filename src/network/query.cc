@@ -45,23 +45,23 @@ std::string queryUrl(int64_t port, std::string_view script) {
 }
 
 platform::Result<std::string> NetworkWatcher::query(const std::string& script) {
-  if (!client) client = std::make_unique<platform::HttpClient>(kQueryTimeout);
-  lastStatus = 0;
+  if (!client_) client_ = std::make_unique<platform::HttpClient>(kQueryTimeout);
+  lastStatus_ = 0;
 
   platform::HttpRequest request;
   request.method = "GET";
-  request.url = queryUrl(port, script);
+  request.url = queryUrl(port_, script);
   // Port 0 never reaches a server: some HTTP stacks read it as "the default port" and would
   // ask whatever listens on port 80. So only 1 to 65535 go out.
-  if (port < 1 || port > 65535) {
+  if (port_ < 1 || port_ > 65535) {
     return {"", platform::Error("Get \"" + request.url + "\": invalid port " +
-                                std::to_string(port))};
+                                std::to_string(port_))};
   }
-  if (!password.empty()) request.headers.emplace_back("Authorization", "Bearer " + password);
+  if (!password_.empty()) request.headers.emplace_back("Authorization", "Bearer " + password_);
 
-  platform::Result<platform::HttpResponse> reply = client->Do(request, kAnswerCap);
+  platform::Result<platform::HttpResponse> reply = client_->Do(request, kAnswerCap);
   if (reply.error) return {"", reply.error};
-  lastStatus = reply.value.status;
+  lastStatus_ = reply.value.status;
   if (reply.value.status != 200) {
     return {"", platform::Error("VirtualDJ said " + reply.value.statusText)};
   }

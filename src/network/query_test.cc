@@ -44,8 +44,10 @@ class QueryTest : public ::testing::Test {
  protected:
   void serve(Reply reply) {
     server_.emplace([reply](const RecordedRequest&) { return reply; });
-    watcher_.port = server_->port();
+    watch(server_->port());
   }
+  // A new watcher on the port.
+  void watch(int64_t port) { watcher_.emplace(port, "", clock_); }
   Reply ok(std::string body) {
     Reply r;
     r.version = "HTTP/1.0";
@@ -54,13 +56,13 @@ class QueryTest : public ::testing::Test {
   }
 
   platform::FakeClock clock_;
-  NetworkWatcher watcher_{0, "", clock_};
+  std::optional<NetworkWatcher> watcher_;
   std::optional<HttpServer> server_;
 };
 
 TEST_F(QueryTest, SendsTheEscapedScriptAndTrimsTheAnswer) {
   serve(ok("  Blue Monday\r\n"));
-  platform::Result<std::string> got = watcher_.query("deck 1 get_loaded_song 'title'");
+  platform::Result<std::string> got = watcher_->query("deck 1 get_loaded_song 'title'");
   ASSERT_FALSE(got.error) << got.error.message();
   EXPECT_EQ(got.value, "Blue Monday");
   const auto requests = server_->requests();
@@ -117,18 +119,18 @@ TEST_F(QueryTest, AnyStatusBut200Fails) {
     r.status = c.status;
     r.reason = c.reason;
     serve(r);
-    platform::Result<std::string> got = watcher_.query("get_clock");
+    platform::Result<std::string> got = watcher_->query("get_clock");
     ASSERT_TRUE(got.error);
     EXPECT_EQ(got.error.message(), c.error);
     EXPECT_EQ(got.value, "");
-    EXPECT_FALSE(watcher_.Available());
-    EXPECT_EQ(watcher_.lastStatus, c.status);
+    EXPECT_FALSE(watcher_->Available());
+    EXPECT_EQ(watcher_->lastStatus(), c.status);
   }
 }
 
 TEST_F(QueryTest, AnErrorAnswerWithStatus200IsAnAnswer) {
   serve(ok("error:-2147467259"));
-  platform::Result<std::string> got = watcher_.query("no_such_script");
+  platform::Result<std::string> got = watcher_->query("no_such_script");
   EXPECT_FALSE(got.error);
   EXPECT_EQ(got.value, "error:-2147467259");
 }
@@ -136,37 +138,40 @@ TEST_F(QueryTest, AnErrorAnswerWithStatus200IsAnAnswer) {
 TEST_F(QueryTest, ReadsAtMost4096BytesAndTrimsAfterwards) {
   // The space at byte 4096 ends what is read, and the trim then takes it off.
   serve(ok(std::string(4095, 'x') + " " + std::string(1000, 'y')));
-  platform::Result<std::string> got = watcher_.query("get_clock");
+  platform::Result<std::string> got = watcher_->query("get_clock");
   ASSERT_FALSE(got.error) << got.error.message();
   EXPECT_EQ(got.value, std::string(4095, 'x'));
 }
 
 TEST_F(QueryTest, OneClientForEveryQuery) {
   serve(ok("09:18 AM"));
-  EXPECT_EQ(watcher_.client, nullptr);
-  ASSERT_TRUE(watcher_.Available());
-  const platform::HttpClient* first = watcher_.client.get();
+  EXPECT_EQ(watcher_->client(), nullptr);
+  ASSERT_TRUE(watcher_->Available());
+  const platform::HttpClient* first = watcher_->client();
   ASSERT_NE(first, nullptr);
-  ASSERT_TRUE(watcher_.Available());
-  EXPECT_EQ(watcher_.client.get(), first);
+  ASSERT_TRUE(watcher_->Available());
+  EXPECT_EQ(watcher_->client(), first);
   EXPECT_EQ(server_->requests().size(), 2u);
   EXPECT_EQ(server_->requests()[1].target, "/query?script=get_clock");
 }
 
 TEST_F(QueryTest, NothingListening) {
-  int port;
   {
-    HttpServer gone([](const RecordedRequest&) { return Reply{}; });
-    port = gone.port();
+    // A reply before the server goes.
+    Reply refused = ok("");
+    refused.status = 401;
+    refused.reason = "Unauthorized";
+    HttpServer gone([refused](const RecordedRequest&) { return refused; });
+    watch(gone.port());
+    EXPECT_TRUE(watcher_->query("get_clock").error);
+    EXPECT_EQ(watcher_->lastStatus(), 401);
   }
-  watcher_.port = port;
-  watcher_.lastStatus = 401;  // from an earlier reply
   const auto start = std::chrono::steady_clock::now();
-  platform::Result<std::string> got = watcher_.query("get_clock");
+  platform::Result<std::string> got = watcher_->query("get_clock");
   EXPECT_TRUE(got.error);
   EXPECT_EQ(got.value, "");
-  EXPECT_EQ(watcher_.lastStatus, 0);
-  EXPECT_FALSE(watcher_.Available());
+  EXPECT_EQ(watcher_->lastStatus(), 0);
+  EXPECT_FALSE(watcher_->Available());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
 }
 
@@ -176,11 +181,11 @@ TEST_F(QueryTest, PortOutOfRangeSendsNothing) {
   for (int64_t port : {int64_t{-1}, int64_t{0}, int64_t{65536}, server_->port() + int64_t{65536},
                        int64_t{1} << 40}) {
     SCOPED_TRACE(port);
-    watcher_.port = port;
-    platform::Result<std::string> got = watcher_.query("get_clock");
+    watch(port);
+    platform::Result<std::string> got = watcher_->query("get_clock");
     EXPECT_TRUE(got.error);
     EXPECT_EQ(got.value, "");
-    EXPECT_FALSE(watcher_.Available());
+    EXPECT_FALSE(watcher_->Available());
   }
   EXPECT_EQ(server_->connections(), 0);
 }
@@ -191,7 +196,7 @@ TEST_F(QueryTest, ASilentServerFailsAfterOneAndAHalfSeconds) {
   r.hang = true;
   serve(r);
   const auto start = std::chrono::steady_clock::now();
-  platform::Result<std::string> got = watcher_.query("get_clock");
+  platform::Result<std::string> got = watcher_->query("get_clock");
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_TRUE(got.error);
   EXPECT_EQ(got.value, "");

@@ -139,7 +139,7 @@ inline void runTimedCase(const TimedCase& c) {
     EXPECT_LE(vdj.takeScripts().size(), 29u);
   }
   if (c.recent != "*") {
-    EXPECT_EQ(describeRecent(w.recent), c.recent);
+    EXPECT_EQ(describeRecent(w.recent()), c.recent);
   }
 }
 

@@ -1,3 +1,5 @@
+#include "network/up_next.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "network/timed_case_test_support.h"
-#include "network/network_watcher.h"
 #include "platform/fake_clock.h"
 
 namespace network {
@@ -39,11 +40,11 @@ TEST(UpNextTest, Table) {
         {23, "1-A 2+B", "", ""},
         {43, "1-A 2+B", "B@23", ""},
         {120, "1-A 2+B", "", ""}}},
-      {"a deck holding the on-air track or the candidate is not next; the next deck is",
+      {"a deck holding the on-air track or the unconfirmed one is not next; the next deck is",
        {{0, "1+A 2-A 3-C", "", ""},
         {20, "1+A 2-A 3-C", "A@0", ""},
         {60, "1+A 2-A 3-C", "", "C"}}},
-      {"a deck holding the candidate while nothing is on air is not next",
+      {"a deck holding the unconfirmed track while nothing is on air is not next",
        {{0, "1+A", "", ""}, {3, "1-A 2-B", "", ""}, {63, "1-A 2-B", "", "B"}}},
       {"with no deck on air, the first silent loaded deck",
        {{0, "1-A 2-B", "", ""}, {60, "1-A 2-B", "", "A"}}},
@@ -104,28 +105,45 @@ TEST(UpNextTest, Table) {
   for (const TimedCase& c : cases) runTimedCase(c);
 }
 
-TEST(UpNextTest, TakeUpNextTwice) {
+// The steadying alone, on a fake clock.
+TEST(UpNextTest, TakeHandsADueListOverOnce) {
+  using std::chrono::seconds;
   platform::FakeClock clock;
-  NetworkWatcher w(0, "", clock);
-  w.updateUpNext(std::vector<history::Track>{{"A", "X", {}}}, std::chrono::seconds(10));
-  clock.Advance(std::chrono::seconds(10));
-  w.updateUpNext(std::vector<history::Track>{{"A", "X", {}}}, std::chrono::seconds(10));
-  const history::TrackList first = w.TakeUpNext();
+  UpNext upNext(clock);
+  const history::TrackList a = std::vector<history::Track>{{"A", "X", {}}};
+  upNext.Update(a, seconds(10));
+  clock.Advance(seconds(10));
+  upNext.Update(a, seconds(10));
+  const history::TrackList first = upNext.Take();
   ASSERT_TRUE(first);
   ASSERT_EQ(first->size(), 1u);
   EXPECT_EQ((*first)[0].Title, "A");
-  EXPECT_EQ(w.nextTaken, clock.Steady());
-  clock.Advance(std::chrono::seconds(3));
-  EXPECT_FALSE(w.TakeUpNext());
-  EXPECT_EQ(w.nextTaken, clock.Steady() + std::chrono::seconds(-3));
+  EXPECT_EQ(upNext.lastTaken(), clock.Steady());
+  clock.Advance(seconds(3));
+  EXPECT_FALSE(upNext.Take());
+  EXPECT_EQ(upNext.lastTaken(), clock.Steady() + seconds(-3));
 }
 
+// Nothing due reads as an absent list; the news that nothing comes next, as a present and
+// empty one.
 TEST(UpNextTest, AbsentDiffersFromPresentAndEmpty) {
+  using std::chrono::seconds;
   platform::FakeClock clock;
-  NetworkWatcher w(0, "", clock);
-  EXPECT_FALSE(w.TakeUpNext());  // nothing due
-  w.nextReady = true;            // due, with nothing confirmed: the news that nothing comes
-  const history::TrackList got = w.TakeUpNext();
+  UpNext upNext(clock);
+  EXPECT_FALSE(upNext.Take());
+  upNext.Update(std::nullopt, seconds(10));
+  clock.Advance(seconds(10));
+  upNext.Update(std::nullopt, seconds(10));
+  EXPECT_FALSE(upNext.Take()) << "nothing ever came next: nothing to tell";
+
+  upNext.Update(std::vector<history::Track>{{"A", "", {}}}, seconds(10));
+  clock.Advance(seconds(10));
+  upNext.Update(std::vector<history::Track>{{"A", "", {}}}, seconds(10));
+  ASSERT_TRUE(upNext.Take());
+  upNext.Update(std::nullopt, seconds(10));
+  clock.Advance(seconds(10));
+  upNext.Update(std::nullopt, seconds(10));
+  const history::TrackList got = upNext.Take();
   ASSERT_TRUE(got);
   EXPECT_TRUE(got->empty());
 }

@@ -1,0 +1,202 @@
+#include "history/playlist_cursor.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace history {
+
+namespace {
+
+// How much of a playlist one read of the file takes.
+constexpr size_t kBlock = size_t{64} << 10;
+// How many bytes before the reading position must stay the same for the playlist to count as
+// only appended to.
+constexpr size_t kCheckBytes = 64;
+
+// The bytes just before `end`, at most kCheckBytes of them; nothing when they cannot be read.
+std::optional<std::string> bytesBefore(const platform::FileReader& reader, uint64_t end) {
+  std::string bytes(static_cast<size_t>(std::min<uint64_t>(end, kCheckBytes)), '\0');
+  if (reader.readAt(end - bytes.size(), bytes.data(), bytes.size()) !=
+      std::optional<size_t>(bytes.size())) {
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+}  // namespace
+
+std::string_view wholeCharacters(std::string_view text) {
+  // Back over up to three continuation bytes at the end to the byte before them.
+  size_t lead = text.size();
+  while (lead > 0 && text.size() - lead < 3 &&
+         (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80) {
+    --lead;
+  }
+  if (lead == 0) return text;
+  --lead;
+  const auto c = static_cast<unsigned char>(text[lead]);
+  if (c < 0xC2 || c > 0xF4) return text;  // no lead byte of a longer sequence
+  const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+  return text.size() - lead >= length ? text : text.substr(0, lead);
+}
+
+// What one read works with.
+struct PlaylistCursor::Pass {
+  const platform::FileReader& reader;
+  uint64_t size;             // of the file, when the read began
+  size_t& budget;            // bytes left to read
+  Step& step;                // what the read gives
+  std::string line;          // a line that runs over the end of a block
+  std::vector<Track> made;   // the entries the parser made from one line
+};
+
+void PlaylistCursor::MarkHandled(uint64_t listedSize) {
+  std::optional<platform::FileReader> reader = platform::FileReader::open(path_);
+  std::optional<uint64_t> size = reader ? reader->size() : std::nullopt;
+  if (!size) {
+    mark_ = HandledMark{listedSize, std::nullopt};
+    return;
+  }
+  mark_ = HandledMark{*size, bytesBefore(*reader, *size)};
+}
+
+std::optional<PlaylistCursor::Step> PlaylistCursor::ReadOn(text::Time day, bool quiet,
+                                                           size_t& budget) {
+  std::optional<platform::FileReader> reader = platform::FileReader::open(path_);
+  if (!reader) return std::nullopt;
+  const std::optional<uint64_t> size = reader->size();
+  if (!size) return std::nullopt;
+  begun_ = true;
+  parser_.setDay(day);
+  if (rewritten(*reader, *size)) restart(day);
+  identity_ = reader->identity();
+  checkMark(*reader, *size);
+
+  Step step;
+  Pass pass{*reader, *size, budget, step, {}, {}};
+  const uint64_t start = pos_;
+  const bool caughtUp = readLines(pass);
+  bool lastLineDone = pass.line.empty() || skipping_;
+  size_t lastLineEntries = 0;
+  if (caughtUp && !lastLineDone && quiet) {
+    lastLineEntries = takeLastLine(*size, pass);
+    lastLineDone = true;
+  }
+  if (caughtUp && recount_ && quiet) {
+    dealt_ = made_ + lastLineEntries;  // what the playlist holds now; it may have lost entries
+    recount_ = false;
+    hold_ = false;
+  }
+  if (mark_ && pos_ >= mark_->end) mark_.reset();
+  step.settled = caughtUp && lastLineDone && !recount_;
+  if (pos_ != start) check_ = bytesBefore(*reader, pos_).value_or(std::string());
+  return step;
+}
+
+bool PlaylistCursor::rewritten(const platform::FileReader& reader, uint64_t size) const {
+  if (identity_ && *identity_ != reader.identity()) return true;  // replaced
+  if (size < pos_ || (skipping_ && size < skipTo_)) return true;  // shrunk
+  return !check_.empty() && bytesBefore(reader, pos_) != check_;
+}
+
+void PlaylistCursor::restart(text::Time day) {
+  parser_ = PlaylistParser(day);
+  pos_ = 0;
+  skipping_ = false;
+  skipTo_ = 0;
+  made_ = 0;
+  longLines_ = 0;
+  check_.clear();
+  recount_ = true;
+}
+
+void PlaylistCursor::checkMark(const platform::FileReader& reader, uint64_t size) {
+  if (!mark_) return;
+  if (size >= mark_->end && mark_->check && bytesBefore(reader, mark_->end) == mark_->check) {
+    return;
+  }
+  // Nothing of what it covers can be told from new entries.
+  mark_.reset();
+  recount_ = true;
+  hold_ = true;
+}
+
+bool PlaylistCursor::readLines(Pass& pass) {
+  uint64_t at = skipping_ ? skipTo_ : pos_;
+  std::string block(static_cast<size_t>(std::min<uint64_t>(kBlock, pass.size - at)), '\0');
+  // Past the budget, only to the end of the line begun: the next read starts at a line.
+  while (at < pass.size && (pass.budget > 0 || !pass.line.empty())) {
+    const size_t want = static_cast<size_t>(
+        std::min<uint64_t>({block.size(), pass.size - at, pass.budget > 0 ? pass.budget : kBlock}));
+    const std::optional<size_t> got = pass.reader.readAt(at, block.data(), want);
+    if (!got || *got == 0) return false;  // an error, or the file shrank meanwhile
+    const bool pastBudget = pass.budget == 0;
+    const uint64_t blockStart = at;
+    at += *got;
+    pass.budget -= std::min(pass.budget, *got);
+    std::string_view rest(block.data(), *got);
+    while (!rest.empty()) {
+      if (pastBudget && pass.line.empty() && !skipping_) return false;  // the line is done
+      const size_t lf = rest.find('\n');
+      if (skipping_) {
+        if (lf == std::string_view::npos) break;
+        skipping_ = false;
+        pos_ = blockStart + static_cast<uint64_t>(rest.data() - block.data()) + lf + 1;
+        rest.remove_prefix(lf + 1);
+        continue;
+      }
+      if (pass.line.size() + std::min(lf, rest.size()) >= kMaxPlaylistLine) {
+        startSkipping(pass);  // a line and its LF must fit the limit
+        continue;
+      }
+      if (lf == std::string_view::npos) {
+        pass.line.append(rest);
+        break;
+      }
+      std::string_view line = rest.substr(0, lf);
+      if (!pass.line.empty()) line = pass.line.append(line);
+      takeLine(line, pass);
+      pass.line.clear();
+      rest.remove_prefix(lf + 1);
+    }
+    if (skipping_) skipTo_ = at;
+  }
+  return at >= pass.size;
+}
+
+void PlaylistCursor::startSkipping(Pass& pass) {
+  skipping_ = true;
+  pass.line.clear();
+  if (++longLines_ > longTold_) {
+    longTold_ = longLines_;
+    ++pass.step.longLines;
+  }
+}
+
+void PlaylistCursor::takeLine(std::string_view line, Pass& pass) {
+  pass.made.clear();
+  parser_.feed(line, pass.made);
+  pos_ += line.size() + 1;
+  deal(made_, mark_ && pos_ <= mark_->end, pass);
+  made_ += pass.made.size();
+}
+
+size_t PlaylistCursor::takeLastLine(uint64_t size, Pass& pass) {
+  // On a copy, so that the line is read again, whole, once its line end comes.
+  PlaylistParser copy = parser_;
+  pass.made.clear();
+  copy.feed(wholeCharacters(pass.line), pass.made);
+  deal(made_, mark_ && size <= mark_->end, pass);
+  return pass.made.size();
+}
+
+void PlaylistCursor::deal(size_t first, bool handled, Pass& pass) {
+  for (size_t i = 0; i < pass.made.size(); ++i) {
+    const size_t index = first + i;
+    if (index < dealt_) continue;
+    dealt_ = index + 1;
+    if (!hold_ && !handled) pass.step.entries.push_back(std::move(pass.made[i]));
+  }
+}
+
+}  // namespace history

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "history/playlist.h"
+#include "history/track.h"
+#include "platform/file_reader.h"
+#include "text/time.h"
+
+namespace history {
+
+// The text without an unfinished UTF-8 sequence at its end (a lead byte followed by fewer
+// continuation bytes than it announces): what a line caught in the middle of a character
+// holds whole.
+std::string_view wholeCharacters(std::string_view text);
+
+// Where the reading of one playlist stands, and the reading on from there: HistoryWatcher keeps
+// one for each playlist of the History folder, for the whole run. It counts in entries: the
+// entries that the lines read so far made, and those of them dealt with (handed out, or
+// counted as handled).
+//
+// Only the bytes after the last complete line read are parsed. The playlist is read again from
+// its start when it was replaced (another file identity), when it shrank, or when the bytes
+// just before the reading position changed; its entries then count by position (those past
+// the number dealt with are new), and a playlist that now holds fewer entries is taken as
+// shorter only once it is quiet (has stayed the same for a while), so that a read inside a
+// rewrite changes nothing. A last line without its line end waits until the line end
+// arrives, or until the playlist is quiet; then it is read once, cut at its last whole UTF-8
+// character, on a copy of the parser. A line too long to read (over kMaxPlaylistLine with its
+// line end) is skipped up to its line end, and counted once. No more than one line is held in
+// memory, and only while a read runs.
+class PlaylistCursor {
+ public:
+  explicit PlaylistCursor(std::string path) : path_(std::move(path)) {}
+
+  // Counts what the playlist holds now as handled, without reading it: the entries of its
+  // complete lines, and those of a last line without its line end if the playlist is still
+  // that long once it is quiet. A line begun and ended later is new. This holds while the
+  // bytes before that point stay the same; a playlist rewritten before the reading reached it
+  // hands out nothing until it is quiet, and then all it holds counts as handled. Before the
+  // first read only. `listedSize`: the size to go by when the file cannot be read now.
+  void MarkHandled(uint64_t listedSize);
+
+  // What one read gives.
+  struct Step {
+    std::vector<Track> entries;  // new entries, in file order, with the parser's play times
+    size_t longLines = 0;        // lines over the limit met for the first time
+    bool settled = false;        // read to the end, with nothing left to read or to decide
+  };
+
+  // Reads on from where the last read stopped, taking the bytes it reads from `budget`; once
+  // the budget is spent, only to the end of the line it is in. `day`: the day the playlist
+  // belongs to (see PlaylistParser::setDay); `quiet`: the playlist has stayed the same long
+  // enough to take it as it is. Nothing when the file cannot be opened or measured.
+  std::optional<Step> ReadOn(text::Time day, bool quiet, size_t& budget);
+
+  const std::string& path() const { return path_; }
+  // Whether a read has opened the playlist.
+  bool begun() const { return begun_; }
+  // How many of its entries, from its start, were dealt with.
+  size_t dealtWith() const { return dealt_; }
+
+ private:
+  // What counts as handled without having been read: the entries of the lines that end at or
+  // before byte `end`, while the bytes just before it are still `check` (unknown: they could
+  // not be read). Where the reading reaches it, those entries join the ones dealt with.
+  struct HandledMark {
+    uint64_t end = 0;
+    std::optional<std::string> check;
+  };
+  struct Pass;
+
+  // Whether the playlist changed in a way that appending does not explain.
+  bool rewritten(const platform::FileReader& reader, uint64_t size) const;
+  // Goes back to the start of the playlist, keeping what was dealt with and told.
+  void restart(text::Time day);
+  // Drops the handled mark when what it covers was rewritten.
+  void checkMark(const platform::FileReader& reader, uint64_t size);
+  // Reads the whole lines after the reading position and feeds them to the parser; the bytes
+  // of a last line without its line end stay in the pass. True when the read reached the end.
+  bool readLines(Pass& pass);
+  // Skips the line that starts at the reading position.
+  void startSkipping(Pass& pass);
+  // Feeds one complete line, which ends at the reading position.
+  void takeLine(std::string_view line, Pass& pass);
+  // Reads the last line, which has no line end, on a copy of the parser; the entries it made.
+  size_t takeLastLine(uint64_t size, Pass& pass);
+  // Deals with the entries the parser just made, the first of which is entry number `first`:
+  // those not dealt with yet go out, or only count as dealt with when `handled`.
+  void deal(size_t first, bool handled, Pass& pass);
+
+  std::string path_;
+  bool begun_ = false;
+  std::optional<platform::FileIdentity> identity_;  // of the file read last
+  PlaylistParser parser_{text::Time{}};  // its state after the line that ends at `pos_`
+  uint64_t pos_ = 0;        // after the last complete line read
+  bool skipping_ = false;   // a line over the limit starts at `pos_`
+  uint64_t skipTo_ = 0;     // while skipping: how far that line was read
+  size_t made_ = 0;         // the entries that the lines before `pos_` made
+  size_t dealt_ = 0;        // the entries from the start handed out or counted as handled
+  bool recount_ = false;    // read again from the start: once caught up and quiet, `dealt_`
+                            // becomes what the playlist holds
+  bool hold_ = false;       // hand nothing out until then: all it holds counts as handled
+  size_t longLines_ = 0;    // lines over the limit before `pos_` (or the one at it)
+  size_t longTold_ = 0;     // lines over the limit, from the start, counted so far
+  std::string check_;       // the bytes just before `pos_`, to notice a rewrite
+  std::optional<HandledMark> mark_;
+};
+
+}  // namespace history

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "history/track.h"
+
+namespace network {
+
+// One deck's reading within one poll.
+struct deckState {
+  int deck = 0;  // 1 to 4; 0 for a reading that failed
+  bool audible = false;
+  history::Track track;  // empty when no song is loaded; PlayedAt is always the zero time
+};
+
+}  // namespace network
