@@ -9,6 +9,7 @@
 #include "history/paths.h"
 #include "history/playlist.h"
 #include "platform/local_time.h"
+#include "text/ascii.h"
 
 namespace history {
 
@@ -20,8 +21,6 @@ constexpr text::Duration kDayAhead = std::chrono::hours(12);
 // A playlist modified this long after the first poll began was written during that poll.
 constexpr text::Duration kFirstPollSlack = std::chrono::seconds(2);
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 bool isPlaylist(const platform::FolderFile& f) { return f.regular && isPlaylistName(f.name); }
 
 // Whether "dddd-dd-dd" starts at s[i].
@@ -30,7 +29,7 @@ bool dateAt(std::string_view s, size_t i) {
   if (s.size() - i < kShape.size()) return false;
   for (size_t k = 0; k < kShape.size(); ++k) {
     const char c = s[i + k];
-    if (kShape[k] == 'd' ? !isDigit(c) : c != '-') return false;
+    if (kShape[k] == 'd' ? !text::isDigit(c) : c != '-') return false;
   }
   return true;
 }

@@ -145,7 +145,7 @@ bool PlaylistCursor::readLines(Pass& pass) {
         rest.remove_prefix(lf + 1);
         continue;
       }
-      if (pass.line.size() + std::min(lf, rest.size()) >= kMaxPlaylistLine) {
+      if (overlongLine(pass.line.size() + std::min(lf, rest.size()))) {
         startSkipping(pass);  // a line and its LF must fit the limit
         continue;
       }
