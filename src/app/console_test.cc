@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake_clock.h"
+#include "testing/fake_clock.h"
 #include "platform/local_time.h"
 
 namespace app {

@@ -58,9 +58,9 @@ std::optional<std::string> bytesBefore(const platform::FileReader& reader, uint6
 
 }  // namespace
 
-std::optional<std::vector<Candidate>> listPlaylists(const std::string& folder) {
+std::optional<std::vector<Candidate>> listPlaylists(platform::Env& env, const std::string& folder) {
   std::vector<platform::FolderFile> files;
-  if (!platform::listFolderFiles(folder, files)) return std::nullopt;
+  if (!env.listFolderFiles(folder, files)) return std::nullopt;
   std::vector<Candidate> playlists;
   for (const platform::FolderFile& f : files) {
     if (!isPlaylist(f)) continue;
@@ -71,8 +71,8 @@ std::optional<std::vector<Candidate>> listPlaylists(const std::string& folder) {
   return playlists;
 }
 
-Candidate newestHistoryFile(const std::string& folder) {
-  std::optional<std::vector<Candidate>> playlists = listPlaylists(folder);
+Candidate newestHistoryFile(platform::Env& env, const std::string& folder) {
+  std::optional<std::vector<Candidate>> playlists = listPlaylists(env, folder);
   if (!playlists) return {};
   Candidate newest;
   for (Candidate& c : *playlists) {
@@ -184,7 +184,7 @@ std::vector<std::string> HistoryWatcher::TakeSkippedLines() {
 }
 
 bool HistoryWatcher::observe(text::Time now, text::Time steady, Look look) {
-  if (!platform::listFolderFiles(folder, files_)) return false;
+  if (!env_.listFolderFiles(folder, files_)) return false;
   ++looks_;
   listed_.clear();
   for (platform::FolderFile& f : files_) {
@@ -221,7 +221,7 @@ bool HistoryWatcher::observe(text::Time now, text::Time steady, Look look) {
 }
 
 void HistoryWatcher::markHandled(Playlist& p) {
-  std::optional<platform::FileReader> reader = platform::FileReader::open(p.path);
+  std::optional<platform::FileReader> reader = env_.openFile(p.path);
   std::optional<uint64_t> size = reader ? reader->size() : std::nullopt;
   if (!size) {
     p.mark = Mark{p.size, std::nullopt};
@@ -232,7 +232,7 @@ void HistoryWatcher::markHandled(Playlist& p) {
 
 std::optional<std::vector<Track>> HistoryWatcher::readOn(Playlist& p, text::Time steady,
                                                          size_t& budget) {
-  std::optional<platform::FileReader> reader = platform::FileReader::open(p.path);
+  std::optional<platform::FileReader> reader = env_.openFile(p.path);
   if (!reader) return std::nullopt;
   const std::optional<uint64_t> size = reader->size();
   if (!size) return std::nullopt;

@@ -13,7 +13,7 @@
 #include "history/track.h"
 #include "platform/clock.h"
 #include "platform/file_reader.h"
-#include "platform/fs.h"
+#include "platform/env.h"
 #include "text/time.h"
 
 namespace history {
@@ -27,11 +27,11 @@ struct Candidate {
 
 // The ".m3u" playlists of the folder (the name's ending in any letter case), not looking into
 // subfolders: regular files only, in name order. Nothing when the folder cannot be listed.
-std::optional<std::vector<Candidate>> listPlaylists(const std::string& folder);
+std::optional<std::vector<Candidate>> listPlaylists(platform::Env& env, const std::string& folder);
 
 // The newest playlist of the folder by modification time. Of several with the same time, the
 // first by name.
-Candidate newestHistoryFile(const std::string& folder);
+Candidate newestHistoryFile(platform::Env& env, const std::string& folder);
 
 // The day a playlist belongs to: midnight in local time of the date in its file name
 // ("2024-05-01.m3u", "History 2024-05-01 (2).m3u"), else its modification time.
@@ -98,8 +98,9 @@ class HistoryWatcher {
   // or before a playlist that lost entries is taken as shorter.
   static constexpr std::chrono::seconds kQuietTime{10};
 
-  explicit HistoryWatcher(platform::Clock& clock, size_t readPerPoll = kReadPerPoll)
-      : clock_(clock), readPerPoll_(readPerPoll) {}
+  // Reads the world through `env`, which must outlive the watcher.
+  explicit HistoryWatcher(platform::Env& env, size_t readPerPoll = kReadPerPoll)
+      : env_(env), clock_(env.clock()), readPerPoll_(readPerPoll) {}
   HistoryWatcher(const HistoryWatcher&) = delete;
   HistoryWatcher& operator=(const HistoryWatcher&) = delete;
 
@@ -172,7 +173,7 @@ class HistoryWatcher {
   // first poll. False when the folder cannot be listed.
   bool observe(text::Time now, text::Time steady, Look look);
   // Marks what the playlist holds now as handled.
-  static void markHandled(Playlist& p);
+  void markHandled(Playlist& p);
   // Reads on in the playlist: the entries to hand out, or nothing when it cannot be read.
   // Takes what it reads from `budget`.
   std::optional<std::vector<Track>> readOn(Playlist& p, text::Time steady, size_t& budget);
@@ -186,6 +187,7 @@ class HistoryWatcher {
   // unless they count as handled.
   void deal(Playlist& p, size_t first, uint64_t end, std::vector<Track>& out);
 
+  platform::Env& env_;
   platform::Clock& clock_;
   size_t readPerPoll_;
   bool looked_ = false;  // a poll has listed the folder

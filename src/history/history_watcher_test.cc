@@ -11,7 +11,8 @@
 
 #include "history/playlist.h"
 #include "history/test_folder.h"
-#include "platform/fake_clock.h"
+#include "testing/fake_clock.h"
+#include "testing/fake_env.h"
 #include "platform/local_time.h"
 
 namespace history {
@@ -44,7 +45,7 @@ std::vector<std::string> titles(const std::vector<Track>& tracks) {
 // A History folder on disk and a watcher on it, with a fake clock that starts at `start_`.
 class WatcherTest : public ::testing::Test {
  public:
-  WatcherTest() : clock_(start_), watcher_(clock_) { watcher_.folder = folder_.path(); }
+  WatcherTest() : clock_(start_), watcher_(env_) { watcher_.folder = folder_.path(); }
 
   // Moves the clock on and writes the playlist, modified at the new time.
   void writeLater(const std::string& name, const std::string& data) {
@@ -55,6 +56,7 @@ class WatcherTest : public ::testing::Test {
   const text::Time start_ = text::Time::fromUnix(1740859445);
   TestFolder folder_;
   platform::FakeClock clock_;
+  testing_support::FakeEnv env_{clock_};
   HistoryWatcher watcher_;
 };
 
@@ -252,7 +254,7 @@ const std::string kOther =
 class Lockstep {
  public:
   Lockstep(WatcherTest& test, size_t readPerPoll)
-      : t_(test), watcher_(test.clock_, readPerPoll),
+      : t_(test), watcher_(test.env_, readPerPoll),
         model_(fileDay(test.folder_.at(kName), text::Time{})) {
     watcher_.folder = test.folder_.path();
   }
@@ -451,7 +453,7 @@ TEST_F(WatcherTest, ModificationTimesThatLie) {
 // the same entries in the end.
 TEST_F(WatcherTest, AHugePlaylistIsReadOverSeveralPolls) {
   const std::string playlist = entries("T", 0, 300, start_);
-  HistoryWatcher watcher(clock_, 1000);
+  HistoryWatcher watcher(env_, 1000);
   watcher.folder = folder_.path();
   EXPECT_TRUE(watcher.Poll().empty());
   writeLater("2025-03-01.m3u", playlist);
@@ -474,7 +476,7 @@ TEST_F(WatcherTest, ALineOverTheLimitIsSkippedAndToldOnce) {
   for (const size_t readPerPoll : {HistoryWatcher::kReadPerPoll, size_t{100000}}) {
     SCOPED_TRACE(readPerPoll);
     TestFolder folder;
-    HistoryWatcher watcher(clock_, readPerPoll);
+    HistoryWatcher watcher(env_, readPerPoll);
     watcher.folder = folder.path();
     EXPECT_TRUE(watcher.Poll().empty());
     const auto pollAll = [&] {
@@ -587,7 +589,7 @@ TEST_F(WatcherTest, APollInsideARewriteChangesNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TestFolder folder;
-    HistoryWatcher watcher(clock_);
+    HistoryWatcher watcher(env_);
     watcher.folder = folder.path();
     EXPECT_TRUE(watcher.Poll().empty());
     clock_.Advance(std::chrono::seconds(3));
@@ -619,7 +621,7 @@ TEST_F(WatcherTest, AnOldPlaylistSavedWithOtherLineEndsPostsNothingOld) {
       TestFolder folder;
       folder.write("2025-02-22.m3u", toCrlf ? lf : crlf, start_ + hours(-160));
       folder.write("2025-03-01.m3u", entries("Day", 0, 2, start_ + hours(-1)), start_ + hours(-1));
-      HistoryWatcher watcher(clock_);
+      HistoryWatcher watcher(env_);
       watcher.folder = folder.path();
       EXPECT_TRUE(watcher.Poll().empty());
       clock_.Advance(minutes(1));
@@ -653,7 +655,7 @@ TEST_F(WatcherTest, ALineHalfWrittenAtTheStart) {
     TestFolder folder;
     folder.write("2025-03-01.m3u", done + half, start_ + std::chrono::seconds(-1));
     if (!followed) folder.write("2025-03-05.m3u", "", start_ + hours(100));
-    HistoryWatcher watcher(clock_);
+    HistoryWatcher watcher(env_);
     watcher.folder = folder.path();
     EXPECT_TRUE(watcher.Poll().empty());
     clock_.Advance(std::chrono::seconds(3));
@@ -668,7 +670,7 @@ TEST_F(WatcherTest, ALineHalfWrittenAtTheStart) {
   // Still half-written after 10 s: a line left over, handled with the rest.
   TestFolder folder;
   folder.write("2025-03-01.m3u", done + "#EXTVDJ:<title>Left</title>", start_ + hours(-1));
-  HistoryWatcher watcher(clock_);
+  HistoryWatcher watcher(env_);
   watcher.folder = folder.path();
   EXPECT_TRUE(watcher.Poll().empty());
   clock_.Advance(std::chrono::seconds(30));
@@ -774,8 +776,8 @@ TEST_F(WatcherTest, SettingTheComputersClockMovesNoWait) {
 
 TEST(NewestHistoryFile, PicksLatestPlaylist) {
   TestFolder folder;
-  EXPECT_EQ(newestHistoryFile(folder.path()).path, "");
-  EXPECT_EQ(newestHistoryFile(folder.at("absent")).path, "");
+  EXPECT_EQ(newestHistoryFile(platform::systemEnv(), folder.path()).path, "");
+  EXPECT_EQ(newestHistoryFile(platform::systemEnv(), folder.at("absent")).path, "");
 
   const text::Time ten = local(2024, 5, 1, 10), eleven = local(2024, 5, 1, 11);
   folder.write("a.m3u", "", ten);
@@ -785,18 +787,18 @@ TEST(NewestHistoryFile, PicksLatestPlaylist) {
   folder.makeFolder("c.m3u");  // modified now, later than every file here
   folder.makeFolder("2024");
   folder.write("2024/newer.m3u", "", eleven + hours(3));
-  Candidate got = newestHistoryFile(folder.path());
+  Candidate got = newestHistoryFile(platform::systemEnv(), folder.path());
   EXPECT_EQ(got.path, folder.at("b.m3u"));
   EXPECT_EQ(got.mod, eleven);
 
   folder.write("UPPER.M3U", "", eleven + hours(1));
-  EXPECT_EQ(newestHistoryFile(folder.path()).path, folder.at("UPPER.M3U"));
+  EXPECT_EQ(newestHistoryFile(platform::systemEnv(), folder.path()).path, folder.at("UPPER.M3U"));
   folder.write(".m3u", "", eleven + hours(2));
-  EXPECT_EQ(newestHistoryFile(folder.path()).path, folder.at(".m3u"));
+  EXPECT_EQ(newestHistoryFile(platform::systemEnv(), folder.path()).path, folder.at(".m3u"));
 
   // Of equal times, the first by name.
   folder.write("0.m3u", "", eleven + hours(2));
-  EXPECT_EQ(newestHistoryFile(folder.path()).path, folder.at(".m3u"));
+  EXPECT_EQ(newestHistoryFile(platform::systemEnv(), folder.path()).path, folder.at(".m3u"));
 }
 
 TEST(FileDay, Table) {

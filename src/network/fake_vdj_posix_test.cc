@@ -19,7 +19,8 @@
 #include <vector>
 
 #include "network/network_watcher.h"
-#include "platform/fake_clock.h"
+#include "testing/fake_clock.h"
+#include "testing/fake_env.h"
 
 extern char** environ;
 
@@ -126,7 +127,8 @@ TEST_F(FakeVdjProcess, AnswersTheWatcherFromTheStateFile) {
                           "2": {"loaded": true, "title": "Caf\u00e9", "artist": "\u00c9lodie"}}})");
   start();
   platform::FakeClock clock;
-  NetworkWatcher w(port_, "", clock);
+  testing_support::FakeEnv env{clock};
+  NetworkWatcher w(port_, "", env);
   ASSERT_TRUE(w.Available());
   EXPECT_EQ(w.query("deck 1 get_loaded_song 'title'").value, "Blue Monday");
   EXPECT_EQ(w.query("get_clock").value.size(), 8u);  // "09:18 AM"
@@ -167,9 +169,10 @@ TEST_F(FakeVdjProcess, Password) {
   setState("{}");
   start({"--password", "p w "});
   platform::FakeClock clock;
-  NetworkWatcher right(port_, "p w ", clock);
-  NetworkWatcher wrong(port_, "p w", clock);
-  NetworkWatcher none(port_, "", clock);
+  testing_support::FakeEnv env{clock};
+  NetworkWatcher right(port_, "p w ", env);
+  NetworkWatcher wrong(port_, "p w", env);
+  NetworkWatcher none(port_, "", env);
   EXPECT_TRUE(right.Available());
   EXPECT_EQ(wrong.query("get_clock").error.message(), "VirtualDJ said 401 Unauthorized");
   EXPECT_FALSE(none.Available());
@@ -186,7 +189,8 @@ TEST_F(FakeVdjProcess, GoesSilentAndComesBack) {
   setState("{}");
   start();
   platform::FakeClock clock;
-  NetworkWatcher w(port_, "", clock);
+  testing_support::FakeEnv env{clock};
+  NetworkWatcher w(port_, "", env);
   ASSERT_TRUE(w.Available());
 
   setState(R"({"silent": "closed"})");

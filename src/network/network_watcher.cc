@@ -16,8 +16,8 @@ constexpr std::size_t kRecentMax = 10;
 
 }  // namespace
 
-NetworkWatcher::NetworkWatcher(int64_t port, std::string password, platform::Clock& clock)
-    : port(port), password(std::move(password)), clock_(clock) {}
+NetworkWatcher::NetworkWatcher(int64_t port, std::string password, platform::Env& env)
+    : port(port), password(std::move(password)), env_(env), clock_(env.clock()) {}
 
 platform::Result<deckState> NetworkWatcher::readDeck(int n) {
   const std::string prefix = "deck " + std::to_string(n) + " ";

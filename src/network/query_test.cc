@@ -7,7 +7,8 @@
 #include <string>
 
 #include "network/network_watcher.h"
-#include "platform/fake_clock.h"
+#include "testing/fake_clock.h"
+#include "testing/fake_env.h"
 #include "testing/http_server.h"
 
 namespace network {
@@ -54,7 +55,8 @@ class QueryTest : public ::testing::Test {
   }
 
   platform::FakeClock clock_;
-  NetworkWatcher watcher_{0, "", clock_};
+  testing_support::FakeEnv env_{clock_};
+  NetworkWatcher watcher_{0, "", env_};
   std::optional<HttpServer> server_;
 };
 
@@ -86,7 +88,7 @@ TEST_F(QueryTest, AuthorizationOnlyWithAPassword) {
   for (const Case& c : cases) {
     SCOPED_TRACE("password \"" + c.password + "\"");
     server_->clearRequests();
-    NetworkWatcher w(server_->port(), c.password, clock_);
+    NetworkWatcher w(server_->port(), c.password, env_);
     ASSERT_FALSE(w.query("sandbox").error);
     const auto requests = server_->requests();
     ASSERT_EQ(requests.size(), 1u);

@@ -6,7 +6,8 @@
 
 #include "network/timed_case_test_support.h"
 #include "network/network_watcher.h"
-#include "platform/fake_clock.h"
+#include "testing/fake_clock.h"
+#include "testing/fake_env.h"
 
 namespace network {
 namespace {
@@ -106,7 +107,8 @@ TEST(UpNextTest, Table) {
 
 TEST(UpNextTest, TakeUpNextTwice) {
   platform::FakeClock clock;
-  NetworkWatcher w(0, "", clock);
+  testing_support::FakeEnv env{clock};
+  NetworkWatcher w(0, "", env);
   w.updateUpNext(std::vector<history::Track>{{"A", "X", {}}}, std::chrono::seconds(10));
   clock.Advance(std::chrono::seconds(10));
   w.updateUpNext(std::vector<history::Track>{{"A", "X", {}}}, std::chrono::seconds(10));
@@ -122,7 +124,8 @@ TEST(UpNextTest, TakeUpNextTwice) {
 
 TEST(UpNextTest, AbsentDiffersFromPresentAndEmpty) {
   platform::FakeClock clock;
-  NetworkWatcher w(0, "", clock);
+  testing_support::FakeEnv env{clock};
+  NetworkWatcher w(0, "", env);
   EXPECT_FALSE(w.TakeUpNext());  // nothing due
   w.nextReady = true;            // due, with nothing confirmed: the news that nothing comes
   const history::TrackList got = w.TakeUpNext();
