@@ -569,6 +569,28 @@ TEST_F(WatcherTest, APlaylistThatDropsOutOfAListingKeepsItsPlace) {
   EXPECT_TRUE(watcher_.Poll().empty());
 }
 
+// A playlist that vanishes between the listing and its reading (a sync client putting another
+// file in its place) gives nothing at that poll; the play it held is read once it is back, even
+// when it is back unchanged, and nothing is read twice.
+TEST_F(WatcherTest, APlaylistThatVanishesBeforeItIsReadIsReadWhenBack) {
+  const std::string today = entries("Day", 0, 3, start_ + hours(-1));
+  folder_.write("2025-03-01.m3u", today, start_ + hours(-1));
+  EXPECT_TRUE(watcher_.Poll().empty());
+
+  const std::string today4 = today + entries("Day", 3, 4, clock_.Now());
+  writeLater("2025-03-01.m3u", today4);
+  env_.vanishing.insert(folder_.at("2025-03-01.m3u"));
+  EXPECT_TRUE(watcher_.Poll().empty());
+  EXPECT_TRUE(env_.vanishing.empty()) << "the poll read no playlist";
+
+  folder_.write("2025-03-01.m3u", today4, clock_.Now());  // the same bytes and time
+  clock_.Advance(std::chrono::seconds(3));
+  EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Day3"});
+  clock_.Advance(std::chrono::seconds(30));
+  EXPECT_TRUE(watcher_.Poll().empty());
+  EXPECT_EQ(watcher_.seen, 4u);
+}
+
 // A playlist caught in the middle of being written again: a poll that lands inside the rewrite
 // changes nothing; it is taken as shorter only once it has stayed the same for 10 s.
 TEST_F(WatcherTest, APollInsideARewriteChangesNothing) {
