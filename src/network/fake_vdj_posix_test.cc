@@ -75,11 +75,11 @@ class FakeVdjProcess : public ::testing::Test {
     out_ = fds[0];
 
     std::string line;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = platform::systemEnv().clock().Steady() + std::chrono::seconds(30);
     while (line.find('\n') == std::string::npos) {
       pollfd p{out_, POLLIN, 0};
       ASSERT_GT(poll(&p, 1, 100), -1);
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no line from the stand-in";
+      ASSERT_LT(platform::systemEnv().clock().Steady(), deadline) << "no line from the stand-in";
       if (!(p.revents & (POLLIN | POLLHUP))) continue;
       char c;
       ASSERT_EQ(read(out_, &c, 1), 1) << "the stand-in ended before it printed its port";
@@ -106,8 +106,8 @@ class FakeVdjProcess : public ::testing::Test {
 
   // Waits (in real time, briefly) until Available gives `want`.
   bool availableBecomes(NetworkWatcher& w, bool want) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < deadline) {
+    const auto deadline = platform::systemEnv().clock().Steady() + std::chrono::seconds(5);
+    while (platform::systemEnv().clock().Steady() < deadline) {
       if (w.Available() == want) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -199,9 +199,9 @@ TEST_F(FakeVdjProcess, GoesSilentAndComesBack) {
   EXPECT_TRUE(availableBecomes(w, true));
 
   setState(R"({"silent": "hang"})");
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = platform::systemEnv().clock().Steady();
   EXPECT_FALSE(w.Available());
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1400));
+  EXPECT_GE(platform::systemEnv().clock().Steady() - start, std::chrono::milliseconds(1400));
   setState("{}");
   EXPECT_TRUE(availableBecomes(w, true));
 }

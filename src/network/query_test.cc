@@ -163,13 +163,13 @@ TEST_F(QueryTest, NothingListening) {
   }
   watcher_.port = port;
   watcher_.lastStatus = 401;  // from an earlier reply
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = platform::systemEnv().clock().Steady();
   platform::Result<std::string> got = watcher_.query("get_clock");
   EXPECT_TRUE(got.error);
   EXPECT_EQ(got.value, "");
   EXPECT_EQ(watcher_.lastStatus, 0);
   EXPECT_FALSE(watcher_.Available());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
+  EXPECT_LT(platform::systemEnv().clock().Steady() - start, std::chrono::milliseconds(3000));
 }
 
 TEST_F(QueryTest, PortOutOfRangeSendsNothing) {
@@ -192,9 +192,9 @@ TEST_F(QueryTest, ASilentServerFailsAfterOneAndAHalfSeconds) {
   Reply r;
   r.hang = true;
   serve(r);
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = platform::systemEnv().clock().Steady();
   platform::Result<std::string> got = watcher_.query("get_clock");
-  const auto took = std::chrono::steady_clock::now() - start;
+  const auto took = platform::systemEnv().clock().Steady() - start;
   EXPECT_TRUE(got.error);
   EXPECT_EQ(got.value, "");
   EXPECT_GE(took, std::chrono::milliseconds(1400));
