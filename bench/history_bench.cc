@@ -26,7 +26,8 @@
 #include <string>
 
 #include "history/history_watcher.h"
-#include "platform/fake_clock.h"
+#include "testing/fake_clock.h"
+#include "testing/fake_env.h"
 #include "playlists.h"
 
 namespace {
@@ -72,7 +73,7 @@ std::string entry(int n, size_t bytes) {
 
 // A watcher that has read the playlist to its end.
 struct Following {
-  explicit Following(const Folder& folder) : watcher(clock) {
+  explicit Following(const Folder& folder) : watcher(env) {
     watcher.Follow(folder.path());
     for (uint64_t last = ~uint64_t{0}; last != watcher.seen();) {
       last = watcher.seen();
@@ -81,6 +82,7 @@ struct Following {
     }
   }
   platform::FakeClock clock;
+  testing_support::FakeEnv env{clock};
   history::HistoryWatcher watcher;
 };
 
@@ -166,7 +168,8 @@ int firstRead(const std::string& file) {
   Folder folder;
   fs::create_symlink(fs::absolute(file), folder.playlist());
   platform::FakeClock clock;
-  history::HistoryWatcher watcher(clock);
+  testing_support::FakeEnv env{clock};
+  history::HistoryWatcher watcher(env);
   watcher.Follow(folder.path());
   const long peakBefore = peakKiB();
   const double cpuBefore = cpuSeconds();

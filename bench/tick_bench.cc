@@ -16,7 +16,7 @@
 #include "network/fake_vdj_test_support.h"
 #include "network/network_watcher.h"
 #include "network/query.h"
-#include "platform/clock.h"
+#include "platform/env.h"
 #include "platform/http_client.h"
 
 namespace {
@@ -35,7 +35,7 @@ void fullScene(network::FakeVirtualDj& vdj) {
 
 // The scripts of that tick, in order, as the watcher sends them.
 std::vector<std::string> tickScripts(network::FakeVirtualDj& vdj, int port) {
-  network::NetworkWatcher w(port, "", platform::systemClock());
+  network::NetworkWatcher w(port, "", platform::systemEnv());
   vdj.takeScripts();
   w.Available();
   w.Poll();
@@ -45,7 +45,7 @@ std::vector<std::string> tickScripts(network::FakeVirtualDj& vdj, int port) {
 void BM_LiveTick(benchmark::State& state) {
   network::FakeVirtualDj vdj;
   fullScene(vdj);
-  network::NetworkWatcher w(vdj.port(), "", platform::systemClock());
+  network::NetworkWatcher w(vdj.port(), "", platform::systemEnv());
   int64_t queries = 0;
   for (auto _ : state) {
     if (!w.Available()) {
@@ -118,7 +118,7 @@ void BM_HttpClientLoop(benchmark::State& state) {
   for (const std::string& script : tickScripts(vdj, vdj.port())) {
     requests.push_back({"GET", network::queryUrl(vdj.port(), script), {}, std::nullopt});
   }
-  platform::HttpClient client(std::chrono::milliseconds(1500));
+  platform::HttpClient client(platform::systemEnv(), std::chrono::milliseconds(1500));
   int64_t queries = 0;
   for (auto _ : state) {
     for (const platform::HttpRequest& request : requests) {

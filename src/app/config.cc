@@ -4,8 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/env.h"
-#include "platform/fs.h"
+#include "app/defaults.h"
 #include "text/json_reader.h"
 #include "text/json_writer.h"
 
@@ -13,8 +12,8 @@ namespace app {
 namespace {
 
 // The file's two members, or nothing and the reason it could not be read.
-platform::Result<SavedSettings> readSettingsFile(const std::string& path) {
-  platform::Result<std::optional<std::string>> data = platform::readFileIfAny(path);
+platform::Result<SavedSettings> readSettingsFile(platform::Env& env, const std::string& path) {
+  platform::Result<std::optional<std::string>> data = env.readFileIfAny(path);
   if (data.error || !data.value) return {SavedSettings{}, data.error};
   std::optional<SavedSettings> saved = readSettings(*data.value);
   if (!saved) {
@@ -25,10 +24,10 @@ platform::Result<SavedSettings> readSettingsFile(const std::string& path) {
 
 }  // namespace
 
-std::string configPath() {
+std::string configPath(platform::Env& env) {
   const char sep = platform::pathSeparator();
-  std::string base = platform::configFolder();
-  if (base.empty()) base = platform::homeFolder();
+  std::string base = env.configFolder();
+  if (base.empty()) base = env.homeFolder();
   std::string path = base.empty() ? "" : base + sep;
   return path + "boothline" + sep + "now-playing.json";
 }
@@ -43,9 +42,9 @@ std::optional<SavedSettings> readSettings(std::string_view fileText) {
   return saved;
 }
 
-platform::Result<SavedSettings> loadConfig(const platform::KeyStore& keys) {
-  platform::Result<SavedSettings> saved = readSettingsFile(configPath());
-  std::string stored = keys.Read();
+platform::Result<SavedSettings> loadConfig(platform::Env& env) {
+  platform::Result<SavedSettings> saved = readSettingsFile(env, configPath(env));
+  std::string stored = env.readKey(std::string(kKeyStoreEntry));
   if (!stored.empty()) saved.value.key = std::move(stored);
   return saved;
 }
@@ -61,21 +60,21 @@ std::string configText(const std::string& site, const std::string& key) {
   return out;
 }
 
-SaveProblems saveConfig(const platform::KeyStore& keys, const std::string& key,
-                        const std::string& site) {
+SaveProblems saveConfig(platform::Env& env, const std::string& key, const std::string& site) {
   SaveProblems problems;
-  const std::string path = configPath();
+  const std::string path = configPath(env);
+  const std::string entry(kKeyStoreEntry);
   std::string fileKey;
   if (key.empty()) {
-    keys.Remove();
-  } else if (platform::Error refused = keys.Replace(key)) {
+    env.removeKey(entry);
+  } else if (platform::Error refused = env.replaceKey(entry, key)) {
     // The file's key stays as it was; the key is kept only if that is this key.
-    fileKey = readSettingsFile(path).value.key;
+    fileKey = readSettingsFile(env, path).value.key;
     if (fileKey != key) problems.key = refused;
   }
   const std::size_t sep = path.rfind(platform::pathSeparator());
-  if (sep != std::string::npos) platform::makeFolders(path.substr(0, sep), 0700);
-  problems.file = platform::replaceFile(path, configText(site, fileKey), 0600);
+  if (sep != std::string::npos) env.makeFolders(path.substr(0, sep), 0700);
+  problems.file = env.replaceFile(path, configText(site, fileKey), 0600);
   return problems;
 }
 

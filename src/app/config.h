@@ -6,17 +6,18 @@
 
 #include "app/console.h"
 #include "platform/error.h"
-#include "platform/key_store.h"
+#include "platform/env.h"
 
 namespace app {
 
 // The saved settings: the service address in a small JSON file, the key in the user's key store.
 // Read once at start, written after each sign-in and when the service refuses the key. Failures
-// never stop the run; the caller tells the user about them (reportLoad, reportSave).
+// never stop the run; the caller tells the user about them (reportLoad, reportSave). The files
+// and the key store are the Env's; the key is its entry kKeyStoreEntry.
 
 // The settings file: "boothline/now-playing.json" in the user's configuration folder, else in
 // the home folder, else under the working folder.
-std::string configPath();
+std::string configPath(platform::Env& env);
 
 struct SavedSettings {
   std::string key;
@@ -28,10 +29,10 @@ struct SavedSettings {
 std::optional<SavedSettings> readSettings(std::string_view fileText);
 
 // The saved key and address, as stored (not trimmed), each possibly empty. The key comes from
-// `keys` when it holds one, else from the file's "key" member (older files kept it there).
+// the key store when it holds one, else from the file's "key" member (older files kept it there).
 // No file gives nothing and no error; a file that cannot be read or is not one well-formed JSON
 // object gives nothing from the file, and the error says why.
-platform::Result<SavedSettings> loadConfig(const platform::KeyStore& keys);
+platform::Result<SavedSettings> loadConfig(platform::Env& env);
 
 // What a save could not keep.
 struct SaveProblems {
@@ -41,12 +42,11 @@ struct SaveProblems {
   platform::Error file;
 };
 
-// Stores the key in `keys` (removes the entry when the key is empty) and replaces the file at
+// Stores the key in the key store (removes the entry when the key is empty) and replaces the file at
 // once with the address and an empty "key": folder mode 0700, file mode 0600. When the key store
 // refuses the key, the file's "key" member is kept as it was: a key is never lost by a save, and
 // never written into the file when it was not there already.
-SaveProblems saveConfig(const platform::KeyStore& keys, const std::string& key,
-                        const std::string& site);
+SaveProblems saveConfig(platform::Env& env, const std::string& key, const std::string& site);
 
 // The file's text: an object with two-space indentation, "key" and "site" when it is not empty;
 // no line end after the brace. "key" is empty but where an older file's key is kept.

@@ -2,40 +2,34 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
+#include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/defaults.h"
 #include "platform/env.h"
-#include "platform/fake_clock.h"
-#include "platform/fs.h"
 #include "platform/local_time.h"
+#include "testing/fake_clock.h"
+#include "testing/fake_env.h"
 
 namespace app {
 namespace {
 
-// A private configuration folder and home folder, and a key store entry of the tests' own. The
-// cases that need a working key store are skipped where none can be reached (a Linux machine
-// without a session bus); on Linux CTest runs them in a private keyring (tools/with-keyring.sh).
+// A private configuration folder and home folder, and a key store in memory.
 class ConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    root_ = (std::filesystem::temp_directory_path() / ("bl-config-test-" + std::to_string(stamp)))
+    root_ = (std::filesystem::temp_directory_path() /
+             ("bl-config-test-" + std::to_string(std::random_device()())))
                 .string();
     std::filesystem::create_directories(root_);
-    for (const char* name : {"XDG_CONFIG_HOME", "AppData", "HOME", "USERPROFILE"}) {
-      saved_.emplace_back(name, platform::getEnv(name));
-    }
     setFolders(join(root_, "config"), join(root_, "home"));
-    keys_.Remove();
   }
 
   void TearDown() override {
-    keys_.Remove();
-    for (const auto& [name, value] : saved_) platform::setEnv(name, value);
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
   }
@@ -44,37 +38,30 @@ class ConfigTest : public ::testing::Test {
     return a + platform::pathSeparator() + b;
   }
 
-  // Points the platform's configuration folder and home folder (empty: unset) where given.
+  // Points the configuration folder and home folder (empty: none) where given.
   void setFolders(const std::string& config, const std::string& home) {
-    platform::setEnv("XDG_CONFIG_HOME", config);
-    platform::setEnv("AppData", config);
-    platform::setEnv("HOME", home);
-    platform::setEnv("USERPROFILE", home);
+    env_.config = config;
+    env_.home = home;
   }
 
   std::string settingsFolder() const { return join(join(root_, "config"), "boothline"); }
   std::string settingsFile() const { return join(settingsFolder(), "now-playing.json"); }
 
   void writeSettings(const std::string& data) {
-    ASSERT_TRUE(platform::makeFolders(settingsFolder(), 0700));
-    ASSERT_TRUE(platform::writeFile(settingsFile(), data, 0600));
+    ASSERT_TRUE(env_.makeFolders(settingsFolder(), 0700));
+    ASSERT_TRUE(env_.writeFile(settingsFile(), data, 0600));
   }
 
-  bool storeWorks() {
-    bool works = !keys_.Replace("probe") && keys_.Read() == "probe";
-    keys_.Remove();
-    return works;
-  }
+  std::string storedKey() { return env_.readKey(std::string(kKeyStoreEntry)); }
 
   std::string root_;
-  std::vector<std::pair<std::string, std::string>> saved_;
-  platform::KeyStore keys_{"boothline-now-playing-test-config"};
+  testing_support::FakeEnv env_;
 };
 
 TEST_F(ConfigTest, PathUnderTheConfigurationFolder) {
-  EXPECT_EQ(configPath(), settingsFile());
+  EXPECT_EQ(configPath(env_), settingsFile());
   setFolders("", "");
-  EXPECT_EQ(configPath(), join("boothline", "now-playing.json"))
+  EXPECT_EQ(configPath(env_), join("boothline", "now-playing.json"))
       << "with no folder to name, the path is relative to the working folder";
 }
 
@@ -88,42 +75,41 @@ TEST_F(ConfigTest, FileForm) {
 }
 
 TEST_F(ConfigTest, SaveWritesTheFileWithoutTheKey) {
-  saveConfig(keys_, "secret-key-123", "https://boothline.app");
-  EXPECT_EQ(platform::readFile(settingsFile()),
+  saveConfig(env_, "secret-key-123", "https://boothline.app");
+  EXPECT_EQ(env_.readFile(settingsFile()),
             "{\n  \"key\": \"\",\n  \"site\": \"https://boothline.app\"\n}");
-  saveConfig(keys_, "", "");
-  EXPECT_EQ(platform::readFile(settingsFile()), "{\n  \"key\": \"\"\n}")
+  saveConfig(env_, "", "");
+  EXPECT_EQ(env_.readFile(settingsFile()), "{\n  \"key\": \"\"\n}")
       << "a shorter text replaces the whole file";
 }
 
 TEST_F(ConfigTest, SaveCreatesMissingFolders) {
   const std::string deep = join(join(root_, "a"), "b");
   setFolders(deep, "");
-  saveConfig(keys_, "", "http://127.0.0.1:9");
-  EXPECT_EQ(platform::readFile(join(join(deep, "boothline"), "now-playing.json")),
+  saveConfig(env_, "", "http://127.0.0.1:9");
+  EXPECT_EQ(env_.readFile(join(join(deep, "boothline"), "now-playing.json")),
             "{\n  \"key\": \"\",\n  \"site\": \"http://127.0.0.1:9\"\n}");
 }
 
 TEST_F(ConfigTest, SaveFailuresAreReportedWithTheCause) {
   // The settings folder's place is taken by a file: nothing can be written.
-  ASSERT_TRUE(platform::makeFolders(join(root_, "config"), 0700));
-  ASSERT_TRUE(platform::writeFile(settingsFolder(), "x", 0600));
-  SaveProblems problems = saveConfig(keys_, "", "https://boothline.app");
+  ASSERT_TRUE(env_.makeFolders(join(root_, "config"), 0700));
+  ASSERT_TRUE(env_.writeFile(settingsFolder(), "x", 0600));
+  SaveProblems problems = saveConfig(env_, "", "https://boothline.app");
   ASSERT_TRUE(problems.file);
   EXPECT_EQ(problems.file.message().rfind("create \"" + settingsFile() + ".tmp-", 0), 0u)
       << problems.file.message();
   EXPECT_FALSE(problems.key);
-  EXPECT_EQ(loadConfig(keys_).value.site, "");
+  EXPECT_EQ(loadConfig(env_).value.site, "");
 }
 
 TEST_F(ConfigTest, SaveReplacesTheFileWhole) {
   // An earlier file, longer than the new text.
   writeSettings("{\n  \"key\": \"\",\n  \"site\": \"https://a-much-longer-address.example\"\n}");
-  if (!storeWorks()) GTEST_SKIP() << "no key store can be reached here";
-  SaveProblems problems = saveConfig(keys_, "k", "https://x");
+  SaveProblems problems = saveConfig(env_, "k", "https://x");
   EXPECT_FALSE(problems.file) << problems.file.message();
-  EXPECT_EQ(platform::readFile(settingsFile()), "{\n  \"key\": \"\",\n  \"site\": \"https://x\"\n}");
-  auto entries = platform::listFolder(settingsFolder());
+  EXPECT_EQ(env_.readFile(settingsFile()), "{\n  \"key\": \"\",\n  \"site\": \"https://x\"\n}");
+  auto entries = env_.listFolder(settingsFolder());
   ASSERT_TRUE(entries);
   EXPECT_EQ(entries->size(), 1u) << "nothing is left beside the file";
 }
@@ -182,7 +168,7 @@ TEST_F(ConfigTest, LoadReadsTheFileLeniently) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     writeSettings(c.file);
-    platform::Result<SavedSettings> got = loadConfig(keys_);
+    platform::Result<SavedSettings> got = loadConfig(env_);
     EXPECT_EQ(got.value.key, c.key);
     EXPECT_EQ(got.value.site, c.site);
     EXPECT_EQ(got.error.message(),
@@ -191,12 +177,12 @@ TEST_F(ConfigTest, LoadReadsTheFileLeniently) {
 }
 
 TEST_F(ConfigTest, LoadWithoutAFile) {
-  platform::Result<SavedSettings> got = loadConfig(keys_);
+  platform::Result<SavedSettings> got = loadConfig(env_);
   EXPECT_EQ(got.value.key, "");
   EXPECT_EQ(got.value.site, "");
   EXPECT_FALSE(got.error) << "no file yet is no fault";
-  ASSERT_TRUE(platform::makeFolders(settingsFile(), 0700));  // a folder where the file should be
-  got = loadConfig(keys_);
+  ASSERT_TRUE(env_.makeFolders(settingsFile(), 0700));  // a folder where the file should be
+  got = loadConfig(env_);
   EXPECT_EQ(got.value.site, "");
   ASSERT_TRUE(got.error);
   EXPECT_NE(got.error.message().find("\"" + settingsFile() + "\": "), std::string::npos)
@@ -204,30 +190,66 @@ TEST_F(ConfigTest, LoadWithoutAFile) {
 }
 
 TEST_F(ConfigTest, TheKeyLivesInTheKeyStore) {
-  if (!storeWorks()) GTEST_SKIP() << "no key store can be reached here";
-
   // A key kept in an older file is read, and moves to the key store at the next save.
   writeSettings(R"({"key":"file-key","site":"https://x"})");
-  EXPECT_EQ(loadConfig(keys_).value.key, "file-key");
-  SaveProblems problems = saveConfig(keys_, "file-key", "https://x");
+  EXPECT_EQ(loadConfig(env_).value.key, "file-key");
+  SaveProblems problems = saveConfig(env_, "file-key", "https://x");
   EXPECT_FALSE(problems.key);
   EXPECT_FALSE(problems.file);
-  EXPECT_EQ(keys_.Read(), "file-key");
-  EXPECT_EQ(platform::readFile(settingsFile()), "{\n  \"key\": \"\",\n  \"site\": \"https://x\"\n}");
-  SavedSettings got = loadConfig(keys_).value;
+  EXPECT_EQ(storedKey(), "file-key");
+  EXPECT_EQ(env_.readFile(settingsFile()), "{\n  \"key\": \"\",\n  \"site\": \"https://x\"\n}");
+  SavedSettings got = loadConfig(env_).value;
   EXPECT_EQ(got.key, "file-key");
   EXPECT_EQ(got.site, "https://x");
 
   // The store's entry wins over a key in the file.
   writeSettings(R"({"key":"other","site":"https://x"})");
-  EXPECT_EQ(loadConfig(keys_).value.key, "file-key");
+  EXPECT_EQ(loadConfig(env_).value.key, "file-key");
 
   // Saving an empty key (the service refused it) removes the entry.
-  saveConfig(keys_, "", "https://x");
-  EXPECT_EQ(keys_.Read(), "");
-  got = loadConfig(keys_).value;
+  saveConfig(env_, "", "https://x");
+  EXPECT_EQ(storedKey(), "");
+  got = loadConfig(env_).value;
   EXPECT_EQ(got.key, "");
   EXPECT_EQ(got.site, "https://x");
+}
+
+TEST_F(ConfigTest, AKeyTheKeyStoreRefusesIsNeverLostNorWrittenInTheClear) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> before;  // the file before the save, if any
+    std::string key;                    // the key saved
+    std::string after;                  // the file after it
+    bool lost;                          // whether the key is told lost
+  };
+  const std::string site = "https://x";
+  const std::string clean = "{\n  \"key\": \"\",\n  \"site\": \"https://x\"\n}";
+  const std::string kept = "{\n  \"key\": \"old-key\",\n  \"site\": \"https://x\"\n}";
+  const std::vector<Case> cases = {
+      {"no file: the key is not written in the clear", std::nullopt, "new-key", clean, true},
+      {"the file holds the key already: it stays there", kept, "old-key", kept, false},
+      {"the file holds another key: it stays as it was", kept, "new-key", kept, true},
+      {"an older file's own form", R"({"key":"old-key"})", "old-key", kept, false},
+      {"a refused key leaves the file", kept, "", clean, false},
+      {"a file that does not read", "{\"key\":\"old-", "new-key", clean, true},
+  };
+  env_.keys[std::string(kKeyStoreEntry)] = "stored-key";
+  env_.keyStoreFails = true;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    setFolders(join(root_, std::to_string(i)), "");
+    if (c.before) {
+      ASSERT_TRUE(env_.makeFolders(join(env_.config, "boothline"), 0700));
+      ASSERT_TRUE(env_.writeFile(configPath(env_), *c.before, 0600));
+    }
+    SaveProblems problems = saveConfig(env_, c.key, site);
+    EXPECT_EQ(env_.readFile(configPath(env_)).value_or("(none)"), c.after);
+    EXPECT_FALSE(problems.file) << problems.file.message();
+    EXPECT_EQ(problems.key, c.lost ? testing_support::FakeEnv::kKeyStoreDown : platform::Error());
+  }
+  env_.keyStoreFails = false;
+  EXPECT_EQ(storedKey(), "stored-key") << "a store that failed keeps what it held";
 }
 
 }  // namespace

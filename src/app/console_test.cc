@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake_clock.h"
+#include "testing/fake_clock.h"
 #include "platform/local_time.h"
 
 namespace app {
@@ -118,7 +118,7 @@ std::vector<std::string> readAll(InputReader& reader) {
   return lines;
 }
 
-TEST(ConsoleTest, LineReaderSplitsLinesAcrossReads) {
+TEST(ConsoleTest, InputReaderSplitsLinesAcrossReads) {
   const std::string longLine = std::string(10000, 'k') + "\n";
   struct Case {
     const char* name;

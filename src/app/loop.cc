@@ -15,15 +15,15 @@ using namespace std::chrono_literals;
 // history.
 constexpr std::chrono::seconds kSilenceBeforeTelling{60};
 
-PollLoop::PollLoop(site& service, const LoopSettings& settings, platform::Clock& clock,
-                   Console& console, const platform::KeyStore& keys)
+PollLoop::PollLoop(site& service, const LoopSettings& settings, platform::Env& env,
+                   Console& console)
     : site_(service),
       settings_(settings),
-      clock_(clock),
+      env_(env),
+      clock_(env.clock()),
       console_(console),
-      keys_(keys),
-      network_(settings.port, settings.password, clock),
-      history_(clock) {}
+      network_(settings.port, settings.password, env),
+      history_(env) {}
 
 void PollLoop::Run(platform::LoopEvents& events) {
   for (;;) {
@@ -69,7 +69,7 @@ void PollLoop::firstLook(std::vector<history::Track>& logged) {
 
 std::string PollLoop::readyFolder() {
   if (history_.folder().empty()) {
-    history_.Follow(history::findHistoryFolder(settings_.history));
+    history_.Follow(history::findHistoryFolder(env_, settings_.history));
   }
   if (std::string trouble = folderWarning(); !trouble.empty()) {
     history_.Begin();  // a History folder that appears later is read from its start
@@ -79,7 +79,8 @@ std::string PollLoop::readyFolder() {
     // Once it can be read, before the watcher's first look: -history may name VirtualDJ's own
     // folder rather than its History folder.
     givenLooked_ = true;
-    if (std::string inside = history::historyFolderInside(settings_.history); !inside.empty()) {
+    if (std::string inside = history::historyFolderInside(env_, settings_.history);
+        !inside.empty()) {
       history_.Follow(std::move(inside));
       insideUnsaid_ = true;
     }
@@ -114,7 +115,7 @@ bool PollLoop::readHistory(std::vector<history::Track>& fresh) {
   }
   if (mode_ != Mode::History) {
     console_.say("Reading VirtualDJ's history in %s", history_.folder());
-    if (history::historyOff(history_.folder())) {
+    if (history::historyOff(env_, history_.folder())) {
       console_.say("VirtualDJ's history is turned off. In VirtualDJ: Settings \xE2\x86\x92 "
                    "Options, search writeHistory, set it to Yes.");
     }
@@ -140,7 +141,7 @@ std::string PollLoop::folderWarning() const {
   if (settings_.history.empty()) return "";  // found in VirtualDJ's own places
   // A folder given with -history is looked at every tick, so that it is followed once it is
   // there.
-  switch (history::folderTrouble(settings_.history)) {
+  switch (history::folderTrouble(env_, settings_.history)) {
     case history::FolderTrouble::None:
       return "";
     case history::FolderTrouble::NotAFolder:
@@ -207,7 +208,7 @@ bool PollLoop::send() {
   if (reply.error == errBadKey) {
     console_.say("Your key stopped working. It may have been replaced on your dashboard. "
                  "Restart me and paste the new one.");
-    reportSave(console_, saveConfig(keys_, "", site_.base));
+    reportSave(console_, saveConfig(env_, "", site_.base));
     return false;
   }
   // Ctrl+C abandoned the post: it counts as not sent, and the run ends at the next wait.

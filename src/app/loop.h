@@ -12,7 +12,7 @@
 #include "history/track.h"
 #include "network/network_watcher.h"
 #include "platform/clock.h"
-#include "platform/key_store.h"
+#include "platform/env.h"
 #include "platform/ticker.h"
 #include "text/time.h"
 
@@ -52,8 +52,8 @@ struct LoopSettings {
 // nothing.
 class PollLoop {
  public:
-  PollLoop(site& service, const LoopSettings& settings, platform::Clock& clock, Console& console,
-           const platform::KeyStore& keys);
+  // Reads the world and saves the settings through `env`, which must outlive the loop.
+  PollLoop(site& service, const LoopSettings& settings, platform::Env& env, Console& console);
 
   // Runs until the console interrupt or until the service refuses the key. The interrupt
   // abandons an exchange in flight (platform::HttpClient); the tick then ends without a word, and
@@ -97,9 +97,9 @@ class PollLoop {
 
   site& site_;
   LoopSettings settings_;
+  platform::Env& env_;
   platform::Clock& clock_;
   Console& console_;
-  const platform::KeyStore& keys_;
   network::NetworkWatcher network_;
   history::HistoryWatcher history_;
   Mode mode_ = Mode::None;

@@ -9,10 +9,11 @@
 #include "history/paths.h"
 #include "history/test_folder.h"
 #include "network/fake_vdj_test_support.h"
+#include "app/defaults.h"
 #include "platform/env.h"
-#include "platform/fake_clock.h"
-#include "platform/fs.h"
 #include "platform/local_time.h"
+#include "testing/fake_clock.h"
+#include "testing/fake_env.h"
 #include "testing/http_server.h"
 
 namespace app {
@@ -86,23 +87,17 @@ class LoopTest : public ::testing::Test {
  protected:
   LoopTest()
       : console_(clock_, [this](std::string_view s) { out_ += s; }),
-        keys_("boothline-now-playing-loop-test"),
-        client_(kServiceTimeout),
+        client_(env_, kServiceTimeout),
         site_(service_.url(), "k", client_) {
     // Private folders: no VirtualDJ anywhere, and settings written into the test's folder.
-    for (const char* name : {"HOME", "USERPROFILE", "LOCALAPPDATA", "XDG_CONFIG_HOME", "AppData",
-                             "XDG_DOCUMENTS_DIR"}) {
-      saved_.emplace_back(name, platform::getEnv(name));
-      platform::setEnv(name, home_.path());
-    }
+    env_.home = home_.path();
+    env_.config = home_.path();
+    env_.variables["LOCALAPPDATA"] = home_.path();
     settings_.port = silentPort();
-  }
-  ~LoopTest() override {
-    for (const auto& [name, value] : saved_) platform::setEnv(name, value);
   }
 
   PollLoop& loop() {
-    if (!loop_) loop_ = std::make_unique<PollLoop>(site_, settings_, clock_, console_, keys_);
+    if (!loop_) loop_ = std::make_unique<PollLoop>(site_, settings_, env_, console_);
     return *loop_;
   }
 
@@ -136,7 +131,7 @@ class LoopTest : public ::testing::Test {
 
   std::string historyFolder() {
     std::string folder = home_.at("VirtualDJ/History");
-    EXPECT_TRUE(platform::makeFolders(folder, 0700));
+    EXPECT_TRUE(env_.makeFolders(folder, 0700));
     return folder;
   }
 
@@ -150,7 +145,7 @@ class LoopTest : public ::testing::Test {
     playlist_ += "\n";
     const std::string file =
         history::joinPath({folder.empty() ? settings_.history : folder, "2025-03-01.m3u"});
-    ASSERT_TRUE(platform::writeFile(file, playlist_, 0600));
+    ASSERT_TRUE(env_.writeFile(file, playlist_, 0600));
     TestFolder::setModified(file, clock_.Now());  // VirtualDJ writes it now, by the test's clock
   }
 
@@ -169,16 +164,15 @@ class LoopTest : public ::testing::Test {
   }
 
   platform::FakeClock clock_;
+  testing_support::FakeEnv env_{clock_};
   std::string out_;
   std::string playlist_;
   Console console_;
-  platform::KeyStore keys_;
   FakeService service_;
   platform::HttpClient client_;
   site site_;
   TestFolder home_;
   LoopSettings settings_;
-  std::vector<std::pair<std::string, std::string>> saved_;
   std::unique_ptr<PollLoop> loop_;
 };
 
@@ -273,8 +267,8 @@ TEST_F(LoopTest, AFailedPostKeepsEverythingForTheNextTick) {
 
 TEST_F(LoopTest, HistoryReadingPostsNewEntriesAndKeepsTheNewestFifty) {
   settings_.history = historyFolder();
-  platform::writeFile(home_.at("VirtualDJ/settings.xml"),
-                      "<settings>\n<writeHistory>No</writeHistory>\n</settings>", 0600);
+  env_.writeFile(home_.at("VirtualDJ/settings.xml"),
+                 "<settings>\n<writeHistory>No</writeHistory>\n</settings>", 0600);
   ASSERT_TRUE(tick());
   EXPECT_EQ(lines(),
             (std::vector<std::string>{
@@ -288,7 +282,7 @@ TEST_F(LoopTest, HistoryReadingPostsNewEntriesAndKeepsTheNewestFifty) {
                 "</title>\n";
   }
   for (int i = 0; i < 2; ++i) service_.queue(503, "Service Unavailable");
-  platform::writeFile(history::joinPath({settings_.history, "2025-03-01.m3u"}), playlist, 0600);
+  env_.writeFile(history::joinPath({settings_.history, "2025-03-01.m3u"}), playlist, 0600);
   ASSERT_TRUE(tick());
   ASSERT_EQ(loop().unsent().size(), PollLoop::kMaxUnsent);
   EXPECT_EQ(loop().unsent().front().Title, "T2");
@@ -422,12 +416,12 @@ TEST_F(LoopTest, ALineTooLongToReadIsSaidOnceAndSkipped) {
   const std::string playlist = "#EXTVDJ:<title>A</title>\n" +
                                std::string(history::kMaxPlaylistLine, 'x') +
                                "\n#EXTVDJ:<title>B</title>\n";
-  ASSERT_TRUE(platform::writeFile(file, playlist, 0600));
+  ASSERT_TRUE(env_.writeFile(file, playlist, 0600));
   ASSERT_TRUE(tick());
   EXPECT_EQ(lines(), (std::vector<std::string>{
                          "A line in " + file + " is too long to read; I skipped it.",
                          "Now playing: A", "Now playing: B"}));
-  ASSERT_TRUE(platform::writeFile(file, playlist + "#EXTVDJ:<title>C</title>\n", 0600));
+  ASSERT_TRUE(env_.writeFile(file, playlist + "#EXTVDJ:<title>C</title>\n", 0600));
   ASSERT_TRUE(tick());
   EXPECT_EQ(lines(), std::vector<std::string>{"Now playing: C"});
 }
@@ -512,9 +506,9 @@ TEST_F(LoopTest, SaysWhatIsWrongWithTheHistoryOption) {
   const std::string history = historyFolder();
   const std::string typo = home_.at("VirtualDJ/Histroy");
   const std::string sep(1, platform::pathSeparator());
-  ASSERT_TRUE(platform::writeFile(home_.at("VirtualDJ/file.m3u"), "", 0600));
-  ASSERT_TRUE(platform::writeFile(home_.at("VirtualDJ/settings.xml"),
-                                  "<writeHistory>no</writeHistory>", 0600));
+  ASSERT_TRUE(env_.writeFile(home_.at("VirtualDJ/file.m3u"), "", 0600));
+  ASSERT_TRUE(env_.writeFile(home_.at("VirtualDJ/settings.xml"),
+                             "<writeHistory>no</writeHistory>", 0600));
   const std::string turnedOff = "VirtualDJ's history is turned off. In VirtualDJ: Settings "
                                 "\xE2\x86\x92 Options, search writeHistory, set it to Yes.";
   const struct {
@@ -575,8 +569,8 @@ TEST_F(LoopTest, AHistoryOptionNamingVirtualDJsFolderReadsTheHistoryFolderInside
   settings_.history = home_.at("VirtualDJ");
   const std::string history = historyFolder();
   // VirtualDJ's settings stand beside the History folder: in the folder given.
-  ASSERT_TRUE(platform::writeFile(home_.at("VirtualDJ/settings.xml"),
-                                  "<writeHistory>no</writeHistory>", 0600));
+  ASSERT_TRUE(env_.writeFile(home_.at("VirtualDJ/settings.xml"),
+                             "<writeHistory>no</writeHistory>", 0600));
   ASSERT_TRUE(tick());
   EXPECT_EQ(lines(), (std::vector<std::string>{
                          silence(), "Reading the History folder inside " + settings_.history + ".",
@@ -687,20 +681,20 @@ TEST_F(LoopTest, SaysOnceThatNetworkControlWantsAPassword) {
 
 TEST_F(LoopTest, ARefusedKeyEndsTheRunAndForgetsTheKey) {
   settings_.history = historyFolder();
-  ASSERT_EQ(keys_.Replace("k").message(), "");
-  platform::writeFile(history::joinPath({settings_.history, "2025-03-01.m3u"}),
-                      "#EXTVDJ:<title>Song</title>\n", 0600);
+  env_.keys[std::string(kKeyStoreEntry)] = "k";
+  env_.writeFile(history::joinPath({settings_.history, "2025-03-01.m3u"}),
+                 "#EXTVDJ:<title>Song</title>\n", 0600);
   ASSERT_TRUE(tick());  // there at the first poll: its entry counts as handled
   lines();
   service_.queue(401, "Unauthorized");
-  platform::writeFile(history::joinPath({settings_.history, "2025-03-01.m3u"}),
-                      "#EXTVDJ:<title>Song</title>\n#EXTVDJ:<title>Next</title>\n", 0600);
+  env_.writeFile(history::joinPath({settings_.history, "2025-03-01.m3u"}),
+                 "#EXTVDJ:<title>Song</title>\n#EXTVDJ:<title>Next</title>\n", 0600);
   EXPECT_FALSE(tick());
   EXPECT_EQ(lines(), std::vector<std::string>{"Your key stopped working. It may have been "
                                               "replaced on your dashboard. Restart me and paste "
                                               "the new one."});
-  EXPECT_EQ(keys_.Read(), "");
-  EXPECT_EQ(platform::readFile(configPath()),
+  EXPECT_EQ(env_.keys.count(std::string(kKeyStoreEntry)), 0u);
+  EXPECT_EQ(env_.readFile(configPath(env_)),
             "{\n  \"key\": \"\",\n  \"site\": \"" + service_.url() + "\"\n}");
 }
 
@@ -711,16 +705,16 @@ TEST_F(LoopTest, BackToHistoryAfterLiveReadingPostsWhatWasLoggedMeanwhile) {
   const std::string playlist = history::joinPath({settings_.history, "2025-03-01.m3u"});
   vdj.setDown(true);
   ASSERT_TRUE(tick());  // history reading, with no playlist yet
-  platform::writeFile(playlist, "#EXTVDJ:<title>One</title>\n", 0600);
+  env_.writeFile(playlist, "#EXTVDJ:<title>One</title>\n", 0600);
   ASSERT_TRUE(tick());
   vdj.setDown(false);
   ASSERT_TRUE(tick());  // live reading; VirtualDJ logs a play meanwhile
-  platform::writeFile(playlist, "#EXTVDJ:<title>One</title>\n#EXTVDJ:<title>Two</title>\n", 0600);
+  env_.writeFile(playlist, "#EXTVDJ:<title>One</title>\n#EXTVDJ:<title>Two</title>\n", 0600);
   ASSERT_TRUE(tick());
   vdj.setDown(true);
   ASSERT_TRUE(tick());  // back to the history: live reading never saw Two
-  platform::writeFile(playlist, "#EXTVDJ:<title>One</title>\n#EXTVDJ:<title>Two</title>\n"
-                      "#EXTVDJ:<title>Three</title>\n", 0600);
+  env_.writeFile(playlist, "#EXTVDJ:<title>One</title>\n#EXTVDJ:<title>Two</title>\n"
+                 "#EXTVDJ:<title>Three</title>\n", 0600);
   ASSERT_TRUE(tick());
   std::vector<std::string> posted;
   for (const std::string& line : lines()) {
@@ -865,10 +859,10 @@ TEST_F(LoopTest, APostFollowsAMovedServiceAndOnlyARefusalOfTheKeyForgetsIt) {
   });
   site_.base = old.url();
   settings_.history = historyFolder();
-  ASSERT_EQ(keys_.Replace("k").message(), "");
+  env_.keys[std::string(kKeyStoreEntry)] = "k";
   const std::string playlist = history::joinPath({settings_.history, "2025-03-01.m3u"});
   ASSERT_TRUE(tick());  // history reading, before VirtualDJ logs the play
-  platform::writeFile(playlist, "#EXTVDJ:<title>Song</title>\n", 0600);
+  env_.writeFile(playlist, "#EXTVDJ:<title>Song</title>\n", 0600);
   ASSERT_TRUE(tick());
   EXPECT_EQ(lines(), (std::vector<std::string>{silence(),
                                                "Reading VirtualDJ's history in " + settings_.history,
@@ -879,11 +873,11 @@ TEST_F(LoopTest, APostFollowsAMovedServiceAndOnlyARefusalOfTheKeyForgetsIt) {
   EXPECT_EQ(old.requests()[0].body, service_.bodies()[0]);
 
   service_.queue(401, "Unauthorized");
-  platform::writeFile(playlist, "#EXTVDJ:<title>Song</title>\n#EXTVDJ:<title>Next</title>\n", 0600);
+  env_.writeFile(playlist, "#EXTVDJ:<title>Song</title>\n#EXTVDJ:<title>Next</title>\n", 0600);
   EXPECT_TRUE(tick());
   EXPECT_EQ(lines(), std::vector<std::string>{
                          "Couldn't send (boothline said 401 Unauthorized). Will try again."});
-  EXPECT_EQ(keys_.Read(), "k");
+  EXPECT_EQ(env_.keys[std::string(kKeyStoreEntry)], "k");
   ASSERT_TRUE(tick());
   EXPECT_EQ(lines(), std::vector<std::string>{"Now playing: Next"});
 }

@@ -13,12 +13,11 @@
 #include "app/resolve.h"
 #include "app/signin.h"
 #include "app/site.h"
-#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/console_interrupt.h"
 #include "platform/console_mode.h"
+#include "platform/env.h"
 #include "platform/http_client.h"
-#include "platform/key_store.h"
 #include "platform/one_copy.h"
 #include "platform/ticker.h"
 #include "text/printable.h"
@@ -35,7 +34,7 @@ constexpr std::string_view kAnotherCopy =
 
 constexpr std::string_view kPressEnter = "\nPress Enter to close this window.";
 
-int runToEnd(const std::vector<std::string>& args) {
+int runToEnd(platform::Env& env, const std::vector<std::string>& args) {
   OptionParser parser("boothline-now-playing");
   CommandLine options;
   defineOptions(parser, options);
@@ -50,11 +49,10 @@ int runToEnd(const std::vector<std::string>& args) {
     return 2;
   }
 
-  platform::Clock& clock = platform::systemClock();
-  Console console(clock);
+  Console console(env.clock());
   // Two copies would post every play twice. Checked before anything is read or asked, but after
   // the command line, so that -h and a rejected command line need no claim.
-  if (!platform::claimOnlyCopy(kOneCopyName)) {
+  if (!platform::claimOnlyCopy(env, kOneCopyName)) {
     console.sayText(kAnotherCopy);
     return 1;
   }
@@ -65,37 +63,36 @@ int runToEnd(const std::vector<std::string>& args) {
   if (parsed.leftover > 0) console.sayText(unusedWordsMessage(parsed.leftover));
 
   InputReader answers;
-  const platform::KeyStore keys{std::string(kKeyStoreEntry)};
-  platform::Result<SavedSettings> loaded = loadConfig(keys);
+  platform::Result<SavedSettings> loaded = loadConfig(env);
   reportLoad(console, loaded.error);
   const SavedSettings& saved = loaded.value;
 
   site service(resolveSite(options.site, saved.site),
                resolveKey(options.key, options.reset, saved.key),
-               std::make_unique<platform::HttpClient>(kServiceTimeout));
-  std::optional<apiReply> reply = signIn(service, console, answers, clock);
+               std::make_unique<platform::HttpClient>(env, kServiceTimeout));
+  std::optional<apiReply> reply = signIn(service, console, answers, env);
   if (!reply) return 1;
   // From here on nothing is read from the console, and a click in its window must never pause
   // the program; the console is put back as found when the run ends.
   platform::SteadyConsole steady;
-  reportSave(console, saveConfig(keys, service.key, service.base));
+  reportSave(console, saveConfig(env, service.key, service.base));
   // The loop catches the interrupt from here on; catching it before the "Connected to" line
   // means a Ctrl+C given once that line shows is never lost to the default handling.
   platform::ConsoleInterrupt::Start();
   console.say("Connected to %s. Your page: %s", reply->Name, reply->Page);
 
-  platform::ConsoleTicker ticker(kTickPeriod);
-  PollLoop loop(service, LoopSettings{options.port, options.password, options.history}, clock,
-                console, keys);
-  loop.Run(ticker);
+  std::unique_ptr<platform::LoopEvents> ticker = env.newLoopEvents(kTickPeriod);
+  PollLoop loop(service, LoopSettings{options.port, options.password, options.history}, env,
+                console);
+  loop.Run(*ticker);
   return 0;
 }
 
 }  // namespace
 
-int run(const std::vector<std::string>& args) {
+int run(platform::Env& env, const std::vector<std::string>& args) {
   platform::setUpConsole();
-  const int status = runToEnd(args);
+  const int status = runToEnd(env, args);
   // A window opened for the program alone (a double-click) would close now, and the reason the
   // program ended would go with it.
   if (platform::windowClosesWithProgram()) {

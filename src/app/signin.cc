@@ -34,7 +34,7 @@ bool validKey(std::string_view key) {
 }
 
 std::optional<apiReply> signIn(site& service, Console& console, InputReader& in,
-                               platform::Clock& clock) {
+                               platform::Env& env) {
   for (;;) {
     while (service.key.empty()) {
       std::optional<std::string> answer = console.askHidden(in, kPrompt);
@@ -60,7 +60,7 @@ std::optional<apiReply> signIn(site& service, Console& console, InputReader& in,
     }
     if (result.error) {
       console.say(kCantReach, result.error);
-      clock.Sleep(kSignInRetry);
+      env.clock().Sleep(kSignInRetry);
       continue;
     }
     return result.value;

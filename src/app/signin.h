@@ -7,7 +7,7 @@
 
 #include "app/console.h"
 #include "app/site.h"
-#include "platform/clock.h"
+#include "platform/env.h"
 
 namespace app {
 
@@ -22,12 +22,12 @@ inline constexpr std::size_t kLongestKey = 1024;
 bool validKey(std::string_view key);
 
 // Signs in with the service's key: asks for a key while it is empty (and again each time the
-// service refuses one), and tries again every 15 seconds, with the same key, while the service
-// cannot be reached. A key that is not valid is not sent: the user is told and asked for another,
-// as for a refused key. What is typed at the prompt is not shown. On success `service.key` holds the key that signed in and the service's
-// reply is returned. Nothing when the input ended before a key could be read; the user has been
-// told how to give one.
+// service refuses one), and tries again every 15 seconds (a Sleep of the Env's clock), with the
+// same key, while the service cannot be reached. A key that is not valid is not sent: the user is
+// told and asked for another, as for a refused key. What is typed at the prompt is not shown. On
+// success `service.key` holds the key that signed in and the service's reply is returned. Nothing
+// when the input ended before a key could be read; the user has been told how to give one.
 std::optional<apiReply> signIn(site& service, Console& console, InputReader& in,
-                               platform::Clock& clock);
+                               platform::Env& env);
 
 }  // namespace app

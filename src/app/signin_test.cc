@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake_clock.h"
 #include "platform/local_time.h"
+#include "testing/fake_clock.h"
+#include "testing/fake_env.h"
 #include "testing/http_server.h"
 
 namespace app {
@@ -46,7 +47,7 @@ class SignInTest : public ::testing::Test {
     });
     Console console(clock_, [this](std::string_view s) { output_ += s; });
     service_.key = std::move(key);
-    return signIn(service_, console, reader, clock_);
+    return signIn(service_, console, reader, env_);
   }
 
   std::vector<std::string> keysSent() const {
@@ -69,9 +70,10 @@ class SignInTest : public ::testing::Test {
     }
     return Reply::with(401, "Unauthorized", R"({"ok":false,"error":"bad key"})");
   }};
-  platform::HttpClient client_{std::chrono::seconds(5)};
-  site service_{server_.url(), "", client_};
   platform::FakeClock clock_;
+  testing_support::FakeEnv env_{clock_};
+  platform::HttpClient client_{env_, std::chrono::seconds(5)};
+  site service_{server_.url(), "", client_};
   std::string input_;
   std::string output_;
 };

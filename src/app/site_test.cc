@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "testing/fake_env.h"
 #include "testing/http_server.h"
 
 namespace app {
@@ -31,11 +32,17 @@ Headers ownHeaders(const RecordedRequest& r) {
   return out;
 }
 
+// The world of these tests: no proxy variables, whatever the machine running them has.
+testing_support::FakeEnv& env() {
+  static testing_support::FakeEnv env;
+  return env;
+}
+
 class SiteTest : public ::testing::Test {
  protected:
   Reply next = Reply::with(200, "OK", R"({"ok":true,"name":"DJ Ada","page":"https://b.example/ada"})");
   HttpServer server{[this](const RecordedRequest&) { return next; }};
-  platform::HttpClient client{milliseconds(5000)};
+  platform::HttpClient client{env(), milliseconds(5000)};
   site s{server.url(), kKey, client};
 };
 
@@ -213,7 +220,7 @@ TEST(SiteFailureTest, NoReplyGivesTheClientsErrorAndAnEmptyReply) {
     port = gone.port();
   }
   std::string base = "http://127.0.0.1:" + std::to_string(port);
-  site s(base, kKey, std::make_unique<platform::HttpClient>(milliseconds(5000)));
+  site s(base, kKey, std::make_unique<platform::HttpClient>(env(), milliseconds(5000)));
   for (const char* method : {"GET", "POST"}) {
     SCOPED_TRACE(method);
     auto r = s.call(method, std::string(method) == "GET" ? std::nullopt
@@ -241,7 +248,7 @@ TEST(SiteFailureTest, UnusableBaseOrKeySendsNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.base);
-    site s(c.base, c.key, std::make_unique<platform::HttpClient>(milliseconds(2000)));
+    site s(c.base, c.key, std::make_unique<platform::HttpClient>(env(), milliseconds(2000)));
     auto r = s.call("GET", std::nullopt);
     ASSERT_FALSE(r.ok());
     EXPECT_FALSE(r.error == errBadKey);

@@ -4,25 +4,22 @@
 
 #include "history/paths.h"
 #include "history/tag.h"
-#include "platform/env.h"
-#include "platform/fs.h"
-#include "platform/registry.h"
 #include "text/case.h"
 
 namespace history {
 
-std::vector<std::string> vdjFolders() {
-  const std::string home = platform::homeFolder();
-  std::string local = platform::getEnv("LOCALAPPDATA");
+std::vector<std::string> vdjFolders(platform::Env& env) {
+  const std::string home = env.homeFolder();
+  std::string local = env.getEnv("LOCALAPPDATA");
   if (local.empty()) local = joinPath({home, "AppData", "Local"});
   std::vector<std::string> candidates;
   const std::optional<std::string> registered =
-      platform::userRegistryText("Software\\VirtualDJ", "HomeFolder");
+      env.userRegistryText("Software\\VirtualDJ", "HomeFolder");
   if (registered && !registered->empty()) candidates.push_back(joinPath({*registered}));
   candidates.push_back(joinPath({local, "VirtualDJ"}));
   candidates.push_back(joinPath({home, "Documents", "VirtualDJ"}));
   candidates.push_back(joinPath({home, "OneDrive", "Documents", "VirtualDJ"}));
-  if (const std::string documents = platform::documentsFolder(); !documents.empty()) {
+  if (const std::string documents = env.documentsFolder(); !documents.empty()) {
     candidates.push_back(joinPath({documents, "VirtualDJ"}));
   }
   std::vector<std::string> folders;
@@ -34,11 +31,11 @@ std::vector<std::string> vdjFolders() {
   return folders;
 }
 
-std::string findHistoryFolder(const std::string& given) {
+std::string findHistoryFolder(platform::Env& env, const std::string& given) {
   if (!given.empty()) return given;
-  for (const std::string& home : vdjFolders()) {
+  for (const std::string& home : vdjFolders(env)) {
     std::string history = joinPath({home, "History"});
-    std::optional<platform::FileStatus> status = platform::fileStatus(history);
+    std::optional<platform::FileStatus> status = env.fileStatus(history);
     if (status && status->isFolder) return history;
   }
   return {};
@@ -50,8 +47,8 @@ bool isPlaylistName(std::string_view name) {
          text::equalAsciiFold(name.substr(name.size() - kEnding.size()), kEnding);
 }
 
-std::string historyFolderInside(const std::string& folder) {
-  const std::optional<std::vector<platform::FolderEntry>> entries = platform::listFolder(folder);
+std::string historyFolderInside(platform::Env& env, const std::string& folder) {
+  const std::optional<std::vector<platform::FolderEntry>> entries = env.listFolder(folder);
   if (!entries) return {};
   std::string inside;
   for (const platform::FolderEntry& entry : *entries) {
@@ -62,22 +59,22 @@ std::string historyFolderInside(const std::string& folder) {
     if (inside.empty() && text::equalAsciiFold(name, "History")) {
       std::string path = joinPath({folder, name});
       // Through a link too: the DJ may have moved it.
-      std::optional<platform::FileStatus> status = platform::fileStatus(path);
+      std::optional<platform::FileStatus> status = env.fileStatus(path);
       if (status && status->isFolder) inside = std::move(path);
     }
   }
   return inside;
 }
 
-FolderTrouble folderTrouble(const std::string& path) {
-  std::optional<platform::FileStatus> status = platform::fileStatus(path);
+FolderTrouble folderTrouble(platform::Env& env, const std::string& path) {
+  std::optional<platform::FileStatus> status = env.fileStatus(path);
   if (!status) return FolderTrouble::Missing;
   return status->isFolder ? FolderTrouble::None : FolderTrouble::NotAFolder;
 }
 
-bool historyOff(const std::string& historyFolder) {
+bool historyOff(platform::Env& env, const std::string& historyFolder) {
   std::optional<std::string> settings =
-      platform::readFile(joinPath({parentFolder(cleanPath(historyFolder)), "settings.xml"}));
+      env.readFile(joinPath({parentFolder(cleanPath(historyFolder)), "settings.xml"}));
   if (!settings) return false;
   const std::string value = text::toLower(tag("writeHistory", *settings));
   return value == "no" || value == "false" || value == "0";

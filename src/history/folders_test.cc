@@ -8,47 +8,32 @@
 #include "history/paths.h"
 #include "history/test_folder.h"
 #include "platform/env.h"
+#include "testing/fake_env.h"
 
 namespace history {
 namespace {
 
-// Gives the test a private home folder and LOCALAPPDATA, and restores the environment after.
+// Gives the test a private home folder and LOCALAPPDATA, and no Documents folder of its own.
 class FoldersTest : public ::testing::Test {
  protected:
   FoldersTest() {
-    for (const char* name : kVariables) saved_.push_back(platform::getEnv(name));
-    setHome(home());
-    platform::setEnv("LOCALAPPDATA", local());
-    // No Documents folder of its own on Linux (on Windows it is what the system reports).
-    platform::setEnv("XDG_CONFIG_HOME", root_.path());
-    platform::setEnv("XDG_DOCUMENTS_DIR", "");
+    env_.home = home();
+    env_.variables["LOCALAPPDATA"] = local();
   }
 
   // The first three candidates: those built on the home and local folders.
-  static std::vector<std::string> firstThree() {
-    std::vector<std::string> all = vdjFolders();
+  std::vector<std::string> firstThree() {
+    std::vector<std::string> all = vdjFolders(env_);
     all.resize(3);
     return all;
   }
-  ~FoldersTest() override {
-    for (size_t i = 0; i < saved_.size(); ++i) platform::setEnv(kVariables[i], saved_[i]);
-  }
 
-  // HOME on Linux, USERPROFILE on Windows: set both.
-  static void setHome(const std::string& path) {
-    platform::setEnv("HOME", path);
-    platform::setEnv("USERPROFILE", path);
-  }
   std::string home() const { return root_.at("home"); }
   std::string local() const { return root_.at("local"); }
   std::string sep() const { return std::string(1, platform::pathSeparator()); }
 
   TestFolder root_;
-
- private:
-  static constexpr const char* kVariables[] = {"HOME", "USERPROFILE", "LOCALAPPDATA",
-                                               "XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR"};
-  std::vector<std::string> saved_;
+  testing_support::FakeEnv env_;
 };
 
 TEST_F(FoldersTest, CandidatesInOrder) {
@@ -59,12 +44,12 @@ TEST_F(FoldersTest, CandidatesInOrder) {
   };
   EXPECT_EQ(firstThree(), want);
 
-  platform::setEnv("LOCALAPPDATA", "");
-  EXPECT_EQ(vdjFolders()[0],
+  env_.variables.erase("LOCALAPPDATA");
+  EXPECT_EQ(vdjFolders(env_)[0],
             home() + sep() + "AppData" + sep() + "Local" + sep() + "VirtualDJ");
 
   // Without a home folder the candidates are relative to the current folder.
-  setHome("");
+  env_.home = "";
   const std::vector<std::string> relative = {
       "AppData" + sep() + "Local" + sep() + "VirtualDJ",
       "Documents" + sep() + "VirtualDJ",
@@ -74,48 +59,58 @@ TEST_F(FoldersTest, CandidatesInOrder) {
 }
 
 TEST_F(FoldersTest, TheReportedDocumentsFolderComesLastAndOnlyOnce) {
-#ifdef _WIN32
-  // Windows reports its own Documents folder, never the test's home.
-  const std::string documents = platform::documentsFolder();
-  ASSERT_FALSE(documents.empty());
-  ASSERT_EQ(vdjFolders().size(), 4u);
-  EXPECT_EQ(vdjFolders()[3], documents + sep() + "VirtualDJ");
-#else
-  EXPECT_EQ(vdjFolders().size(), 3u);  // none reported
-  platform::setEnv("XDG_DOCUMENTS_DIR", root_.at("Dokumente"));
-  ASSERT_EQ(vdjFolders().size(), 4u);
-  EXPECT_EQ(vdjFolders()[3], root_.at("Dokumente/VirtualDJ"));
+  EXPECT_EQ(vdjFolders(env_).size(), 3u);  // none reported
+  env_.documents = root_.at("Dokumente");
+  ASSERT_EQ(vdjFolders(env_).size(), 4u);
+  EXPECT_EQ(vdjFolders(env_)[3], root_.at("Dokumente/VirtualDJ"));
 
   root_.makeFolder("Dokumente/VirtualDJ/History");
-  EXPECT_EQ(findHistoryFolder(""), root_.at("Dokumente/VirtualDJ/History"));
+  EXPECT_EQ(findHistoryFolder(env_, ""), root_.at("Dokumente/VirtualDJ/History"));
   root_.makeFolder("home/OneDrive/Documents/VirtualDJ/History");
-  EXPECT_EQ(findHistoryFolder(""), root_.at("home/OneDrive/Documents/VirtualDJ/History"));
+  EXPECT_EQ(findHistoryFolder(env_, ""), root_.at("home/OneDrive/Documents/VirtualDJ/History"));
 
   // The home folder's own Documents is not tried twice.
-  platform::setEnv("XDG_DOCUMENTS_DIR", home() + sep() + "Documents" + sep());
-  EXPECT_EQ(vdjFolders().size(), 3u);
-#endif
+  env_.documents = home() + sep() + "Documents";
+  EXPECT_EQ(vdjFolders(env_).size(), 3u);
+}
+
+TEST_F(FoldersTest, TheFolderVirtualDjRegisteredComesFirst) {
+  const std::pair<std::string, std::string> value{"Software\\VirtualDJ", "HomeFolder"};
+  env_.registry[value] = root_.at("moved") + sep();
+  const std::vector<std::string> all = vdjFolders(env_);
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(all[0], root_.at("moved"));
+  EXPECT_EQ(all[1], local() + sep() + "VirtualDJ");
+
+  // Registered where a later candidate lies: that one is tried once, first.
+  env_.registry[value] = local() + sep() + "VirtualDJ";
+  EXPECT_EQ(vdjFolders(env_), firstThree());
+  EXPECT_EQ(vdjFolders(env_).size(), 3u);
+
+  // An empty value names no folder.
+  env_.registry[value] = "";
+  EXPECT_EQ(vdjFolders(env_).size(), 3u);
 }
 
 TEST_F(FoldersTest, LocalAppDataIsNormalised) {
-  platform::setEnv("LOCALAPPDATA", local() + sep() + sep() + "." + sep());
-  EXPECT_EQ(vdjFolders()[0], local() + sep() + "VirtualDJ");
+  env_.variables["LOCALAPPDATA"] = local() + sep() + sep() + "." + sep();
+  EXPECT_EQ(vdjFolders(env_)[0], local() + sep() + "VirtualDJ");
 }
 
 TEST_F(FoldersTest, GivenFolderIsReturnedUnchanged) {
-  EXPECT_EQ(findHistoryFolder(" D:\\nowhere\\History\\ "), " D:\\nowhere\\History\\ ");
+  EXPECT_EQ(findHistoryFolder(env_, " D:\\nowhere\\History\\ "), " D:\\nowhere\\History\\ ");
 }
 
 TEST_F(FoldersTest, FirstExistingHistoryFolderWins) {
-  EXPECT_EQ(findHistoryFolder(""), "");
+  EXPECT_EQ(findHistoryFolder(env_, ""), "");
 
   root_.makeFolder("home/OneDrive/Documents/VirtualDJ/History");
   root_.makeFolder("home/Documents/VirtualDJ");
   root_.write("home/Documents/VirtualDJ/History", "not a folder", text::Time::fromUnix(0));
-  EXPECT_EQ(findHistoryFolder(""), root_.at("home/OneDrive/Documents/VirtualDJ/History"));
+  EXPECT_EQ(findHistoryFolder(env_, ""), root_.at("home/OneDrive/Documents/VirtualDJ/History"));
 
   root_.makeFolder("local/VirtualDJ/History");
-  EXPECT_EQ(findHistoryFolder(""), root_.at("local/VirtualDJ/History"));
+  EXPECT_EQ(findHistoryFolder(env_, ""), root_.at("local/VirtualDJ/History"));
 }
 
 TEST_F(FoldersTest, HistoryFolderInside) {
@@ -143,13 +138,13 @@ TEST_F(FoldersTest, HistoryFolderInside) {
     for (const char* file : c.files) {
       root_.write(given + "/" + file, "", text::Time::fromUnix(0));
     }
-    EXPECT_EQ(historyFolderInside(root_.at(given)),
+    EXPECT_EQ(historyFolderInside(env_, root_.at(given)),
               c.want ? root_.at(given + "/" + c.want) : std::string());
   }
-  EXPECT_EQ(historyFolderInside(root_.at("missing")), "");
+  EXPECT_EQ(historyFolderInside(env_, root_.at("missing")), "");
   // The folder as given: a separator at its end does not count.
   root_.makeFolder("vdj/History");
-  EXPECT_EQ(historyFolderInside(root_.at("vdj") + sep()), root_.at("vdj/History"));
+  EXPECT_EQ(historyFolderInside(env_, root_.at("vdj") + sep()), root_.at("vdj/History"));
 }
 
 TEST_F(FoldersTest, HistoryOff) {
@@ -181,7 +176,7 @@ TEST_F(FoldersTest, HistoryOff) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(std::filesystem::path(root_.at("vdj/settings.xml")));
     if (c.settings) root_.write("vdj/settings.xml", c.settings, text::Time::fromUnix(0));
-    EXPECT_EQ(historyOff(root_.at("vdj/History")), c.off);
+    EXPECT_EQ(historyOff(env_, root_.at("vdj/History")), c.off);
   }
 }
 
@@ -194,19 +189,19 @@ TEST_F(FoldersTest, HistoryOffWithSeparatorsAtEnd) {
               text::Time::fromUnix(0));
   for (const std::string& end : {std::string(), sep(), sep() + sep(), sep() + "." + sep()}) {
     SCOPED_TRACE("ending \"" + end + "\"");
-    EXPECT_TRUE(historyOff(root_.at("vdj/History") + end));
+    EXPECT_TRUE(historyOff(env_, root_.at("vdj/History") + end));
   }
 }
 
 TEST_F(FoldersTest, FolderTrouble) {
   root_.makeFolder("vdj/History");
   root_.write("vdj/file", "", text::Time::fromUnix(0));
-  EXPECT_EQ(folderTrouble(root_.at("vdj/History")), FolderTrouble::None);
-  EXPECT_EQ(folderTrouble(root_.at("vdj/History") + sep()), FolderTrouble::None);
-  EXPECT_EQ(folderTrouble(root_.at("vdj/Histroy")), FolderTrouble::Missing);
-  EXPECT_EQ(folderTrouble(root_.at("vdj/History") + "\" -port 80"), FolderTrouble::Missing);
-  EXPECT_EQ(folderTrouble(root_.at("vdj/file")), FolderTrouble::NotAFolder);
-  EXPECT_EQ(folderTrouble(""), FolderTrouble::Missing);
+  EXPECT_EQ(folderTrouble(env_, root_.at("vdj/History")), FolderTrouble::None);
+  EXPECT_EQ(folderTrouble(env_, root_.at("vdj/History") + sep()), FolderTrouble::None);
+  EXPECT_EQ(folderTrouble(env_, root_.at("vdj/Histroy")), FolderTrouble::Missing);
+  EXPECT_EQ(folderTrouble(env_, root_.at("vdj/History") + "\" -port 80"), FolderTrouble::Missing);
+  EXPECT_EQ(folderTrouble(env_, root_.at("vdj/file")), FolderTrouble::NotAFolder);
+  EXPECT_EQ(folderTrouble(env_, ""), FolderTrouble::Missing);
 }
 
 }  // namespace

@@ -42,9 +42,9 @@ int number(std::string_view digits) {
 
 }  // namespace
 
-PlaylistFile newestHistoryFile(const std::string& folder) {
+PlaylistFile newestHistoryFile(platform::Env& env, const std::string& folder) {
   std::vector<platform::FolderFile> files;
-  if (!platform::listFolderFiles(folder, files)) return {};
+  if (!env.listFolderFiles(folder, files)) return {};
   PlaylistFile newest;
   for (const platform::FolderFile& f : files) {
     if (!isPlaylist(f)) continue;
@@ -121,7 +121,7 @@ std::vector<std::string> HistoryWatcher::TakeSkippedLines() {
 }
 
 bool HistoryWatcher::observe(text::Time now, text::Time steady, Look look) {
-  if (!platform::listFolderFiles(folder_, files_)) return false;
+  if (!env_.listFolderFiles(folder_, files_)) return false;
   ++looks_;
   listed_.clear();
   for (platform::FolderFile& f : files_) {
@@ -130,7 +130,7 @@ bool HistoryWatcher::observe(text::Time now, text::Time steady, Look look) {
     const bool added = it == playlists_.end();
     if (added) {
       std::string path = joinPath({folder_, f.name});
-      it = playlists_.emplace(std::move(f.name), Playlist(std::move(path))).first;
+      it = playlists_.emplace(std::move(f.name), Playlist(env_, std::move(path))).first;
     }
     Playlist& p = it->second;
     listed_.push_back(&p);

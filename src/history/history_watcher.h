@@ -10,7 +10,7 @@
 #include "history/playlist_cursor.h"
 #include "history/track.h"
 #include "platform/clock.h"
-#include "platform/fs.h"
+#include "platform/env.h"
 #include "text/time.h"
 
 namespace history {
@@ -24,7 +24,7 @@ struct PlaylistFile {
 // The newest playlist of the folder by modification time: a ".m3u" file (the name's ending in
 // any letter case) of the folder itself, not of its subfolders. Of several with the same time,
 // the first by name. None when there is none or the folder cannot be listed.
-PlaylistFile newestHistoryFile(const std::string& folder);
+PlaylistFile newestHistoryFile(platform::Env& env, const std::string& folder);
 
 // The day a playlist belongs to: midnight in local time of the date in its file name
 // ("2024-05-01.m3u", "History 2024-05-01 (2).m3u"), else its modification time.
@@ -77,8 +77,9 @@ class HistoryWatcher {
   // or before a playlist that lost entries is taken as shorter.
   static constexpr std::chrono::seconds kQuietTime{10};
 
-  explicit HistoryWatcher(platform::Clock& clock, size_t readPerPoll = kReadPerPoll)
-      : clock_(clock), readPerPoll_(readPerPoll) {}
+  // Reads the world through `env`, which must outlive the watcher.
+  explicit HistoryWatcher(platform::Env& env, size_t readPerPoll = kReadPerPoll)
+      : env_(env), clock_(env.clock()), readPerPoll_(readPerPoll) {}
   HistoryWatcher(const HistoryWatcher&) = delete;
   HistoryWatcher& operator=(const HistoryWatcher&) = delete;
 
@@ -117,7 +118,7 @@ class HistoryWatcher {
  private:
   // What the watcher knows of one playlist of the folder.
   struct Playlist {
-    explicit Playlist(std::string path) : cursor(std::move(path)) {}
+    Playlist(platform::Env& env, std::string path) : cursor(env, std::move(path)) {}
     uint64_t size = 0;  // size and modification time as last listed
     text::Time mod;
     uint64_t changed = 0;   // the listing that last saw them change; 0: none since the first
@@ -143,6 +144,7 @@ class HistoryWatcher {
   // Gives the play times of entries read now their final form.
   void settlePlayTimes(std::vector<Track>& tracks) const;
 
+  platform::Env& env_;
   platform::Clock& clock_;
   size_t readPerPoll_;
   bool looked_ = false;  // a poll has listed the folder

@@ -12,7 +12,8 @@
 
 #include "history/history_watcher.h"
 #include "history/test_folder.h"
-#include "platform/fake_clock.h"
+#include "testing/fake_clock.h"
+#include "testing/fake_env.h"
 
 namespace history {
 namespace {
@@ -20,7 +21,8 @@ namespace {
 TEST(HistoryWatcherPosix, AFifoNamedLikeTheNewestPlaylistIsNoPlaylist) {
   TestFolder folder;
   platform::FakeClock clock;
-  HistoryWatcher watcher(clock);
+  testing_support::FakeEnv env{clock};
+  HistoryWatcher watcher(env);
   watcher.Follow(folder.path());
   EXPECT_TRUE(watcher.Poll().empty());
   folder.write("2025-03-01.m3u", "#EXTVDJ:<title>A</title>\n", clock.Now());
@@ -29,7 +31,7 @@ TEST(HistoryWatcherPosix, AFifoNamedLikeTheNewestPlaylistIsNoPlaylist) {
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].Title, "A");
   EXPECT_EQ(watcher.file(), folder.at("2025-03-01.m3u"));
-  EXPECT_EQ(newestHistoryFile(folder.path()).path, folder.at("2025-03-01.m3u"));
+  EXPECT_EQ(newestHistoryFile(env, folder.path()).path, folder.at("2025-03-01.m3u"));
 }
 
 // A status query that fails (here: the name stands for a moment for a link to nothing) changes
@@ -37,7 +39,8 @@ TEST(HistoryWatcherPosix, AFifoNamedLikeTheNewestPlaylistIsNoPlaylist) {
 TEST(HistoryWatcherPosix, AFailedStatusQueryChangesNothing) {
   TestFolder folder;
   platform::FakeClock clock;
-  HistoryWatcher watcher(clock);
+  testing_support::FakeEnv env{clock};
+  HistoryWatcher watcher(env);
   watcher.Follow(folder.path());
   const std::string before = "#EXTVDJ:<title>Before</title>\n";
   folder.write("2025-03-01.m3u", before, clock.Now() + std::chrono::hours(-1));

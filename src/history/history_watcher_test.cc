@@ -11,7 +11,8 @@
 
 #include "history/playlist.h"
 #include "history/test_folder.h"
-#include "platform/fake_clock.h"
+#include "testing/fake_clock.h"
+#include "testing/fake_env.h"
 #include "platform/local_time.h"
 
 namespace history {
@@ -44,7 +45,7 @@ std::vector<std::string> titles(const std::vector<Track>& tracks) {
 // A History folder on disk and a watcher on it, with a fake clock that starts at `start_`.
 class WatcherTest : public ::testing::Test {
  public:
-  WatcherTest() : clock_(start_), watcher_(clock_) { watcher_.Follow(folder_.path()); }
+  WatcherTest() : clock_(start_), watcher_(env_) { watcher_.Follow(folder_.path()); }
 
   // Moves the clock on and writes the playlist, modified at the new time.
   void writeLater(const std::string& name, const std::string& data) {
@@ -55,6 +56,7 @@ class WatcherTest : public ::testing::Test {
   const text::Time start_ = text::Time::fromUnix(1740859445);
   TestFolder folder_;
   platform::FakeClock clock_;
+  testing_support::FakeEnv env_{clock_};
   HistoryWatcher watcher_;
 };
 
@@ -252,7 +254,7 @@ const std::string kOther =
 class Lockstep {
  public:
   Lockstep(WatcherTest& test, size_t readPerPoll)
-      : t_(test), watcher_(test.clock_, readPerPoll),
+      : t_(test), watcher_(test.env_, readPerPoll),
         model_(fileDay(test.folder_.at(kName), text::Time{})) {
     watcher_.Follow(test.folder_.path());
   }
@@ -451,7 +453,7 @@ TEST_F(WatcherTest, ModificationTimesThatLie) {
 // the same entries in the end.
 TEST_F(WatcherTest, AHugePlaylistIsReadOverSeveralPolls) {
   const std::string playlist = entries("T", 0, 300, start_);
-  HistoryWatcher watcher(clock_, 1000);
+  HistoryWatcher watcher(env_, 1000);
   watcher.Follow(folder_.path());
   EXPECT_TRUE(watcher.Poll().empty());
   writeLater("2025-03-01.m3u", playlist);
@@ -474,7 +476,7 @@ TEST_F(WatcherTest, ALineOverTheLimitIsSkippedAndToldOnce) {
   for (const size_t readPerPoll : {HistoryWatcher::kReadPerPoll, size_t{100000}}) {
     SCOPED_TRACE(readPerPoll);
     TestFolder folder;
-    HistoryWatcher watcher(clock_, readPerPoll);
+    HistoryWatcher watcher(env_, readPerPoll);
     watcher.Follow(folder.path());
     EXPECT_TRUE(watcher.Poll().empty());
     const auto pollAll = [&] {
@@ -567,6 +569,28 @@ TEST_F(WatcherTest, APlaylistThatDropsOutOfAListingKeepsItsPlace) {
   EXPECT_TRUE(watcher_.Poll().empty());
 }
 
+// A playlist that vanishes between the listing and its reading (a sync client putting another
+// file in its place) gives nothing at that poll; the play it held is read once it is back, even
+// when it is back unchanged, and nothing is read twice.
+TEST_F(WatcherTest, APlaylistThatVanishesBeforeItIsReadIsReadWhenBack) {
+  const std::string today = entries("Day", 0, 3, start_ + hours(-1));
+  folder_.write("2025-03-01.m3u", today, start_ + hours(-1));
+  EXPECT_TRUE(watcher_.Poll().empty());
+
+  const std::string today4 = today + entries("Day", 3, 4, clock_.Now());
+  writeLater("2025-03-01.m3u", today4);
+  env_.vanishing.insert(folder_.at("2025-03-01.m3u"));
+  EXPECT_TRUE(watcher_.Poll().empty());
+  EXPECT_TRUE(env_.vanishing.empty()) << "the poll read no playlist";
+
+  folder_.write("2025-03-01.m3u", today4, clock_.Now());  // the same bytes and time
+  clock_.Advance(std::chrono::seconds(3));
+  EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Day3"});
+  clock_.Advance(std::chrono::seconds(30));
+  EXPECT_TRUE(watcher_.Poll().empty());
+  EXPECT_EQ(watcher_.seen(), 4u);
+}
+
 // A playlist caught in the middle of being written again: a poll that lands inside the rewrite
 // changes nothing; it is taken as shorter only once it has stayed the same for 10 s.
 TEST_F(WatcherTest, APollInsideARewriteChangesNothing) {
@@ -587,7 +611,7 @@ TEST_F(WatcherTest, APollInsideARewriteChangesNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TestFolder folder;
-    HistoryWatcher watcher(clock_);
+    HistoryWatcher watcher(env_);
     watcher.Follow(folder.path());
     EXPECT_TRUE(watcher.Poll().empty());
     clock_.Advance(std::chrono::seconds(3));
@@ -619,7 +643,7 @@ TEST_F(WatcherTest, AnOldPlaylistSavedWithOtherLineEndsPostsNothingOld) {
       TestFolder folder;
       folder.write("2025-02-22.m3u", toCrlf ? lf : crlf, start_ + hours(-160));
       folder.write("2025-03-01.m3u", entries("Day", 0, 2, start_ + hours(-1)), start_ + hours(-1));
-      HistoryWatcher watcher(clock_);
+      HistoryWatcher watcher(env_);
       watcher.Follow(folder.path());
       EXPECT_TRUE(watcher.Poll().empty());
       clock_.Advance(minutes(1));
@@ -653,7 +677,7 @@ TEST_F(WatcherTest, ALineHalfWrittenAtTheStart) {
     TestFolder folder;
     folder.write("2025-03-01.m3u", done + half, start_ + std::chrono::seconds(-1));
     if (!followed) folder.write("2025-03-05.m3u", "", start_ + hours(100));
-    HistoryWatcher watcher(clock_);
+    HistoryWatcher watcher(env_);
     watcher.Follow(folder.path());
     EXPECT_TRUE(watcher.Poll().empty());
     clock_.Advance(std::chrono::seconds(3));
@@ -668,7 +692,7 @@ TEST_F(WatcherTest, ALineHalfWrittenAtTheStart) {
   // Still half-written after 10 s: a line left over, handled with the rest.
   TestFolder folder;
   folder.write("2025-03-01.m3u", done + "#EXTVDJ:<title>Left</title>", start_ + hours(-1));
-  HistoryWatcher watcher(clock_);
+  HistoryWatcher watcher(env_);
   watcher.Follow(folder.path());
   EXPECT_TRUE(watcher.Poll().empty());
   clock_.Advance(std::chrono::seconds(30));
@@ -750,14 +774,14 @@ TEST_F(WatcherTest, SettingTheComputersClockMovesNoWait) {
 // the same one at its first look.
 TEST_F(WatcherTest, TheNewestPlaylist) {
   const auto newest = [&](const std::string& want) {
-    EXPECT_EQ(newestHistoryFile(folder_.path()).path, want);
-    HistoryWatcher watcher(clock_);
+    EXPECT_EQ(newestHistoryFile(env_, folder_.path()).path, want);
+    HistoryWatcher watcher(env_);
     watcher.Follow(folder_.path());
     EXPECT_TRUE(watcher.Poll().empty());
     EXPECT_EQ(watcher.file(), want) << "followed at the first look";
   };
   newest("");
-  EXPECT_EQ(newestHistoryFile(folder_.at("absent")).path, "");
+  EXPECT_EQ(newestHistoryFile(env_, folder_.at("absent")).path, "");
 
   const text::Time ten = local(2024, 5, 1, 10), eleven = local(2024, 5, 1, 11);
   folder_.write("a.m3u", "", ten);
@@ -768,7 +792,7 @@ TEST_F(WatcherTest, TheNewestPlaylist) {
   folder_.makeFolder("2024");
   folder_.write("2024/newer.m3u", "", eleven + hours(3));
   newest(folder_.at("b.m3u"));
-  EXPECT_EQ(newestHistoryFile(folder_.path()).mod, eleven);
+  EXPECT_EQ(newestHistoryFile(env_, folder_.path()).mod, eleven);
 
   folder_.write("UPPER.M3U", "", eleven + hours(1));
   newest(folder_.at("UPPER.M3U"));

@@ -51,7 +51,7 @@ struct PlaylistCursor::Pass {
 };
 
 void PlaylistCursor::MarkHandled(uint64_t listedSize) {
-  std::optional<platform::FileReader> reader = platform::FileReader::open(path_);
+  std::optional<platform::FileReader> reader = env_.openFile(path_);
   std::optional<uint64_t> size = reader ? reader->size() : std::nullopt;
   if (!size) {
     mark_ = HandledMark{listedSize, std::nullopt};
@@ -62,7 +62,7 @@ void PlaylistCursor::MarkHandled(uint64_t listedSize) {
 
 std::optional<PlaylistCursor::Step> PlaylistCursor::ReadOn(text::Time day, bool quiet,
                                                            size_t& budget) {
-  std::optional<platform::FileReader> reader = platform::FileReader::open(path_);
+  std::optional<platform::FileReader> reader = env_.openFile(path_);
   if (!reader) return std::nullopt;
   const std::optional<uint64_t> size = reader->size();
   if (!size) return std::nullopt;

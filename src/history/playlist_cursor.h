@@ -9,6 +9,7 @@
 
 #include "history/playlist.h"
 #include "history/track.h"
+#include "platform/env.h"
 #include "platform/file_reader.h"
 #include "text/time.h"
 
@@ -36,7 +37,8 @@ std::string_view wholeCharacters(std::string_view text);
 // memory, and only while a read runs.
 class PlaylistCursor {
  public:
-  explicit PlaylistCursor(std::string path) : path_(std::move(path)) {}
+  // Reads through `env`, which must outlive the cursor.
+  PlaylistCursor(platform::Env& env, std::string path) : env_(env), path_(std::move(path)) {}
 
   // Counts what the playlist holds now as handled, without reading it: the entries of its
   // complete lines, and those of a last line without its line end if the playlist is still
@@ -94,6 +96,7 @@ class PlaylistCursor {
   // those not dealt with yet go out, or only count as dealt with when `handled`.
   void deal(size_t first, bool handled, Pass& pass);
 
+  platform::Env& env_;
   std::string path_;
   bool begun_ = false;
   std::optional<platform::FileIdentity> identity_;  // of the file read last

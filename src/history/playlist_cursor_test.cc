@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "history/test_folder.h"
+#include "platform/env.h"
 
 namespace history {
 namespace {
@@ -57,7 +58,7 @@ TEST(PlaylistCursorTest, TheHandledMark) {
     TestFolder folder;
     const std::string path = folder.at("2025-03-01.m3u");
     std::ofstream(std::filesystem::path(path), std::ios::binary) << c.atMark;
-    PlaylistCursor cursor(path);
+    PlaylistCursor cursor(platform::systemEnv(), path);
     cursor.MarkHandled(0);
     for (const Read& s : c.reads) {
       SCOPED_TRACE(s.text);
@@ -82,7 +83,7 @@ TEST(PlaylistCursorTest, TheHandledMark) {
 // A playlist that cannot be opened gives nothing and leaves the cursor where it stood.
 TEST(PlaylistCursorTest, AMissingFileReadsAsNothing) {
   TestFolder folder;
-  PlaylistCursor cursor(folder.at("absent.m3u"));
+  PlaylistCursor cursor(platform::systemEnv(), folder.at("absent.m3u"));
   size_t budget = 1000;
   EXPECT_FALSE(cursor.ReadOn(text::Time{}, true, budget));
   EXPECT_FALSE(cursor.begun());

@@ -19,7 +19,8 @@
 #include <vector>
 
 #include "network/network_watcher.h"
-#include "platform/fake_clock.h"
+#include "testing/fake_clock.h"
+#include "testing/fake_env.h"
 
 extern char** environ;
 
@@ -74,11 +75,11 @@ class FakeVdjProcess : public ::testing::Test {
     out_ = fds[0];
 
     std::string line;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = platform::systemEnv().clock().Steady() + std::chrono::seconds(30);
     while (line.find('\n') == std::string::npos) {
       pollfd p{out_, POLLIN, 0};
       ASSERT_GT(poll(&p, 1, 100), -1);
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no line from the stand-in";
+      ASSERT_LT(platform::systemEnv().clock().Steady(), deadline) << "no line from the stand-in";
       if (!(p.revents & (POLLIN | POLLHUP))) continue;
       char c;
       ASSERT_EQ(read(out_, &c, 1), 1) << "the stand-in ended before it printed its port";
@@ -105,8 +106,8 @@ class FakeVdjProcess : public ::testing::Test {
 
   // Waits (in real time, briefly) until Available gives `want`.
   bool availableBecomes(NetworkWatcher& w, bool want) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < deadline) {
+    const auto deadline = platform::systemEnv().clock().Steady() + std::chrono::seconds(5);
+    while (platform::systemEnv().clock().Steady() < deadline) {
       if (w.Available() == want) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -126,7 +127,8 @@ TEST_F(FakeVdjProcess, AnswersTheWatcherFromTheStateFile) {
                           "2": {"loaded": true, "title": "Caf\u00e9", "artist": "\u00c9lodie"}}})");
   start();
   platform::FakeClock clock;
-  NetworkWatcher w(port_, "", clock);
+  testing_support::FakeEnv env{clock};
+  NetworkWatcher w(port_, "", env);
   ASSERT_TRUE(w.Available());
   EXPECT_EQ(w.query("deck 1 get_loaded_song 'title'").value, "Blue Monday");
   EXPECT_EQ(w.query("get_clock").value.size(), 8u);  // "09:18 AM"
@@ -167,9 +169,10 @@ TEST_F(FakeVdjProcess, Password) {
   setState("{}");
   start({"--password", "p w "});
   platform::FakeClock clock;
-  NetworkWatcher right(port_, "p w ", clock);
-  NetworkWatcher wrong(port_, "p w", clock);
-  NetworkWatcher none(port_, "", clock);
+  testing_support::FakeEnv env{clock};
+  NetworkWatcher right(port_, "p w ", env);
+  NetworkWatcher wrong(port_, "p w", env);
+  NetworkWatcher none(port_, "", env);
   EXPECT_TRUE(right.Available());
   EXPECT_EQ(wrong.query("get_clock").error.message(), "VirtualDJ said 401 Unauthorized");
   EXPECT_FALSE(none.Available());
@@ -186,7 +189,8 @@ TEST_F(FakeVdjProcess, GoesSilentAndComesBack) {
   setState("{}");
   start();
   platform::FakeClock clock;
-  NetworkWatcher w(port_, "", clock);
+  testing_support::FakeEnv env{clock};
+  NetworkWatcher w(port_, "", env);
   ASSERT_TRUE(w.Available());
 
   setState(R"({"silent": "closed"})");
@@ -195,9 +199,9 @@ TEST_F(FakeVdjProcess, GoesSilentAndComesBack) {
   EXPECT_TRUE(availableBecomes(w, true));
 
   setState(R"({"silent": "hang"})");
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = platform::systemEnv().clock().Steady();
   EXPECT_FALSE(w.Available());
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1400));
+  EXPECT_GE(platform::systemEnv().clock().Steady() - start, std::chrono::milliseconds(1400));
   setState("{}");
   EXPECT_TRUE(availableBecomes(w, true));
 }

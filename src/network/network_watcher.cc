@@ -20,8 +20,12 @@ constexpr int kAutomixPositions = 5;
 
 }  // namespace
 
-NetworkWatcher::NetworkWatcher(int64_t port, std::string password, platform::Clock& clock)
-    : port_(port), password_(std::move(password)), clock_(clock), upNext_(clock) {}
+NetworkWatcher::NetworkWatcher(int64_t port, std::string password, platform::Env& env)
+    : port_(port),
+      password_(std::move(password)),
+      env_(env),
+      clock_(env.clock()),
+      upNext_(clock_) {}
 
 platform::Result<deckState> NetworkWatcher::readDeck(int n) {
   const std::string prefix = "deck " + std::to_string(n) + " ";

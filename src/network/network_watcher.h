@@ -18,11 +18,11 @@ namespace network {
 // The live reader: VirtualDJ's Network Control on 127.0.0.1, read once per tick by the
 // poll-and-send loop. It decides which deck is on air, reports a track once it has stood on
 // air for 20 seconds, and works out the tracks coming up next. One watcher lives for the whole
-// run and is never reset; only the loop's thread calls it. Time comes from the clock given at
-// creation, which must outlive the watcher.
+// run and is never reset; only the loop's thread calls it. The network and the time come from
+// the Env given at creation, which must outlive the watcher.
 class NetworkWatcher {
  public:
-  NetworkWatcher(int64_t port, std::string password, platform::Clock& clock);
+  NetworkWatcher(int64_t port, std::string password, platform::Env& env);
   NetworkWatcher(const NetworkWatcher&) = delete;
   NetworkWatcher& operator=(const NetworkWatcher&) = delete;
 
@@ -79,6 +79,7 @@ class NetworkWatcher {
 
   const int64_t port_;
   const std::string password_;  // empty for none; sent exactly as given
+  platform::Env& env_;
   platform::Clock& clock_;
   std::unique_ptr<platform::HttpClient> client_;  // made by the first query
   int lastStatus_ = 0;

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "network/timed_case_test_support.h"
-#include "platform/fake_clock.h"
+#include "testing/fake_clock.h"
+#include "testing/fake_env.h"
 
 namespace network {
 namespace {
@@ -43,13 +44,14 @@ TEST(ReadDeckTest, Table) {
   };
   FakeVirtualDj vdj;
   platform::FakeClock clock;
+  testing_support::FakeEnv env{clock};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     vdj.reset();
     vdj.setDeck(2, c.deck);
     if (!c.failing.empty()) vdj.failScript(c.failing);
     vdj.takeScripts();
-    NetworkWatcher w(vdj.port(), "", clock);
+    NetworkWatcher w(vdj.port(), "", env);
     platform::Result<deckState> got = w.readDeck(2);
     EXPECT_EQ(bool(got.error), c.wantError);
     EXPECT_EQ(got.value.deck, c.wantDeck);
@@ -65,7 +67,8 @@ TEST(ReadDeckTest, ALoadedFailureCarriesTheQueryError) {
   FakeVirtualDj vdj;
   vdj.failScript("deck 1 loaded", 500, "Internal Server Error");
   platform::FakeClock clock;
-  NetworkWatcher w(vdj.port(), "", clock);
+  testing_support::FakeEnv env{clock};
+  NetworkWatcher w(vdj.port(), "", env);
   EXPECT_EQ(w.readDeck(1).error.message(), "VirtualDJ said 500 Internal Server Error");
 }
 
@@ -125,7 +128,8 @@ TEST(PollTest, QueryOrder) {
     SCOPED_TRACE(c.name);
     FakeVirtualDj vdj;
     platform::FakeClock clock;
-    NetworkWatcher w(vdj.port(), "", clock);
+    testing_support::FakeEnv env{clock};
+    NetworkWatcher w(vdj.port(), "", env);
     applyScene(vdj, c.scene);
     ASSERT_TRUE(w.Available());
     w.Poll();
@@ -235,7 +239,8 @@ TEST(PollTest, OnAirDetection) {
 TEST(PollTest, RecentHoldsTheTenLatestReportsAndLastSentTheNewest) {
   FakeVirtualDj vdj;
   platform::FakeClock clock;
-  NetworkWatcher w(vdj.port(), "", clock);
+  testing_support::FakeEnv env{clock};
+  NetworkWatcher w(vdj.port(), "", env);
   for (int i = 1; i <= 12; ++i) {
     vdj.setDeck(1, FakeDeck{true, true, "T" + std::to_string(i), ""});
     ASSERT_FALSE(w.Poll().value);
@@ -255,8 +260,9 @@ TEST(PollTest, APlayHandedOnByTheHistoryIsTheLastPlay) {
   using std::chrono::seconds;
   FakeVirtualDj vdj;
   platform::FakeClock clock;
+  testing_support::FakeEnv env{clock};
   const text::Time start = clock.Now();
-  NetworkWatcher w(vdj.port(), "", clock);
+  NetworkWatcher w(vdj.port(), "", env);
   // Polls with the deck holding the song for `count` ticks 3 s apart; the titles reported.
   auto polls = [&](const std::string& title, int count) {
     vdj.setDeck(1, FakeDeck{true, true, title, "A"});
@@ -293,7 +299,8 @@ TEST(PollTest, SettingTheComputersClockMovesNoWait) {
     SCOPED_TRACE(jump.count());
     FakeVirtualDj vdj;
     platform::FakeClock clock;
-    NetworkWatcher w(vdj.port(), "", clock);
+    testing_support::FakeEnv env{clock};
+    NetworkWatcher w(vdj.port(), "", env);
     vdj.setDeck(1, FakeDeck{true, true, "On", ""});
     vdj.setDeck(2, FakeDeck{true, false, "Next", ""});
     ASSERT_FALSE(w.Poll().value);

@@ -45,7 +45,7 @@ std::string queryUrl(int64_t port, std::string_view script) {
 }
 
 platform::Result<std::string> NetworkWatcher::query(const std::string& script) {
-  if (!client_) client_ = std::make_unique<platform::HttpClient>(kQueryTimeout);
+  if (!client_) client_ = std::make_unique<platform::HttpClient>(env_, kQueryTimeout);
   lastStatus_ = 0;
 
   platform::HttpRequest request;

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "network/network_watcher.h"
-#include "platform/fake_clock.h"
+#include "testing/fake_clock.h"
+#include "testing/fake_env.h"
 #include "testing/http_server.h"
 
 namespace network {
@@ -47,7 +48,7 @@ class QueryTest : public ::testing::Test {
     watch(server_->port());
   }
   // A new watcher on the port.
-  void watch(int64_t port) { watcher_.emplace(port, "", clock_); }
+  void watch(int64_t port) { watcher_.emplace(port, "", env_); }
   Reply ok(std::string body) {
     Reply r;
     r.version = "HTTP/1.0";
@@ -56,6 +57,7 @@ class QueryTest : public ::testing::Test {
   }
 
   platform::FakeClock clock_;
+  testing_support::FakeEnv env_{clock_};
   std::optional<NetworkWatcher> watcher_;
   std::optional<HttpServer> server_;
 };
@@ -88,7 +90,7 @@ TEST_F(QueryTest, AuthorizationOnlyWithAPassword) {
   for (const Case& c : cases) {
     SCOPED_TRACE("password \"" + c.password + "\"");
     server_->clearRequests();
-    NetworkWatcher w(server_->port(), c.password, clock_);
+    NetworkWatcher w(server_->port(), c.password, env_);
     ASSERT_FALSE(w.query("sandbox").error);
     const auto requests = server_->requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -166,13 +168,13 @@ TEST_F(QueryTest, NothingListening) {
     EXPECT_TRUE(watcher_->query("get_clock").error);
     EXPECT_EQ(watcher_->lastStatus(), 401);
   }
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = platform::systemEnv().clock().Steady();
   platform::Result<std::string> got = watcher_->query("get_clock");
   EXPECT_TRUE(got.error);
   EXPECT_EQ(got.value, "");
   EXPECT_EQ(watcher_->lastStatus(), 0);
   EXPECT_FALSE(watcher_->Available());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
+  EXPECT_LT(platform::systemEnv().clock().Steady() - start, std::chrono::milliseconds(3000));
 }
 
 TEST_F(QueryTest, PortOutOfRangeSendsNothing) {
@@ -195,9 +197,9 @@ TEST_F(QueryTest, ASilentServerFailsAfterOneAndAHalfSeconds) {
   Reply r;
   r.hang = true;
   serve(r);
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = platform::systemEnv().clock().Steady();
   platform::Result<std::string> got = watcher_->query("get_clock");
-  const auto took = std::chrono::steady_clock::now() - start;
+  const auto took = platform::systemEnv().clock().Steady() - start;
   EXPECT_TRUE(got.error);
   EXPECT_EQ(got.value, "");
   EXPECT_GE(took, std::chrono::milliseconds(1400));

@@ -14,7 +14,8 @@
 #include "history/track.h"
 #include "network/fake_vdj_test_support.h"
 #include "network/network_watcher.h"
-#include "platform/fake_clock.h"
+#include "testing/fake_clock.h"
+#include "testing/fake_env.h"
 
 namespace network {
 
@@ -114,8 +115,9 @@ inline void runTimedCase(const TimedCase& c) {
   SCOPED_TRACE("case: " + c.name);
   FakeVirtualDj vdj;
   platform::FakeClock clock;
+  testing_support::FakeEnv env{clock};
   const text::Time start = clock.Now();
-  NetworkWatcher w(vdj.port(), "", clock);
+  NetworkWatcher w(vdj.port(), "", env);
   for (const Tick& t : c.ticks) {
     SCOPED_TRACE("tick at " + std::to_string(t.at) + " s: " + t.scene);
     applyScene(vdj, t.scene);

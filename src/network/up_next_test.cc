@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "network/timed_case_test_support.h"
-#include "platform/fake_clock.h"
+#include "testing/fake_clock.h"
 
 namespace network {
 namespace {

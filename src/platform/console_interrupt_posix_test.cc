@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 
 #include "platform/console_interrupt.h"
+#include "platform/env.h"
 #include "platform/ticker.h"
 
 namespace platform {
@@ -34,10 +36,10 @@ TEST(ConsoleInterruptTest, PendingLooksWithoutTaking) {
 
 TEST(ConsoleInterruptTest, ConsoleTickerReturnsAWaitingInterrupt) {
   ConsoleInterrupt::Start();
-  ConsoleTicker ticker(std::chrono::seconds(3));
+  std::unique_ptr<LoopEvents> ticker = systemEnv().newLoopEvents(std::chrono::seconds(3));
   auto start = std::chrono::steady_clock::now();
   raise(SIGINT);
-  EXPECT_EQ(ticker.Next(), LoopEvent::Interrupt);
+  EXPECT_EQ(ticker->Next(), LoopEvent::Interrupt);
   EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(500));
 }
 

@@ -1,30 +1,23 @@
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <string_view>
 
 #include "platform/env.h"
+#include "platform/known_folders.h"
 
 namespace platform {
 
-std::string getEnv(const std::string& name) {
+std::string processVariable(const std::string& name) {
   const char* value = std::getenv(name.c_str());
   return value ? value : "";
 }
 
-void setEnv(const std::string& name, const std::string& value) {
-  if (value.empty()) {
-    unsetenv(name.c_str());
-  } else {
-    ::setenv(name.c_str(), value.c_str(), 1);
-  }
-}
+std::string homeFolderOf(Env& env) { return env.getEnv("HOME"); }
 
-std::string homeFolder() { return getEnv("HOME"); }
-
-std::string configFolder() {
-  std::string xdg = getEnv("XDG_CONFIG_HOME");
+std::string configFolderOf(Env& env) {
+  std::string xdg = env.getEnv("XDG_CONFIG_HOME");
   if (!xdg.empty() && xdg[0] == '/') return xdg;
-  std::string home = homeFolder();
+  std::string home = homeFolderOf(env);
   return home.empty() ? "" : home + "/.config";
 }
 
@@ -33,9 +26,9 @@ namespace {
 // The XDG_DOCUMENTS_DIR line of user-dirs.dirs: XDG_DOCUMENTS_DIR="$HOME/Documents", or an
 // absolute path, in double quotes with backslash escapes; as in the shell, the last such line
 // counts. Empty when the file has none.
-std::string userDirsDocuments(const std::string& file) {
+std::string userDirsDocuments(Env& env, const std::string& file) {
   constexpr std::string_view kKey = "XDG_DOCUMENTS_DIR=\"";
-  std::ifstream in(file);
+  std::istringstream in(env.readFile(file).value_or(""));
   std::string line, value;
   while (std::getline(in, line)) {
     if (line.rfind(kKey, 0) != 0) continue;
@@ -50,11 +43,11 @@ std::string userDirsDocuments(const std::string& file) {
 
 }  // namespace
 
-std::string documentsFolder() {
-  std::string dir = getEnv("XDG_DOCUMENTS_DIR");
-  const std::string config = configFolder();
-  if (dir.empty() && !config.empty()) dir = userDirsDocuments(config + "/user-dirs.dirs");
-  const std::string home = homeFolder();
+std::string documentsFolderOf(Env& env) {
+  std::string dir = env.getEnv("XDG_DOCUMENTS_DIR");
+  const std::string config = configFolderOf(env);
+  if (dir.empty() && !config.empty()) dir = userDirsDocuments(env, config + "/user-dirs.dirs");
+  const std::string home = homeFolderOf(env);
   if (dir == "$HOME" || dir.rfind("$HOME/", 0) == 0) dir = home.empty() ? "" : home + dir.substr(5);
   // Only an absolute path counts; one that is the home folder itself means "none".
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();

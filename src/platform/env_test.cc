@@ -6,72 +6,70 @@
 #include <fstream>
 #include <random>
 
+#include "platform/known_folders.h"
+#include "testing/fake_env.h"
+
 namespace platform {
 namespace {
 
-// Restores one environment variable when the test ends.
-class SavedEnv {
- public:
-  explicit SavedEnv(std::string name) : name_(std::move(name)), value_(getEnv(name_)) {}
-  ~SavedEnv() { setEnv(name_, value_); }
+// The real environment is only read here, never changed: the folder rules are worked out from
+// a FakeEnv's variables.
 
- private:
-  std::string name_, value_;
-};
-
-TEST(EnvTest, SetsReadsAndRemovesVariablesInUtf8) {
-  SavedEnv saved("BL_ENV_TEST");
-  setEnv("BL_ENV_TEST", "Caf\xC3\xA9");
-  EXPECT_EQ(getEnv("BL_ENV_TEST"), "Caf\xC3\xA9");
-  setEnv("BL_ENV_TEST", "");
-  EXPECT_EQ(getEnv("BL_ENV_TEST"), "");
+TEST(EnvTest, ReadsTheProcessEnvironment) {
+#ifdef _WIN32
+  EXPECT_FALSE(processVariable("SystemRoot").empty());
+  EXPECT_EQ(systemEnv().homeFolder(), processVariable("USERPROFILE"));
+#else
+  EXPECT_FALSE(processVariable("PATH").empty());
+  EXPECT_EQ(systemEnv().homeFolder(), processVariable("HOME"));
+#endif
+  EXPECT_EQ(systemEnv().getEnv("BL_NO_SUCH_VARIABLE_ANYWHERE"), "");
 }
 
 #ifdef _WIN32
 TEST(EnvTest, FoldersComeFromUserProfileAndAppData) {
-  SavedEnv home("USERPROFILE"), app("AppData");
-  setEnv("USERPROFILE", "C:\\Users\\dj");
-  setEnv("AppData", "C:\\Users\\dj\\AppData\\Roaming");
-  EXPECT_EQ(homeFolder(), "C:\\Users\\dj");
-  EXPECT_EQ(configFolder(), "C:\\Users\\dj\\AppData\\Roaming");
-  setEnv("AppData", "");
-  EXPECT_EQ(configFolder(), "");
+  testing_support::FakeEnv env;
+  env.variables["USERPROFILE"] = "C:\\Users\\dj";
+  env.variables["AppData"] = "C:\\Users\\dj\\AppData\\Roaming";
+  EXPECT_EQ(homeFolderOf(env), "C:\\Users\\dj");
+  EXPECT_EQ(configFolderOf(env), "C:\\Users\\dj\\AppData\\Roaming");
+  env.variables.erase("AppData");
+  EXPECT_EQ(configFolderOf(env), "");
   EXPECT_EQ(pathSeparator(), '\\');
 }
 
 TEST(EnvTest, DocumentsFolderIsTheKnownFolder) {
   // Whatever Windows reports, not the profile folder's "Documents".
-  SavedEnv home("USERPROFILE");
-  setEnv("USERPROFILE", "C:\\nowhere");
-  const std::string documents = documentsFolder();
+  testing_support::FakeEnv env;
+  env.variables["USERPROFILE"] = "C:\\nowhere";
+  const std::string documents = documentsFolderOf(env);
   ASSERT_FALSE(documents.empty());
   EXPECT_EQ(documents.find("nowhere"), std::string::npos) << documents;
   EXPECT_EQ(documents.substr(1, 2), ":\\") << documents;
 }
 #else
 TEST(EnvTest, FoldersComeFromHomeAndXdgConfigHome) {
-  SavedEnv home("HOME"), xdg("XDG_CONFIG_HOME");
-  setEnv("HOME", "/home/dj");
-  setEnv("XDG_CONFIG_HOME", "");
-  EXPECT_EQ(homeFolder(), "/home/dj");
-  EXPECT_EQ(configFolder(), "/home/dj/.config");
-  setEnv("XDG_CONFIG_HOME", "/etc/dj");
-  EXPECT_EQ(configFolder(), "/etc/dj");
-  setEnv("XDG_CONFIG_HOME", "relative");  // only an absolute path counts
-  EXPECT_EQ(configFolder(), "/home/dj/.config");
-  setEnv("HOME", "");
-  EXPECT_EQ(configFolder(), "");
+  testing_support::FakeEnv env;
+  env.variables["HOME"] = "/home/dj";
+  EXPECT_EQ(homeFolderOf(env), "/home/dj");
+  EXPECT_EQ(configFolderOf(env), "/home/dj/.config");
+  env.variables["XDG_CONFIG_HOME"] = "/etc/dj";
+  EXPECT_EQ(configFolderOf(env), "/etc/dj");
+  env.variables["XDG_CONFIG_HOME"] = "relative";  // only an absolute path counts
+  EXPECT_EQ(configFolderOf(env), "/home/dj/.config");
+  env.variables.erase("HOME");
+  EXPECT_EQ(configFolderOf(env), "");
   EXPECT_EQ(pathSeparator(), '/');
 }
 
 TEST(EnvTest, DocumentsFolderFromXdgDocumentsDir) {
-  SavedEnv home("HOME"), config("XDG_CONFIG_HOME"), documents("XDG_DOCUMENTS_DIR");
+  testing_support::FakeEnv env;
   std::random_device rd;
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("bl-env-" + std::to_string(rd()));
   std::filesystem::create_directories(dir);
-  setEnv("HOME", "/home/dj");
-  setEnv("XDG_CONFIG_HOME", dir.string());
+  env.variables["HOME"] = "/home/dj";
+  env.variables["XDG_CONFIG_HOME"] = dir.string();
   const struct {
     const char* name;
     const char* variable;   // XDG_DOCUMENTS_DIR in the environment, or empty
@@ -98,10 +96,10 @@ TEST(EnvTest, DocumentsFolderFromXdgDocumentsDir) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    setEnv("XDG_DOCUMENTS_DIR", c.variable);
+    env.variables["XDG_DOCUMENTS_DIR"] = c.variable;
     std::filesystem::remove(dir / "user-dirs.dirs");
     if (c.userDirs) std::ofstream(dir / "user-dirs.dirs") << c.userDirs;
-    EXPECT_EQ(documentsFolder(), c.want);
+    EXPECT_EQ(documentsFolderOf(env), c.want);
   }
   std::filesystem::remove_all(dir);
 }

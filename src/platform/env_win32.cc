@@ -5,11 +5,12 @@
 #include <shlobj.h>
 
 #include "platform/env.h"
+#include "platform/known_folders.h"
 #include "platform/wide_win32.h"
 
 namespace platform {
 
-std::string getEnv(const std::string& name) {
+std::string processVariable(const std::string& name) {
   std::wstring wname = widen(name);
   DWORD n = GetEnvironmentVariableW(wname.c_str(), nullptr, 0);
   if (n == 0) return "";
@@ -19,15 +20,11 @@ std::string getEnv(const std::string& name) {
   return narrow(value);
 }
 
-void setEnv(const std::string& name, const std::string& value) {
-  SetEnvironmentVariableW(widen(name).c_str(), value.empty() ? nullptr : widen(value).c_str());
-}
+std::string homeFolderOf(Env& env) { return env.getEnv("USERPROFILE"); }
 
-std::string homeFolder() { return getEnv("USERPROFILE"); }
+std::string configFolderOf(Env& env) { return env.getEnv("AppData"); }
 
-std::string configFolder() { return getEnv("AppData"); }
-
-std::string documentsFolder() {
+std::string documentsFolderOf(Env&) {
   PWSTR path = nullptr;
   std::string folder;
   if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &path))) {

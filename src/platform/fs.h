@@ -6,29 +6,11 @@
 #include <vector>
 
 #include "platform/error.h"
-#include "text/time.h"
+#include "platform/file_types.h"
 
 namespace platform {
 
-// The file system, with paths in UTF-8.
-
-struct FileStatus {
-  bool isFolder = false;
-  text::Time modified;
-};
-
-struct FolderEntry {
-  std::string name;
-  bool isFolder = false;
-};
-
-// An entry of a folder with what a listing tells of it, following links.
-struct FolderFile {
-  std::string name;
-  bool regular = false;  // a plain file on disk: no folder, pipe, device or socket
-  uint64_t size = 0;
-  text::Time modified;
-};
+// The file system, with paths in UTF-8; the program reaches it through platform::Env.
 
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> readFile(const std::string& path);

@@ -131,21 +131,23 @@ std::string standardReasonPhrase(int status) {
 const Error errAbandoned("abandoned");
 
 struct HttpClient::Impl {
+  Env& env;
   std::chrono::milliseconds timeout;
   AbandonCheck abandon;
   std::unique_ptr<HttpTransport> transport;
 };
 
-HttpClient::HttpClient(std::chrono::milliseconds timeout)
-    : HttpClient(timeout, &ConsoleInterrupt::Pending) {}
+HttpClient::HttpClient(Env& env, std::chrono::milliseconds timeout)
+    : HttpClient(env, timeout, &ConsoleInterrupt::Pending) {}
 
-HttpClient::HttpClient(std::chrono::milliseconds timeout, AbandonCheck abandon)
-    : impl_(new Impl{timeout, std::move(abandon), makeHttpTransport()}) {}
+HttpClient::HttpClient(Env& env, std::chrono::milliseconds timeout, AbandonCheck abandon)
+    : impl_(new Impl{env, timeout, std::move(abandon), env.newHttpTransport()}) {}
 
 HttpClient::~HttpClient() = default;
 
 Result<HttpResponse> HttpClient::Do(const HttpRequest& request, std::size_t bodyCap) {
-  const auto deadline = std::chrono::steady_clock::now() + impl_->timeout;
+  Clock& clock = impl_->env.clock();
+  const text::Time deadline = clock.Steady() + impl_->timeout;
   Result<HttpResponse> result;
   const std::string& method = request.method;
   // Every error names the request as the caller made it, however far the redirects went.
@@ -182,16 +184,18 @@ Result<HttpResponse> HttpClient::Do(const HttpRequest& request, std::size_t body
       if (!keyed && text::equalAsciiFold(h.first, "Authorization")) continue;
       hop.headers.push_back(h);
     }
-    Result<std::optional<Proxy>> proxy = proxyFor(hop.url);
+    Result<std::optional<Proxy>> proxy =
+        proxyFor(hop.url, [this](const std::string& name) { return impl_->env.getEnv(name); });
     if (!proxy.ok()) return fail(proxy.error.message());
     hop.proxy = proxy.value;
-    if (std::chrono::steady_clock::now() >= deadline) return fail("timed out");
+    const text::Duration left = deadline - clock.Steady();
+    if (left <= text::Duration::zero()) return fail("timed out");
     if (impl_->abandon && impl_->abandon()) {
       result.error = errAbandoned;
       return result;
     }
 
-    HttpHopResult reply = impl_->transport->exchange(hop, deadline, bodyCap, impl_->abandon);
+    HttpHopResult reply = impl_->transport->exchange(hop, left, bodyCap, impl_->abandon);
     if (reply.abandoned) {
       result.error = errAbandoned;
       return result;

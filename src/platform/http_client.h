@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/env.h"
 #include "platform/error.h"
 
 namespace platform {
@@ -47,10 +48,12 @@ class HttpClient {
  public:
   using AbandonCheck = std::function<bool()>;
 
+  // Goes out through the Env's transport, takes its proxies from the Env's variables and
+  // measures the time limit on its clock's steady reading; the Env must outlive the client.
   // Abandons exchanges once the console interrupt has come (ConsoleInterrupt::Pending): the run
   // is about to end, and nothing waits for the network meanwhile.
-  explicit HttpClient(std::chrono::milliseconds timeout);
-  HttpClient(std::chrono::milliseconds timeout, AbandonCheck abandon);
+  HttpClient(Env& env, std::chrono::milliseconds timeout);
+  HttpClient(Env& env, std::chrono::milliseconds timeout, AbandonCheck abandon);
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;

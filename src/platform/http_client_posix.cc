@@ -126,8 +126,8 @@ class CurlTransport : public HttpTransport {
   CurlTransport(const CurlTransport&) = delete;
   CurlTransport& operator=(const CurlTransport&) = delete;
 
-  HttpHopResult exchange(const HttpHop& hop, std::chrono::steady_clock::time_point deadline,
-                         std::size_t bodyCap, const std::function<bool()>& abandon) override {
+  HttpHopResult exchange(const HttpHop& hop, text::Duration timeLeft, std::size_t bodyCap,
+                         const std::function<bool()>& abandon) override {
     HttpHopResult result;
     if (!easy_ || !multi_) {
       result.cause = "HTTP library unavailable";
@@ -157,8 +157,7 @@ class CurlTransport : public HttpTransport {
       curl_easy_setopt(easy_, CURLOPT_PROXYPASSWORD, hop.proxy->password.c_str());
     }
 
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(timeLeft);
     long ms = left.count() < 1 ? 1L : static_cast<long>(left.count());
     curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, ms);
     curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, ms);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -28,37 +29,16 @@ using testing_support::HttpServer;
 using testing_support::RecordedRequest;
 using testing_support::Reply;
 
-// Sets (or, with nullptr, removes) an environment variable for one test.
-class ScopedEnv {
+// The real world, but for the environment: no proxy variable unless a test sets one, so that a
+// proxy set on the machine running the tests plays no part.
+class ProxyEnv : public EnvWrapper {
  public:
-  ScopedEnv(std::string name, const char* value) : name_(std::move(name)), old_(getEnv(name_)) {
-    set(value);
+  ProxyEnv() : EnvWrapper(systemEnv()) {}
+  std::string getEnv(const std::string& name) override {
+    auto found = variables.find(name);
+    return found == variables.end() ? "" : found->second;
   }
-  ~ScopedEnv() { set(old_.empty() ? nullptr : old_.c_str()); }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  void set(const char* value) {
-#ifdef _WIN32
-    SetEnvironmentVariableW(widen(name_).c_str(), value ? widen(value).c_str() : nullptr);
-#else
-    if (value) {
-      setenv(name_.c_str(), value, 1);
-    } else {
-      unsetenv(name_.c_str());
-    }
-#endif
-  }
-  std::string name_;
-  std::string old_;
-};
-
-// Clears every proxy variable, so that a proxy set on the machine running the tests plays no
-// part unless a test sets one.
-struct NoProxyEnv {
-  ScopedEnv a{"HTTP_PROXY", nullptr}, b{"http_proxy", nullptr}, c{"HTTPS_PROXY", nullptr},
-      d{"https_proxy", nullptr}, e{"NO_PROXY", nullptr}, f{"no_proxy", nullptr};
+  std::map<std::string, std::string> variables;
 };
 
 // The headers a backend adds of its own accord; anything else in a request must be ours.
@@ -95,7 +75,7 @@ class HttpClientTest : public ::testing::Test {
   std::function<Reply(const RecordedRequest&)> handle = [](const RecordedRequest&) {
     return Reply{};
   };
-  NoProxyEnv noProxy;
+  ProxyEnv env;
 
   static Result<HttpResponse> get(HttpClient& client, const std::string& url,
                                   std::size_t cap = 1 << 20, Headers headers = {}) {
@@ -104,7 +84,7 @@ class HttpClientTest : public ::testing::Test {
 };
 
 TEST_F(HttpClientTest, GetWithoutBodySendsNoLengthAndOurHeadersInOrder) {
-  HttpClient client(milliseconds(5000));
+  HttpClient client(env, milliseconds(5000));
   auto r = get(client, server.url() + "/api/now-playing", 1000,
                {{"Authorization", "Bearer k"}, {"Content-Type", "application/json"},
                 {"User-Agent", "boothline-now-playing/1.1.0"}});
@@ -131,7 +111,7 @@ TEST_F(HttpClientTest, PostCarriesExactlyItsBody) {
       {"empty", ""},
       {"2 KB, past the size where libcurl would ask Expect: 100-continue", std::string(2048, 'x')},
   };
-  HttpClient client(milliseconds(5000));
+  HttpClient client(env, milliseconds(5000));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     server.clearRequests();
@@ -154,7 +134,7 @@ TEST_F(HttpClientTest, PostCarriesExactlyItsBody) {
 }
 
 TEST_F(HttpClientTest, LaterHeaderReplacesEarlierInItsPlace) {
-  HttpClient client(milliseconds(5000));
+  HttpClient client(env, milliseconds(5000));
   auto r = get(client, server.url() + "/", 1000,
                {{"X-One", "1"}, {"X-Two", "2"}, {"x-one", "3"}, {"X-Empty", ""}});
   ASSERT_TRUE(r.ok()) << r.error.message();
@@ -180,7 +160,7 @@ TEST_F(HttpClientTest, RefusedRequestsSendNothing) {
        {{"Authorization", "Bearer secret\r\nX-Evil: 1"}},
        "invalid header field value for \"Authorization\""},
   };
-  HttpClient client(milliseconds(2000));
+  HttpClient client(env, milliseconds(2000));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto r = get(client, c.url, 1000, c.headers);
@@ -207,7 +187,7 @@ TEST_F(HttpClientTest, StatusTextKeepsThePhraseAsSent) {
       {429, "", "429 Too Many Requests"},
       {299, "", "299"},
   };
-  HttpClient client(milliseconds(5000));
+  HttpClient client(env, milliseconds(5000));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.want);
     handle = [&](const RecordedRequest&) {
@@ -234,7 +214,7 @@ TEST_F(HttpClientTest, BodyIsReadUpToTheCap) {
       {"shorter", 10, 100}, {"exactly the cap", 100, 100}, {"one over", 101, 100},
       {"a megabyte through a 64 KiB cap", 1 << 20, 65536},
   };
-  HttpClient client(milliseconds(5000));
+  HttpClient client(env, milliseconds(5000));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string body;
@@ -256,7 +236,7 @@ TEST_F(HttpClientTest, TimeLimitBeforeTheHeadIsAnError) {
     reply.hang = true;
     return reply;
   };
-  HttpClient client(milliseconds(300));
+  HttpClient client(env, milliseconds(300));
   auto start = std::chrono::steady_clock::now();
   std::string url = server.url() + "/slow";
   auto r = get(client, url);
@@ -275,7 +255,7 @@ TEST_F(HttpClientTest, TimeLimitDuringTheBodyKeepsWhatCame) {
     reply.tricklePause = milliseconds(150);
     return reply;
   };
-  HttpClient client(milliseconds(500));
+  HttpClient client(env, milliseconds(500));
   auto start = std::chrono::steady_clock::now();
   auto r = get(client, server.url() + "/");
   auto took = std::chrono::steady_clock::now() - start;
@@ -313,7 +293,7 @@ TEST_F(HttpClientTest, AnAbandonedExchangeEndsAtOnce) {
       return reply;
     };
     std::atomic<bool> interrupted{false};
-    HttpClient client(milliseconds(15000), [&interrupted] { return interrupted.load(); });
+    HttpClient client(env, milliseconds(15000), [&interrupted] { return interrupted.load(); });
     std::thread ctrlC([&interrupted] {
       std::this_thread::sleep_for(milliseconds(300));
       interrupted = true;
@@ -352,7 +332,7 @@ TEST_F(HttpClientTest, RedirectsKeepTheKeyOnlyOnTheSameServer) {
     }
     return reply;
   };
-  HttpClient client(milliseconds(5000));
+  HttpClient client(env, milliseconds(5000));
   auto r = get(client, server.url() + "/start", 100, {{"Authorization", "Bearer k"}});
   ASSERT_TRUE(r.ok()) << r.error.message();
   EXPECT_EQ(r.value.statusText, "200 OK");
@@ -383,7 +363,7 @@ TEST_F(HttpClientTest, RedirectedPostKeepsItsBodyUnlessToldToGet) {
     bool keepsBody;
   } cases[] = {{301, "POST", true}, {302, "POST", true}, {303, "GET", false},
                {307, "POST", true}, {308, "POST", true}};
-  HttpClient client(milliseconds(5000));
+  HttpClient client(env, milliseconds(5000));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
     server.clearRequests();
@@ -420,7 +400,7 @@ TEST_F(HttpClientTest, TenRedirectsAreFollowedNotEleven) {
     }
     return reply;
   };
-  HttpClient client(milliseconds(5000));
+  HttpClient client(env, milliseconds(5000));
   hops = 10;
   auto ten = get(client, server.url() + "/0");
   ASSERT_TRUE(ten.ok()) << ten.error.message();
@@ -442,7 +422,7 @@ TEST_F(HttpClientTest, RedirectStatusWithoutLocationIsTheReply) {
     reply.reason = "Not Modified";
     return reply;
   };
-  HttpClient client(milliseconds(5000));
+  HttpClient client(env, milliseconds(5000));
   auto r = get(client, server.url() + "/");
   ASSERT_TRUE(r.ok()) << r.error.message();
   EXPECT_EQ(r.value.statusText, "304 Not Modified");
@@ -468,7 +448,7 @@ TEST_F(HttpClientTest, GzipIsAskedForAndUnpacked) {
     }
     return reply;
   };
-  HttpClient client(milliseconds(5000));
+  HttpClient client(env, milliseconds(5000));
   auto r = get(client, server.url() + "/");
   ASSERT_TRUE(r.ok()) << r.error.message();
   EXPECT_EQ(r.value.body, plain);
@@ -487,7 +467,7 @@ TEST_F(HttpClientTest, GzipIsAskedForAndUnpacked) {
 
 TEST_F(HttpClientTest, RefusedConnectionNamesMethodUrlAndCause) {
   std::string url = "http://127.0.0.1:" + std::to_string(closedPort()) + "/api/now-playing";
-  HttpClient client(milliseconds(5000));
+  HttpClient client(env, milliseconds(5000));
   auto g = get(client, url);
   ASSERT_FALSE(g.ok());
   EXPECT_EQ(g.error.message(), "Get \"" + url + "\": connection refused");
@@ -502,7 +482,7 @@ TEST_F(HttpClientTest, ReplyThatIsNotHttpIsAnError) {
     reply.raw = "garbage\r\n\r\n";
     return reply;
   };
-  HttpClient client(milliseconds(5000));
+  HttpClient client(env, milliseconds(5000));
   auto r = get(client, server.url() + "/x");
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error.message(), "Get \"" + server.url() + "/x\": malformed reply");
@@ -515,7 +495,7 @@ TEST_F(HttpClientTest, ConnectionIsKeptForTheNextExchangeButABodyGetsItsOwn) {
     reply.body = "kept";
     return reply;
   };
-  HttpClient client(milliseconds(5000));
+  HttpClient client(env, milliseconds(5000));
   ASSERT_TRUE(get(client, server.url() + "/1").ok());
   ASSERT_TRUE(get(client, server.url() + "/2").ok());
   ASSERT_TRUE(client.Do(HttpRequest{"POST", server.url() + "/3", {}, "x"}, 100).ok());
@@ -543,7 +523,7 @@ TEST_F(HttpClientTest, ABodyIsSentOnceWhenTheServerDropsTheConnection) {
     }
     return reply;
   };
-  HttpClient client(milliseconds(5000));
+  HttpClient client(env, milliseconds(5000));
   ASSERT_TRUE(get(client, server.url() + "/sign-in").ok());
   std::string url = server.url() + "/post";
   auto r = client.Do(HttpRequest{"POST", url, {}, R"({"tracks":[]})"}, 100);
@@ -580,11 +560,11 @@ TEST_F(HttpClientTest, FailuresReadAlikeOnEveryPlatform) {
       {"not HTTP", "", answer([](Reply& r) { r.raw = "garbage\r\n\r\n"; }), "malformed reply"},
       {"no reply in time", "", answer([](Reply& r) { r.hang = true; }), "timed out"},
   };
-  HttpClient client(milliseconds(1000));
+  HttpClient client(env, milliseconds(1000));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     handle = [&](const RecordedRequest&) { return c.reply; };
-    ScopedEnv proxy("HTTP_PROXY", c.proxy.empty() ? nullptr : c.proxy.c_str());
+    env.variables["HTTP_PROXY"] = c.proxy;
     for (const char* method : {"GET", "POST"}) {
       std::string url = (c.base.empty() ? server.url() : c.base) + "/api/now-playing";
       bool post = std::string(method) == "POST";
@@ -607,7 +587,7 @@ TEST_F(HttpClientTest, AFailedRedirectChainNamesTheRequestAsMade) {
     reply.headers = {{"Location", r.target == "/a" ? "/b" : gone}};
     return reply;
   };
-  HttpClient client(milliseconds(5000));
+  HttpClient client(env, milliseconds(5000));
   std::string url = server.url() + "/a";
   auto r = client.Do(HttpRequest{"POST", url, {}, "tracks"}, 100);
   ASSERT_FALSE(r.ok());
@@ -629,9 +609,9 @@ TEST_F(HttpClientTest, ProxyFromTheEnvironment) {
     }
     return reply;
   });
-  ScopedEnv http("HTTP_PROXY", proxy.url().c_str());
-  ScopedEnv https("https_proxy", proxy.url().c_str());
-  HttpClient client(milliseconds(5000));
+  env.variables["HTTP_PROXY"] = proxy.url();
+  env.variables["https_proxy"] = proxy.url();
+  HttpClient client(env, milliseconds(5000));
 
   auto plain = get(client, "http://boothline.invalid/api/now-playing", 100,
                    {{"Authorization", "Bearer k"}});

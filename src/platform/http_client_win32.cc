@@ -269,8 +269,12 @@ struct Job {
 
 class WinHttpTransport : public HttpTransport {
  public:
-  HttpHopResult exchange(const HttpHop& hop, std::chrono::steady_clock::time_point deadline,
-                         std::size_t bodyCap, const std::function<bool()>& abandon) override {
+  HttpHopResult exchange(const HttpHop& hop, text::Duration left, std::size_t bodyCap,
+                         const std::function<bool()>& abandon) override {
+    // Within the hop the time left is counted down on the system's steady clock: the hop's
+    // thread may outlive the client, and with it the Env that measured what was left.
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(left);
     HINTERNET pooled = hop.body ? nullptr : sessionFor(hop.proxy);
     if (!abandon) return exchangeNow(hop, pooled, deadline, bodyCap);
     auto job = std::make_shared<Job>();

@@ -11,6 +11,7 @@
 
 #include "platform/proxy.h"
 #include "platform/url.h"
+#include "text/time.h"
 
 namespace platform {
 
@@ -34,22 +35,25 @@ struct HttpHopResult {
   std::string body;        // unpacked, at most the cap; cut short by the cap or the deadline
 };
 
-// The platform's HTTP library behind HttpClient: libcurl on Linux, WinHTTP on Windows. Keeps
-// connections open between hops, but a hop with a body always goes on a new connection and is
-// never sent twice. Redirects and proxy choice are HttpClient's; the causes of failure use the
-// same words on every platform. While the hop waits, `abandon` (when set) is asked about every
-// 100 ms; when it says so the hop ends at once, abandoned, and its connection is dropped.
+// The platform's HTTP library behind HttpClient: libcurl on Linux, WinHTTP on Windows; made by
+// the Env (Env::newHttpTransport). Keeps connections open between hops, but a hop with a body
+// always goes on a new connection and is never sent twice. Redirects and proxy choice are
+// HttpClient's; the causes of failure use the same words on every platform. A hop may take
+// `left`, what HttpClient's deadline leaves of the exchange on the Env's steady reading (at
+// least 1 ms is given); the library counts it down as the hop goes. While the hop waits,
+// `abandon` (when set) is asked about every 100 ms; when it says so the hop ends at once,
+// abandoned, and its connection is dropped.
 class HttpTransport {
  public:
   virtual ~HttpTransport() = default;
-  virtual HttpHopResult exchange(const HttpHop& hop,
-                                 std::chrono::steady_clock::time_point deadline,
-                                 std::size_t bodyCap, const std::function<bool()>& abandon) = 0;
+  virtual HttpHopResult exchange(const HttpHop& hop, text::Duration left, std::size_t bodyCap,
+                                 const std::function<bool()>& abandon) = 0;
 };
 
 // How often a waiting hop asks whether it is abandoned.
 inline constexpr std::chrono::milliseconds kAbandonCheckPeriod{100};
 
+// The platform's transport; only the real Env calls it.
 std::unique_ptr<HttpTransport> makeHttpTransport();
 
 }  // namespace platform

@@ -7,7 +7,8 @@
 namespace platform {
 
 // The operating system's protected per-user store for one secret of this program, named by
-// `entry`. A store that cannot be reached reads as holding no entry, quickly and silently.
+// `entry`. A store that cannot be reached reads as holding no entry, quickly and silently. The
+// real Env's key store; the program reaches it through platform::Env.
 class KeyStore {
  public:
   explicit KeyStore(std::string entry);

@@ -4,18 +4,16 @@
 
 #include <cerrno>
 
-#include "platform/env.h"
-#include "platform/fs.h"
 #include "platform/one_copy.h"
 
 namespace platform {
 
-bool claimOnlyCopy(const std::string& name) {
-  std::string folder = getEnv("XDG_RUNTIME_DIR");
+bool claimOnlyCopy(Env& env, const std::string& name) {
+  std::string folder = env.getEnv("XDG_RUNTIME_DIR");
   if (folder.empty()) {
-    folder = configFolder();
+    folder = env.configFolder();
     if (folder.empty()) return true;
-    makeFolders(folder, 0700);
+    env.makeFolders(folder, 0700);
   }
   const std::string path = folder + "/" + name + ".lock";
   // Never closed: the lock lasts as long as the process, and the system drops it at its end.

@@ -5,7 +5,7 @@
 
 namespace platform {
 
-bool claimOnlyCopy(const std::string& name) {
+bool claimOnlyCopy(Env&, const std::string& name) {
   const std::wstring wide = widen("Local\\" + name);
   // Never closed: the handle lasts as long as the process, and the system closes it at its end;
   // the mutex goes when its last handle does.

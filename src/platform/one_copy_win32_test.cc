@@ -10,9 +10,9 @@ namespace {
 
 TEST(OneCopyTest, ASecondClaimOfTheSameNameIsRefusedInTheSession) {
   const std::string name = "bl-one-copy-test-" + std::to_string(std::random_device()());
-  EXPECT_TRUE(claimOnlyCopy(name));
-  EXPECT_FALSE(claimOnlyCopy(name));
-  EXPECT_TRUE(claimOnlyCopy(name + "-other"));
+  EXPECT_TRUE(claimOnlyCopy(systemEnv(), name));
+  EXPECT_FALSE(claimOnlyCopy(systemEnv(), name));
+  EXPECT_TRUE(claimOnlyCopy(systemEnv(), name + "-other"));
 }
 
 }  // namespace

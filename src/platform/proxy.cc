@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/env.h"
 #include "text/ascii.h"
 #include "text/case.h"
 
@@ -182,10 +181,6 @@ Result<std::optional<Proxy>> proxyFor(const Url& url, const EnvLookup& env) {
   result.value = parseProxy(value);
   if (!result.value) result.error = Error(std::string("invalid proxy address in ") + name);
   return result;
-}
-
-Result<std::optional<Proxy>> proxyFor(const Url& url) {
-  return proxyFor(url, [](const std::string& name) { return getEnv(name); });
 }
 
 }  // namespace platform

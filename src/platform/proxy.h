@@ -33,7 +33,4 @@ using EnvLookup = std::function<std::string(const std::string&)>;
 // connection; a proxy setting that cannot be read is an error.
 Result<std::optional<Proxy>> proxyFor(const Url& url, const EnvLookup& env);
 
-// The same, reading the process environment.
-Result<std::optional<Proxy>> proxyFor(const Url& url);
-
 }  // namespace platform

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/env.h"
+#include "platform/known_folders.h"
 #include "platform/wide_win32.h"
 
 namespace platform {
@@ -54,10 +54,12 @@ TEST(UserRegistryText, ReadsTextValues) {
   PrivateKey key;
   const std::string music = "E:\\Musique \xC3\xA9t\xC3\xA9 \xF0\x9F\x8E\xB5";
   const std::string longText = "D:\\" + std::string(5000, 'x');
-  setEnv("BL_TEST_DRIVE", "E:\\DJ \xC3\xA9t\xC3\xA9");
+  // A variable every session has; the text around it is not ASCII.
+  const std::string profile = processVariable("USERPROFILE");
+  ASSERT_FALSE(profile.empty());
   key.setText("plain", REG_SZ, music);
-  key.setText("plain with %", REG_SZ, "%BL_TEST_DRIVE%\\VirtualDJ");
-  key.setText("expanded", REG_EXPAND_SZ, "%BL_TEST_DRIVE%\\VirtualDJ");
+  key.setText("plain with %", REG_SZ, "%USERPROFILE%\\VirtualDJ");
+  key.setText("expanded", REG_EXPAND_SZ, "%USERPROFILE%\\DJ \xC3\xA9t\xC3\xA9\\VirtualDJ");
   key.setText("unknown variable", REG_EXPAND_SZ, "%BL_NO_SUCH_VARIABLE%\\VirtualDJ");
   key.setText("no NUL at the end", REG_SZ, "D:\\VirtualDJ", false);
   key.setText("empty", REG_SZ, "");
@@ -69,8 +71,8 @@ TEST(UserRegistryText, ReadsTextValues) {
     std::optional<std::string> want;
   } cases[] = {
       {"plain", music},
-      {"plain with %", "%BL_TEST_DRIVE%\\VirtualDJ"},
-      {"expanded", "E:\\DJ \xC3\xA9t\xC3\xA9\\VirtualDJ"},
+      {"plain with %", "%USERPROFILE%\\VirtualDJ"},
+      {"expanded", profile + "\\DJ \xC3\xA9t\xC3\xA9\\VirtualDJ"},
       {"unknown variable", "%BL_NO_SUCH_VARIABLE%\\VirtualDJ"},
       {"no NUL at the end", "D:\\VirtualDJ"},
       {"empty", ""},
@@ -83,7 +85,6 @@ TEST(UserRegistryText, ReadsTextValues) {
     EXPECT_EQ(userRegistryText(key.path(), c.name), c.want);
   }
   EXPECT_EQ(userRegistryText(key.path() + "\\missing", "plain"), std::nullopt);
-  setEnv("BL_TEST_DRIVE", "");
 }
 
 }  // namespace

@@ -11,17 +11,17 @@ std::chrono::milliseconds Ticker::Remaining(TimePoint now) const {
 }
 
 void Ticker::Take(TimePoint now) {
-  due_ += period_;
-  if (due_ <= now) due_ += ((now - due_) / period_ + 1) * period_;
+  due_ = due_ + period_;
+  if (due_ <= now) due_ = due_ + ((now - due_) / period_ + 1) * period_;
 }
 
-ConsoleTicker::ConsoleTicker(std::chrono::milliseconds period)
-    : ticker_(period, std::chrono::steady_clock::now()) {}
+ConsoleTicker::ConsoleTicker(Clock& clock, std::chrono::milliseconds period)
+    : clock_(clock), ticker_(period, clock.Steady()) {}
 
 LoopEvent ConsoleTicker::Next() {
   for (;;) {
     if (ConsoleInterrupt::Wait(std::chrono::milliseconds(0))) return LoopEvent::Interrupt;
-    auto now = std::chrono::steady_clock::now();
+    const text::Time now = clock_.Steady();
     auto left = ticker_.Remaining(now);
     if (left.count() == 0) {
       ticker_.Take(now);

@@ -2,6 +2,9 @@
 
 #include <chrono>
 
+#include "platform/clock.h"
+#include "text/time.h"
+
 namespace platform {
 
 enum class LoopEvent { Tick, Interrupt };
@@ -19,9 +22,10 @@ class LoopEvents {
 // that comes due while the loop is busy waits to be taken, one at most: when it is taken, the
 // next one is due at the first period boundary after that moment, so missed ticks are dropped,
 // not queued.
+// Its times are steady readings (Clock::Steady).
 class Ticker {
  public:
-  using TimePoint = std::chrono::steady_clock::time_point;
+  using TimePoint = text::Time;
   Ticker(std::chrono::milliseconds period, TimePoint start)
       : period_(period), due_(start + period) {}
 
@@ -35,14 +39,16 @@ class Ticker {
   TimePoint due_;
 };
 
-// The real events: a Ticker on the steady clock, started at construction, and the console
-// interrupt (ConsoleInterrupt::Start must have been called).
+// The real events (made by the real Env): a Ticker on the clock's steady reading, started at
+// construction, and the console interrupt (ConsoleInterrupt::Start must have been called). The
+// clock must outlive it.
 class ConsoleTicker : public LoopEvents {
  public:
-  explicit ConsoleTicker(std::chrono::milliseconds period);
+  ConsoleTicker(Clock& clock, std::chrono::milliseconds period);
   LoopEvent Next() override;
 
  private:
+  Clock& clock_;
   Ticker ticker_;
 };
 

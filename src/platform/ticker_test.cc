@@ -9,7 +9,7 @@ using std::chrono::milliseconds;
 using std::chrono::seconds;
 
 TEST(TickerTest, FirstTickComesOnePeriodAfterTheStart) {
-  Ticker::TimePoint start{};
+  const Ticker::TimePoint start = text::Time::fromUnix(1000);
   Ticker t(seconds(3), start);
   EXPECT_EQ(t.Remaining(start), seconds(3));
   EXPECT_EQ(t.Remaining(start + milliseconds(2999)), milliseconds(1));
@@ -17,20 +17,20 @@ TEST(TickerTest, FirstTickComesOnePeriodAfterTheStart) {
 }
 
 TEST(TickerTest, RemainingRoundsUpToWholeMilliseconds) {
-  Ticker::TimePoint start{};
+  const Ticker::TimePoint start = text::Time::fromUnix(1000);
   Ticker t(seconds(3), start);
   EXPECT_EQ(t.Remaining(start + std::chrono::microseconds(2999001)), milliseconds(1));
 }
 
 TEST(TickerTest, TicksStayOnTheGridWhenTakenLate) {
-  Ticker::TimePoint start{};
+  const Ticker::TimePoint start = text::Time::fromUnix(1000);
   Ticker t(seconds(3), start);
   t.Take(start + milliseconds(3400));  // taken 0.4 s late
   EXPECT_EQ(t.Remaining(start + milliseconds(3400)), milliseconds(2600));
 }
 
 TEST(TickerTest, TicksMissedWhileBusyAreDroppedNotQueued) {
-  Ticker::TimePoint start{};
+  const Ticker::TimePoint start = text::Time::fromUnix(1000);
   Ticker t(seconds(3), start);
   // A tick's work ran from 3 s to 10.5 s: the ticks due at 6 s and 9 s collapse into one.
   t.Take(start + seconds(3));

@@ -8,6 +8,7 @@
 
 #include "testing/socket.h"
 #include "text/case.h"
+#include "platform/env.h"
 
 namespace testing_support {
 
@@ -290,8 +291,8 @@ struct HttpServer::Impl {
 #endif
         // Let the peer read everything before the socket goes; drain until it closes.
         std::string rest;
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (std::chrono::steady_clock::now() < until && readMore(s, rest)) rest.clear();
+        auto until = platform::systemEnv().clock().Steady() + std::chrono::seconds(2);
+        while (platform::systemEnv().clock().Steady() < until && readMore(s, rest)) rest.clear();
         return;
       }
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/env.h"
 #include "testing/socket.h"
 
 namespace testing_support {
@@ -156,9 +157,9 @@ TEST(HttpServerTest, StopsPromptlyWithConnectionsHangingAndHalfRead) {
   slow.emplace(server->port());
   slow->send("GET / HT");
   while (server->requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  auto start = std::chrono::steady_clock::now();
+  auto start = platform::systemEnv().clock().Steady();
   server.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_LT(platform::systemEnv().clock().Steady() - start, std::chrono::seconds(1));
   EXPECT_EQ(hanging->receive(), "");  // closed without an answer
 }
 
@@ -181,11 +182,11 @@ TEST(HttpServerTest, DelaysAndTrickles) {
     reply.tricklePause = std::chrono::milliseconds(50);
     return reply;
   });
-  auto start = std::chrono::steady_clock::now();
+  auto start = platform::systemEnv().clock().Steady();
   RawClient client(server.port());
   client.send("GET / HTTP/1.1\r\n\r\n");
   std::string got = client.receive();
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+  EXPECT_GE(platform::systemEnv().clock().Steady() - start, std::chrono::milliseconds(250));
   EXPECT_EQ(got.substr(got.size() - 6), "abcdef");
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// Test support: the clock of the tests.
+
 #include "platform/clock.h"
 
 namespace platform {

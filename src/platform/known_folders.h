@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include "platform/env.h"
+
+namespace platform {
+
+// The pieces of the real Env that differ by platform (env_posix.cc, env_win32.cc). Only Env
+// implementations call them; the rest of the program asks its Env.
+
+// A variable of this process's environment, in UTF-8; empty when it is not set.
+std::string processVariable(const std::string& name);
+
+// The user's folders as platform::Env describes them, worked out from the variables (getEnv)
+// and files (readFile) that `env` gives; on Windows the Documents folder is the one the system
+// reports.
+std::string homeFolderOf(Env& env);
+std::string configFolderOf(Env& env);
+std::string documentsFolderOf(Env& env);
+
+}  // namespace platform
