@@ -44,8 +44,8 @@ void uncounted(void* p) {
 }
 
 // The heap the entries themselves hold.
-size_t entryBytes(const std::vector<history::Track>& entries) {
-  size_t bytes = entries.capacity() * sizeof(history::Track);
+size_t entryBytes(const std::vector<music::Track>& entries) {
+  size_t bytes = entries.capacity() * sizeof(music::Track);
   for (const auto& t : entries) {
     if (t.Title.capacity() > 15) bytes += t.Title.capacity() + 1;
     if (t.Artist.capacity() > 15) bytes += t.Artist.capacity() + 1;

@@ -8,7 +8,7 @@
 #include <new>
 #include <string>
 
-#include "history/track.h"
+#include "music/track.h"
 #include "text/case.h"
 
 // Counts every allocation, so that a benchmark can show that it made none. GCC takes the free()
@@ -29,7 +29,7 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-using history::Track;
+using music::Track;
 
 void run(benchmark::State& state, const Track& a, const Track& b, bool want) {
   const long before = allocations.load();

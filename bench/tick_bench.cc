@@ -52,9 +52,9 @@ void BM_LiveTick(benchmark::State& state) {
       state.SkipWithError("get_clock failed");
       break;
     }
-    platform::Result<history::TrackList> polled = w.Poll();
+    platform::Result<music::TrackList> polled = w.Poll();
     benchmark::DoNotOptimize(polled);
-    history::TrackList next = w.TakeUpNext();
+    music::TrackList next = w.TakeUpNext();
     benchmark::DoNotOptimize(next);
     queries += static_cast<int64_t>(vdj.takeScripts().size());
   }

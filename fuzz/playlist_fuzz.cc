@@ -7,7 +7,7 @@
 
 #include "check.h"
 #include "history/playlist.h"
-#include "history/track.h"
+#include "music/track.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ using fuzz::require;
 
 // Feeds the lines of `text`, the last one also when no line feed ends it.
 void feedLines(history::PlaylistParser& parser, std::string_view text,
-               std::vector<history::Track>& out) {
+               std::vector<music::Track>& out) {
   while (!text.empty()) {
     const size_t lf = std::min(text.find('\n'), text.size());
     parser.feed(text.substr(0, lf), out);
@@ -23,7 +23,7 @@ void feedLines(history::PlaylistParser& parser, std::string_view text,
   }
 }
 
-bool sameEntries(const std::vector<history::Track>& a, const std::vector<history::Track>& b) {
+bool sameEntries(const std::vector<music::Track>& a, const std::vector<music::Track>& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     if (a[i].Title != b[i].Title || a[i].Artist != b[i].Artist || a[i].PlayedAt != b[i].PlayedAt) {
@@ -35,15 +35,15 @@ bool sameEntries(const std::vector<history::Track>& a, const std::vector<history
 
 // The lines up to a line end near the middle; then the unfinished line after them tried on a
 // copy of the parser, as the history watcher does while the line is being written; then the rest.
-std::vector<history::Track> readInPieces(std::string_view in, text::Time day) {
+std::vector<music::Track> readInPieces(std::string_view in, text::Time day) {
   const size_t lf = in.rfind('\n', in.size() / 2);
   const size_t cut = lf == std::string_view::npos ? 0 : lf + 1;
   history::PlaylistParser parser(day);
-  std::vector<history::Track> made;
+  std::vector<music::Track> made;
   feedLines(parser, in.substr(0, cut), made);
   {
     history::PlaylistParser copy = parser;
-    std::vector<history::Track> tried = made;
+    std::vector<music::Track> tried = made;
     const std::string_view rest = in.substr(cut);
     copy.feed(rest.substr(0, rest.find('\n')), tried);
   }
@@ -56,11 +56,11 @@ std::vector<history::Track> readInPieces(std::string_view in, text::Time day) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view in = fuzz::bytes(data, size);
   const text::Time day = text::Time::fromUnix(1718013600);  // 2024-06-10 10:00 UTC
-  const std::vector<history::Track> tracks = history::parseHistory(in, day);
+  const std::vector<music::Track> tracks = history::parseHistory(in, day);
   require(sameEntries(readInPieces(in, day), tracks), "a playlist read in pieces gives the same");
 
   std::string json;
-  if (history::appendTrackArrayJson(json, tracks)) {
+  if (music::appendTrackArrayJson(json, tracks)) {
     const nlohmann::json back = nlohmann::json::parse(json, nullptr, false);
     require(back.is_array() && back.size() == tracks.size(), "entries go out as JSON");
     for (size_t i = 0; i < tracks.size(); ++i) {

@@ -37,9 +37,9 @@ void PollLoop::Run(platform::LoopEvents& events) {
 }
 
 bool PollLoop::Tick() {
-  std::vector<history::Track> logged;  // from the history
-  std::vector<history::Track> onAir;   // from live reading
-  history::TrackList upNext;
+  std::vector<music::Track> logged;  // from the history
+  std::vector<music::Track> onAir;   // from live reading
+  music::TrackList upNext;
   const text::Time start = clock_.Now();
   const bool live = network_.Available();
   // Ctrl+C abandons the query: the run ends at the next wait, with no word about reading modes.
@@ -63,7 +63,7 @@ bool PollLoop::Tick() {
   return send();
 }
 
-void PollLoop::firstLook(std::vector<history::Track>& logged) {
+void PollLoop::firstLook(std::vector<music::Track>& logged) {
   if (readyFolder().empty()) logged = history_.Poll();
 }
 
@@ -88,8 +88,8 @@ std::string PollLoop::readyFolder() {
   return "";
 }
 
-void PollLoop::handOn(Source source, std::vector<history::Track>& tracks, text::Time start) {
-  for (history::Track& track : tracks) {
+void PollLoop::handOn(Source source, std::vector<music::Track>& tracks, text::Time start) {
+  for (music::Track& track : tracks) {
     if (track.PlayedAt.isZero()) track.PlayedAt = clock_.Now();
     // The history watcher gives an entry without a time of its own, or with one over 6 hours
     // old, the time it reads it: one not before the tick began.
@@ -100,7 +100,7 @@ void PollLoop::handOn(Source source, std::vector<history::Track>& tracks, text::
   }
 }
 
-bool PollLoop::readHistory(std::vector<history::Track>& fresh) {
+bool PollLoop::readHistory(std::vector<music::Track>& fresh) {
   if (const std::string trouble = readyFolder(); !trouble.empty()) {
     text::Time now = clock_.Steady();
     if (now - lastFolderWarning_ > 60s) {
@@ -191,13 +191,13 @@ void PollLoop::noteSilence(bool live) {
                "isn't shown.", settings_.port);
 }
 
-void PollLoop::readLive(std::vector<history::Track>& fresh, history::TrackList& upNext) {
+void PollLoop::readLive(std::vector<music::Track>& fresh, music::TrackList& upNext) {
   if (mode_ != Mode::Network) {
     console_.say("Reading VirtualDJ live (Network Control). Tracks show up about 20 seconds "
                  "after they go on air.");
     mode_ = Mode::Network;
   }
-  platform::Result<history::TrackList> polled = network_.Poll();
+  platform::Result<music::TrackList> polled = network_.Poll();
   if (!polled.ok()) return;
   if (polled.value) fresh = std::move(*polled.value);
   upNext = network_.TakeUpNext();
@@ -217,7 +217,7 @@ bool PollLoop::send() {
     console_.say("Couldn't send (%v). Will try again.", reply.error);
     return true;
   }
-  for (const history::Track& track : unsent_) {
+  for (const music::Track& track : unsent_) {
     if (track.Artist.empty()) {
       console_.say("Now playing: %s", track.Title);
     } else {
@@ -235,17 +235,17 @@ bool PollLoop::send() {
   return true;
 }
 
-std::string payload(const std::vector<history::Track>& tracks, const history::TrackList& upNext) {
+std::string payload(const std::vector<music::Track>& tracks, const music::TrackList& upNext) {
   std::string body = "{\"tracks\":";
   bool ok = true;
   if (tracks.empty()) {
     body += "null";  // "tracks" is never an empty array
   } else {
-    ok = history::appendTrackArrayJson(body, tracks);
+    ok = music::appendTrackArrayJson(body, tracks);
   }
   if (upNext) {
     body += ",\"upNext\":";
-    ok = ok && history::appendTrackListJson(body, upNext);
+    ok = ok && music::appendTrackListJson(body, upNext);
   }
   body += '}';
   return ok ? body : std::string();

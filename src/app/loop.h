@@ -9,7 +9,7 @@
 #include "app/recent_plays.h"
 #include "app/site.h"
 #include "history/history_watcher.h"
-#include "history/track.h"
+#include "music/track.h"
 #include "network/network_watcher.h"
 #include "platform/clock.h"
 #include "platform/env.h"
@@ -68,18 +68,18 @@ class PollLoop {
 
   enum class Mode { None, History, Network };
   Mode mode() const { return mode_; }
-  const std::vector<history::Track>& unsent() const { return unsent_; }
-  const history::TrackList& pendingUpNext() const { return pendingUpNext_; }
+  const std::vector<music::Track>& unsent() const { return unsent_; }
+  const music::TrackList& pendingUpNext() const { return pendingUpNext_; }
 
  private:
   // Reads history; false when no History folder can be read yet (the tick then ends).
-  bool readHistory(std::vector<history::Track>& fresh);
+  bool readHistory(std::vector<music::Track>& fresh);
   // The history's first look, on a first tick that reads live: what the playlists hold now is
   // handled, what is logged from now on is new when history reading comes.
-  void firstLook(std::vector<history::Track>& logged);
+  void firstLook(std::vector<music::Track>& logged);
   // Hands the tracks of one source, read in the tick that began at `start`, on to the unsent
   // list, as far as they are new plays.
-  void handOn(Source source, std::vector<history::Track>& tracks, text::Time start);
+  void handOn(Source source, std::vector<music::Track>& tracks, text::Time start);
   // Finds the History folder while none is known and, once a -history folder can be read,
   // looks into it once for VirtualDJ's History folder. The line that says why no History folder
   // can be read; empty when one can.
@@ -91,7 +91,7 @@ class PollLoop {
   // Says why the history is read while Network Control does not answer, after a tick's
   // "get_clock".
   void noteSilence(bool live);
-  void readLive(std::vector<history::Track>& fresh, history::TrackList& upNext);
+  void readLive(std::vector<music::Track>& fresh, music::TrackList& upNext);
   // Posts what is pending; false when the key was refused.
   bool send();
 
@@ -111,12 +111,12 @@ class PollLoop {
   bool givenLooked_ = false;      // the -history folder was looked into for a History folder
   bool insideUnsaid_ = false;     // a History folder found inside it, not yet told
   RecentPlays plays_;
-  std::vector<history::Track> unsent_;
-  history::TrackList pendingUpNext_;
+  std::vector<music::Track> unsent_;
+  music::TrackList pendingUpNext_;
 };
 
 // The body of a post: {"tracks":[…] or null} and "upNext" when a list is pending. Empty when a
 // track's time cannot be written.
-std::string payload(const std::vector<history::Track>& tracks, const history::TrackList& upNext);
+std::string payload(const std::vector<music::Track>& tracks, const music::TrackList& upNext);
 
 }  // namespace app

@@ -21,7 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using history::TestFolder;
-using history::Track;
+using music::Track;
 using testing_support::HttpServer;
 using testing_support::RecordedRequest;
 using testing_support::Reply;

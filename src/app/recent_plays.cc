@@ -11,12 +11,12 @@ namespace {
 
 // Whether the track goes by the title: as given or, when history reading joined a remix to
 // it, without.
-bool goesBy(const history::Track& t, std::string_view title) {
+bool goesBy(const music::Track& t, std::string_view title) {
   return text::equalFold(t.Title, title) ||
          (!t.bareTitle.empty() && text::equalFold(t.bareTitle, title));
 }
 
-bool sameSong(const history::Track& a, const history::Track& b) {
+bool sameSong(const music::Track& a, const music::Track& b) {
   return text::equalFold(a.Artist, b.Artist) &&
          (goesBy(a, b.Title) || (!b.bareTitle.empty() && goesBy(a, b.bareTitle)));
 }
@@ -25,7 +25,7 @@ text::Duration apart(text::Time a, text::Time b) { return a > b ? a - b : b - a;
 
 }  // namespace
 
-bool RecentPlays::otherSongBetween(const history::Track& track, text::Time a,
+bool RecentPlays::otherSongBetween(const music::Track& track, text::Time a,
                                    text::Time b) const {
   const text::Time from = std::min(a, b);
   const text::Time to = std::max(a, b);
@@ -34,7 +34,7 @@ bool RecentPlays::otherSongBetween(const history::Track& track, text::Time a,
   });
 }
 
-bool RecentPlays::Take(Source source, const history::Track& track, bool ownTime) {
+bool RecentPlays::Take(Source source, const music::Track& track, bool ownTime) {
   const text::Time t = track.PlayedAt;
   Play* nearest = nullptr;
   for (Play& p : plays_) {

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <deque>
 
-#include "history/track.h"
+#include "music/track.h"
 
 namespace app {
 
@@ -37,16 +37,16 @@ class RecentPlays {
   // True when the track, with its play time set, is a new play (it is then remembered); false
   // when it is a play the other source has already handed on. `ownTime` is false for a
   // history entry that carries the time it was read instead of one of its own.
-  bool Take(Source source, const history::Track& track, bool ownTime = true);
+  bool Take(Source source, const music::Track& track, bool ownTime = true);
 
  private:
   struct Play {
     Source source;
-    history::Track track;
+    music::Track track;
     bool paired = false;  // a track of the other source was dropped as this play
   };
   // Whether a play of another song was handed on with a time strictly between a and b.
-  bool otherSongBetween(const history::Track& track, text::Time a, text::Time b) const;
+  bool otherSongBetween(const music::Track& track, text::Time a, text::Time b) const;
 
   std::deque<Play> plays_;  // in the order handed on
 };

@@ -21,8 +21,8 @@ struct Step {
   bool fresh;         // what Take must answer
 };
 
-history::Track trackOf(const Step& s, text::Time start) {
-  history::Track t{s.title, s.artist, start + s.at};
+music::Track trackOf(const Step& s, text::Time start) {
+  music::Track t{s.title, s.artist, start + s.at};
   if (const size_t bar = s.title.find('|'); bar != std::string::npos) {
     t.bareTitle = s.title.substr(0, bar);
     t.Title = t.bareTitle + " (" + s.title.substr(bar + 1) + ")";

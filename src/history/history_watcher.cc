@@ -83,7 +83,7 @@ text::Time fileDay(const std::string& path, text::Time mod) {
 
 bool birthBefore(const platform::FileStatus& status, text::Time t) { return status.modified < t; }
 
-std::vector<Track> HistoryWatcher::Poll() {
+std::vector<music::Track> HistoryWatcher::Poll() {
   const text::Time now = clock_.Now();
   Begin();
   if (!observe(now, clock_.Steady(), looked_ ? Look::kLater : Look::kFirst)) return {};
@@ -94,12 +94,12 @@ std::vector<Track> HistoryWatcher::Poll() {
   // Read once, so that what it holds is known.
   if (!followed->cursor.begun()) followed->due = true;
 
-  std::vector<Track> added;
+  std::vector<music::Track> added;
   size_t budget = readPerPoll_;
   const text::Time steady = clock_.Steady();
   for (Playlist* p : duePlaylists()) {
     if (budget == 0) break;
-    std::optional<std::vector<Track>> more = readOn(*p, steady, budget);
+    std::optional<std::vector<music::Track>> more = readOn(*p, steady, budget);
     if (!more) continue;
     added.insert(added.end(), std::make_move_iterator(more->begin()),
                  std::make_move_iterator(more->end()));
@@ -189,7 +189,7 @@ std::vector<HistoryWatcher::Playlist*> HistoryWatcher::duePlaylists() const {
   return due;
 }
 
-std::optional<std::vector<Track>> HistoryWatcher::readOn(Playlist& p, text::Time steady,
+std::optional<std::vector<music::Track>> HistoryWatcher::readOn(Playlist& p, text::Time steady,
                                                          size_t& budget) {
   const bool quiet = steady - p.quietSince >= kQuietTime;
   std::optional<PlaylistCursor::Step> step =
@@ -200,8 +200,8 @@ std::optional<std::vector<Track>> HistoryWatcher::readOn(Playlist& p, text::Time
   return std::move(step->entries);
 }
 
-void HistoryWatcher::settlePlayTimes(std::vector<Track>& tracks) const {
-  for (Track& t : tracks) {
+void HistoryWatcher::settlePlayTimes(std::vector<music::Track>& tracks) const {
+  for (music::Track& t : tracks) {
     const text::Time at = clock_.Now();
     // A set that began before midnight, logged in the new day's playlist with clock times
     // only, puts its first plays on the wrong day: a whole day ahead.

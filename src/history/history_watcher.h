@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "history/playlist_cursor.h"
-#include "history/track.h"
+#include "music/track.h"
 #include "platform/clock.h"
 #include "platform/env.h"
 #include "text/time.h"
@@ -87,7 +87,7 @@ class HistoryWatcher {
   // order of their changes, each in file order, each with a play time no more than 6 hours
   // old (older or missing ones get the current time). Never fails: every problem reads as
   // nothing new.
-  std::vector<Track> Poll();
+  std::vector<music::Track> Poll();
 
   // Notes the first poll without looking into the folder, for a tick on which the History
   // folder is not known or cannot be read yet: playlists changed from now on are new when
@@ -140,9 +140,9 @@ class HistoryWatcher {
   std::vector<Playlist*> duePlaylists() const;
   // Reads on in the playlist: the entries to hand out, or nothing when it cannot be read.
   // Takes what it reads from `budget`.
-  std::optional<std::vector<Track>> readOn(Playlist& p, text::Time steady, size_t& budget);
+  std::optional<std::vector<music::Track>> readOn(Playlist& p, text::Time steady, size_t& budget);
   // Gives the play times of entries read now their final form.
-  void settlePlayTimes(std::vector<Track>& tracks) const;
+  void settlePlayTimes(std::vector<music::Track>& tracks) const;
 
   platform::Env& env_;
   platform::Clock& clock_;

@@ -27,7 +27,7 @@ TEST(HistoryWatcherPosix, AFifoNamedLikeTheNewestPlaylistIsNoPlaylist) {
   EXPECT_TRUE(watcher.Poll().empty());
   folder.write("2025-03-01.m3u", "#EXTVDJ:<title>A</title>\n", clock.Now());
   ASSERT_EQ(mkfifo(folder.at("2025-03-02.m3u").c_str(), 0600), 0);
-  const std::vector<Track> got = watcher.Poll();  // must not hang
+  const std::vector<music::Track> got = watcher.Poll();  // must not hang
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].Title, "A");
   EXPECT_EQ(watcher.file(), folder.at("2025-03-01.m3u"));

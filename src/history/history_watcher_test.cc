@@ -36,9 +36,9 @@ std::string entries(const std::string& prefix, int from, int to, text::Time firs
   return out;
 }
 
-std::vector<std::string> titles(const std::vector<Track>& tracks) {
+std::vector<std::string> titles(const std::vector<music::Track>& tracks) {
   std::vector<std::string> out;
-  for (const Track& t : tracks) out.push_back(t.Title);
+  for (const music::Track& t : tracks) out.push_back(t.Title);
   return out;
 }
 
@@ -143,7 +143,7 @@ TEST_F(WatcherTest, AClockTimeOfTheDayBeforeInTheNewDaysPlaylistIsNotADayAhead) 
                 "#EXTVDJ:<time>23:59</time><title>Before</title>\n"
                 "#EXTVDJ:<time>00:01</time><title>After</title>\n",
                 clock_.Now());
-  const std::vector<Track> got = watcher_.Poll();
+  const std::vector<music::Track> got = watcher_.Poll();
   ASSERT_EQ(titles(got), (std::vector<std::string>{"Before", "After"}));
   EXPECT_EQ(got[0].PlayedAt, local(2025, 3, 2, 23, 59) + hours(-24));
   EXPECT_EQ(got[1].PlayedAt, local(2025, 3, 3, 0, 1) + hours(-24));
@@ -160,7 +160,7 @@ TEST_F(WatcherTest, StalePlayTimesBecomeNow) {
                                line("Six", now + hours(-6)) + line("Five", now + hours(-5)) +
                                line("Later", now + hours(1)) + line("Past6", now + hours(-6) + std::chrono::seconds(-1));
   folder_.write("2025-03-01.m3u", playlist, now);
-  const std::vector<Track> got = watcher_.Poll();
+  const std::vector<music::Track> got = watcher_.Poll();
   ASSERT_EQ(got.size(), 6u);
   EXPECT_EQ(got[0].PlayedAt, now);
   EXPECT_EQ(got[1].PlayedAt, now);
@@ -182,7 +182,7 @@ class WholeFileModel {
   explicit WholeFileModel(text::Time day) : day_(day) {}
 
   // `written`: the playlist was written since the last poll (its modification time changed).
-  std::vector<Track> poll(const std::string& text, text::Time now, bool written, bool replaced,
+  std::vector<music::Track> poll(const std::string& text, text::Time now, bool written, bool replaced,
                           bool first) {
     if (written || first) changed_ = now;
     if (first) first_ = text;
@@ -192,9 +192,9 @@ class WholeFileModel {
     complete_ = complete;
     const bool quiet = now - changed_ >= std::chrono::seconds(10);
     const std::string tail = text.substr(complete.size());
-    std::vector<Track> all =
+    std::vector<music::Track> all =
         parseHistory(quiet ? complete + std::string(wholeCharacters(tail)) : complete, day_);
-    std::vector<Track> out;
+    std::vector<music::Track> out;
     if (!first && !(quiet && text == first_) && all.size() > seen_) {
       out.assign(all.begin() + static_cast<ptrdiff_t>(seen_), all.end());
     }
@@ -204,7 +204,7 @@ class WholeFileModel {
     } else {
       seen_ = std::max(seen_, all.size());
     }
-    for (Track& t : out) {
+    for (music::Track& t : out) {
       if (!t.PlayedAt.isZero() && t.PlayedAt - now > hours(12)) {
         t.PlayedAt = t.PlayedAt + hours(-24);  // a day ahead: the day before
       }
@@ -222,9 +222,9 @@ class WholeFileModel {
   bool recount_ = false;
 };
 
-std::string describe(const std::vector<Track>& tracks) {
+std::string describe(const std::vector<music::Track>& tracks) {
   std::string out;
-  for (const Track& t : tracks) {
+  for (const music::Track& t : tracks) {
     out += "[" + t.Title + "|" + t.Artist + "|" + std::to_string(t.PlayedAt.sec) + "]";
   }
   return out;
@@ -310,8 +310,8 @@ class Lockstep {
   }
 
   void compare(bool written, bool replaced) {
-    const std::vector<Track> want = model_.poll(text_, t_.clock_.Now(), written, replaced, false);
-    const std::vector<Track> got = watcher_.Poll();
+    const std::vector<music::Track> want = model_.poll(text_, t_.clock_.Now(), written, replaced, false);
+    const std::vector<music::Track> got = watcher_.Poll();
     EXPECT_EQ(describe(got), describe(want)) << "poll " << ++polls_;
   }
 
@@ -393,7 +393,7 @@ TEST_F(WatcherTest, AHalfWrittenLineWaitsForItsLineEnd) {
   // A path line that names an untitled entry, caught half-written too.
   const std::string path = "#EXTVDJ:<artist>Ann</artist>\nD:\\Music\\Part.mp3\n";
   writeLater("2025-03-01.m3u", half + path.substr(0, 39));
-  std::vector<Track> got = watcher_.Poll();
+  std::vector<music::Track> got = watcher_.Poll();
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].Title, "Half");
   EXPECT_EQ(got[0].Artist, "Some Artist");
@@ -460,9 +460,9 @@ TEST_F(WatcherTest, AHugePlaylistIsReadOverSeveralPolls) {
   std::vector<std::string> got;
   int polls = 0;
   for (; polls < 1000 && got.size() < 300; ++polls) {
-    const std::vector<Track> some = watcher.Poll();
+    const std::vector<music::Track> some = watcher.Poll();
     EXPECT_LE(some.size(), 20u);
-    for (const Track& t : some) got.push_back(t.Title);
+    for (const music::Track& t : some) got.push_back(t.Title);
   }
   EXPECT_EQ(got, titles(parseHistory(playlist, text::Time{})));
   EXPECT_GE(polls, static_cast<int>(playlist.size() / (1000 + 100)));  // lines of 100 bytes at most
@@ -483,7 +483,7 @@ TEST_F(WatcherTest, ALineOverTheLimitIsSkippedAndToldOnce) {
       std::vector<std::string> got;
       for (int i = 0; i < 100; ++i) {
         clock_.Advance(std::chrono::seconds(3));
-        for (const Track& t : watcher.Poll()) got.push_back(t.Title);
+        for (const music::Track& t : watcher.Poll()) got.push_back(t.Title);
       }
       return got;
     };
@@ -684,7 +684,7 @@ TEST_F(WatcherTest, ALineHalfWrittenAtTheStart) {
     EXPECT_TRUE(watcher.Poll().empty());
     clock_.Advance(std::chrono::seconds(3));
     folder.write("2025-03-01.m3u", done + whole, clock_.Now());
-    const std::vector<Track> got = watcher.Poll();
+    const std::vector<music::Track> got = watcher.Poll();
     ASSERT_EQ(titles(got), std::vector<std::string>{"Half"});
     EXPECT_EQ(got[0].Artist, "Ann");
   }
@@ -709,7 +709,7 @@ TEST_F(WatcherTest, AStalledLineIsCutAtItsLastWholeCharacter) {
   writeLater("2025-03-01.m3u", line.substr(0, line.size() - 1));
   EXPECT_TRUE(watcher_.Poll().empty());
   clock_.Advance(std::chrono::seconds(10));
-  const std::vector<Track> got = watcher_.Poll();
+  const std::vector<music::Track> got = watcher_.Poll();
   ASSERT_EQ(titles(got), std::vector<std::string>{"Caf\xC3\xA9"});
   EXPECT_EQ(got[0].Artist, "Zo\xC3\xA9");
   writeLater("2025-03-01.m3u", line + "\n");

@@ -46,7 +46,7 @@ bool endsWithIgnoringAsciiCase(std::string_view s, std::string_view suffix) {
 
 // The remix goes after the title in brackets, unless the title already holds it in any case.
 // The title as it was stays beside it, for telling the play when live reading names it so.
-void addRemix(Track& track, const std::string& remix) {
+void addRemix(music::Track& track, const std::string& remix) {
   std::string& title = track.Title;
   if (title.empty() || remix.empty()) return;
   // Every line is valid UTF-8 by now (see prepare).
@@ -223,8 +223,8 @@ std::string_view fileTitle(std::string_view path) {
   return dot == std::string_view::npos ? name : name.substr(0, dot);
 }
 
-std::vector<Track> parseHistory(std::string_view text, text::Time day) {
-  std::vector<Track> entries;
+std::vector<music::Track> parseHistory(std::string_view text, text::Time day) {
+  std::vector<music::Track> entries;
   // Room for every entry at once: the result never grows (and so never holds two arrays)
   // while the lines are read.
   entries.reserve(countEntryLines(text));
@@ -235,7 +235,7 @@ std::vector<Track> parseHistory(std::string_view text, text::Time day) {
   return entries;
 }
 
-void PlaylistParser::feed(std::string_view line, std::vector<Track>& out) {
+void PlaylistParser::feed(std::string_view line, std::vector<music::Track>& out) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   std::string decoded;  // the line read from the old code page, when it is no UTF-8
   line = prepare(line, decoded);
@@ -249,7 +249,7 @@ void PlaylistParser::feed(std::string_view line, std::vector<Track>& out) {
   }
 }
 
-void PlaylistParser::entryLine(std::string_view line, std::vector<Track>& out) {
+void PlaylistParser::entryLine(std::string_view line, std::vector<music::Track>& out) {
   const EntryElements elements = scanEntryLine(line);
   const std::optional<int> minute = parseClock(elements.value(EntryElements::kTime));
   if (minute) {
@@ -264,7 +264,7 @@ void PlaylistParser::entryLine(std::string_view line, std::vector<Track>& out) {
   } else if (minute) {
     played = clockTime(*minute);
   }
-  Track t{elements.value(EntryElements::kTitle), elements.value(EntryElements::kArtist), played};
+  music::Track t{elements.value(EntryElements::kTitle), elements.value(EntryElements::kArtist), played};
   std::string remix = elements.value(EntryElements::kRemix);
   if (t.Title.empty()) {
     pending_ = Pending::kUntitled;
@@ -277,7 +277,7 @@ void PlaylistParser::entryLine(std::string_view line, std::vector<Track>& out) {
   pending_ = Pending::kNone;
 }
 
-void PlaylistParser::pathLine(std::string_view line, std::vector<Track>& out) {
+void PlaylistParser::pathLine(std::string_view line, std::vector<music::Track>& out) {
   const Pending pending = pending_;
   pending_ = Pending::kNone;
   if (pending == Pending::kUntitled) {
@@ -291,7 +291,7 @@ void PlaylistParser::pathLine(std::string_view line, std::vector<Track>& out) {
   const size_t comma = info_.find(',');
   const std::string_view display =
       comma == std::string::npos ? std::string_view() : std::string_view(info_).substr(comma + 1);
-  Track t;
+  music::Track t;
   if (const size_t dash = display.find(" - "); dash != std::string_view::npos) {
     t.Artist = std::string(text::trimSpace(display.substr(0, dash)));
     t.Title = std::string(text::trimSpace(display.substr(dash + 3)));

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "history/track.h"
+#include "music/track.h"
 #include "text/time.h"
 
 namespace history {
@@ -30,7 +30,7 @@ constexpr bool overlongLine(size_t length) { return length >= kMaxPlaylistLine; 
 // set that runs past midnight stays in the playlist of the day it began). A line that is no
 // valid UTF-8 keeps its UTF-8 sequences, and each byte outside them is read as Windows-1252,
 // the code page of old tags.
-std::vector<Track> parseHistory(std::string_view text, text::Time day);
+std::vector<music::Track> parseHistory(std::string_view text, text::Time day);
 
 // Turns a playlist's lines, fed one at a time in file order, into its entries. What a line
 // leaves waiting for the next (an info line, an entry line without a title, the clock time
@@ -50,7 +50,7 @@ class PlaylistParser {
 
   // Feeds one line, without its LF (one CR at its end is dropped). An entry that the line
   // completes is appended to `out`.
-  void feed(std::string_view line, std::vector<Track>& out);
+  void feed(std::string_view line, std::vector<music::Track>& out);
 
  private:
   enum class Pending {
@@ -59,15 +59,15 @@ class PlaylistParser {
     kUntitled,  // an "#EXTVDJ:" line without a title: the file name will give it
   };
 
-  void entryLine(std::string_view line, std::vector<Track>& out);
-  void pathLine(std::string_view line, std::vector<Track>& out);
+  void entryLine(std::string_view line, std::vector<music::Track>& out);
+  void pathLine(std::string_view line, std::vector<music::Track>& out);
   // The point in time of a clock time on the playlist's day, moved on by the day changes seen.
   text::Time clockTime(int minuteOfDay);
 
   text::Time day_;
   Pending pending_ = Pending::kNone;
   std::string info_;         // the pending info line
-  Track untitled_;           // artist and play time of a pending untitled entry line
+  music::Track untitled_;           // artist and play time of a pending untitled entry line
   std::string untitledRemix_;
   int lastMinute_ = -1;      // the clock time of the last entry line that had one
   int64_t dayOffset_ = 0;    // days after `day_` that the clock times have reached

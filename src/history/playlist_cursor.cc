@@ -47,7 +47,7 @@ struct PlaylistCursor::Pass {
   size_t& budget;            // bytes left to read
   Step& step;                // what the read gives
   std::string line;          // a line that runs over the end of a block
-  std::vector<Track> made;   // the entries the parser made from one line
+  std::vector<music::Track> made;   // the entries the parser made from one line
 };
 
 void PlaylistCursor::MarkHandled(uint64_t listedSize) {

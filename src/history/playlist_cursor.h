@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "history/playlist.h"
-#include "history/track.h"
+#include "music/track.h"
 #include "platform/env.h"
 #include "platform/file_reader.h"
 #include "text/time.h"
@@ -50,7 +50,7 @@ class PlaylistCursor {
 
   // What one read gives.
   struct Step {
-    std::vector<Track> entries;  // new entries, in file order, with the parser's play times
+    std::vector<music::Track> entries;  // new entries, in file order, with the parser's play times
     size_t longLines = 0;        // lines over the limit met for the first time
     bool settled = false;        // read to the end, with nothing left to read or to decide
   };

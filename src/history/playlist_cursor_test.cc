@@ -72,7 +72,7 @@ TEST(PlaylistCursorTest, TheHandledMark) {
       const std::optional<PlaylistCursor::Step> got = cursor.ReadOn(text::Time{}, s.quiet, budget);
       ASSERT_TRUE(got);
       std::string titles;
-      for (const Track& t : got->entries) titles += t.Title + ";";
+      for (const music::Track& t : got->entries) titles += t.Title + ";";
       EXPECT_EQ(titles, s.want);
       EXPECT_EQ(cursor.dealtWith(), s.dealtWith);
       EXPECT_EQ(got->settled, s.settled);

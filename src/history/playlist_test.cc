@@ -32,7 +32,7 @@ struct Case {
   std::vector<Want> want;
 };
 
-void expectEntries(const std::vector<Track>& got, const std::vector<Want>& want) {
+void expectEntries(const std::vector<music::Track>& got, const std::vector<Want>& want) {
   ASSERT_EQ(got.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) {
     SCOPED_TRACE("entry " + std::to_string(i));
@@ -247,7 +247,7 @@ TEST(ParseHistory, StreamedTracks) {
       {"C:/Music/Intro.mp3", "Intro"},
       {"C://Music/Intro.mp3", "Intro"},
       {"\\\\server\\share\\Set.mp3", "Set"},
-      {"/home/dj/Music/Track.mp3", "Track"},
+      {"/home/dj/Music/music::Track.mp3", "music::Track"},
       {"Music\\Relative.mp3", "Relative"},
       {"net search://x/Odd.mp3", "Odd"},
       {"://x/Odd.mp3", "Odd"},
@@ -319,7 +319,7 @@ TEST(ParseHistory, TheTitleBeforeTheRemixStaysBeside) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<Track> got = parseHistory(c.text, unset());
+    const std::vector<music::Track> got = parseHistory(c.text, unset());
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].Title, c.title);
     EXPECT_EQ(got[0].bareTitle, c.bare);
@@ -347,7 +347,7 @@ TEST(ParseHistory, ElementsAgreeWithTag) {
     if (!remix.empty() && lower(title).find(lower(remix)) == std::string::npos) {
       title += " (" + remix + ")";
     }
-    const std::vector<Track> got = parseHistory(line, unset());
+    const std::vector<music::Track> got = parseHistory(line, unset());
     if (tag("title", line).empty()) {
       EXPECT_TRUE(got.empty());
       continue;
@@ -375,7 +375,7 @@ TEST(FileTitle, Table) {
       {"\\\\server\\share\\Set.mp3", "Set"},
       {"//server/share", ""},
       {"\\\\?\\D:\\Set.mp3", "Set"},
-      {"/home/dj/Music/Track", "Track"},
+      {"/home/dj/Music/music::Track", "music::Track"},
       {"netsearch://dz3130706", ""},
       {".mp3", ""},
       {"D:\\Sampler\\Pack.zip\\808 16 Bars.vdjsample", "808 16 Bars"},

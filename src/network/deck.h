@@ -1,6 +1,6 @@
 #pragma once
 
-#include "history/track.h"
+#include "music/track.h"
 
 namespace network {
 
@@ -8,7 +8,7 @@ namespace network {
 struct deckState {
   int deck = 0;  // 1 to 4; 0 for a reading that failed
   bool audible = false;
-  history::Track track;  // empty when no song is loaded; PlayedAt is always the zero time
+  music::Track track;  // empty when no song is loaded; PlayedAt is always the zero time
 };
 
 }  // namespace network

@@ -136,7 +136,7 @@ TEST_F(FakeVdjProcess, AnswersTheWatcherFromTheStateFile) {
 
   ASSERT_FALSE(w.Poll().value);
   clock.Advance(std::chrono::seconds(20));
-  platform::Result<history::TrackList> got = w.Poll();
+  platform::Result<music::TrackList> got = w.Poll();
   ASSERT_TRUE(got.value);
   EXPECT_EQ((*got.value)[0].Title, "Blue Monday");
 
@@ -146,7 +146,7 @@ TEST_F(FakeVdjProcess, AnswersTheWatcherFromTheStateFile) {
   ASSERT_FALSE(w.Poll().error);
   clock.Advance(std::chrono::seconds(10));
   ASSERT_FALSE(w.Poll().error);
-  history::TrackList next = w.TakeUpNext();
+  music::TrackList next = w.TakeUpNext();
   ASSERT_TRUE(next);
   ASSERT_EQ(next->size(), 2u);
   EXPECT_EQ((*next)[0].Title, "One");

@@ -42,7 +42,7 @@ platform::Result<deckState> NetworkWatcher::readDeck(int n) {
   return {state, {}};
 }
 
-platform::Result<history::TrackList> NetworkWatcher::Poll() {
+platform::Result<music::TrackList> NetworkWatcher::Poll() {
   platform::Result<std::string> sandbox = query("sandbox");
   if (sandbox.error) return {std::nullopt, sandbox.error};
   if (yes(sandbox.value)) return {};
@@ -75,60 +75,60 @@ platform::Result<history::TrackList> NetworkWatcher::Poll() {
     return {};
   }
   lastDeck_ = onAir->deck;
-  const history::Track& t = onAir->track;
+  const music::Track& t = onAir->track;
   if (t.same(lastSent_)) {
-    unconfirmed_ = history::Track{};
+    unconfirmed_ = music::Track{};
     return {};
   }
   if (!t.same(unconfirmed_)) {
-    unconfirmed_ = history::Track{t.Title, t.Artist, text::Time{}};
+    unconfirmed_ = music::Track{t.Title, t.Artist, text::Time{}};
     unconfirmedSince_ = clock_.Now();
     unconfirmedSteady_ = clock_.Steady();
     return {};
   }
   if (clock_.Steady() - unconfirmedSteady_ < kConfirmAfter) return {};
 
-  history::Track reported{t.Title, t.Artist, unconfirmedSince_};
-  unconfirmed_ = history::Track{};
+  music::Track reported{t.Title, t.Artist, unconfirmedSince_};
+  unconfirmed_ = music::Track{};
   remember(reported);
-  return {std::vector<history::Track>{std::move(reported)}, {}};
+  return {std::vector<music::Track>{std::move(reported)}, {}};
 }
 
-void NetworkWatcher::PlayedElsewhere(const history::Track& played) {
+void NetworkWatcher::PlayedElsewhere(const music::Track& played) {
   if (played.PlayedAt < lastSent_.PlayedAt) return;  // the history catching up on older plays
   const std::string& title = played.bareTitle.empty() ? played.Title : played.bareTitle;
-  remember(history::Track{title, played.Artist, played.PlayedAt});
+  remember(music::Track{title, played.Artist, played.PlayedAt});
 }
 
-void NetworkWatcher::remember(history::Track played) {
+void NetworkWatcher::remember(music::Track played) {
   lastSent_ = played;
   recent_.push_back(std::move(played));
   if (recent_.size() > kRecentMax) recent_.erase(recent_.begin());
 }
 
-history::TrackList NetworkWatcher::readAutomix() {
+music::TrackList NetworkWatcher::readAutomix() {
   platform::Result<std::string> automix = query("automix");
   if (automix.error || !yes(automix.value)) return std::nullopt;
 
-  std::vector<history::Track> list;
+  std::vector<music::Track> list;
   for (int position = 1; position <= kAutomixPositions; ++position) {
     const std::string suffix = position == 1 ? "" : " " + std::to_string(position);
     // A failed query leaves its answer empty, which ends the list or leaves out the artist.
     std::string title = unquote(query("get_automix_song 'title'" + suffix).value);
     if (title.empty()) break;
     std::string artist = unquote(query("get_automix_song 'artist'" + suffix).value);
-    list.push_back(history::Track{std::move(title), std::move(artist), text::Time{}});
+    list.push_back(music::Track{std::move(title), std::move(artist), text::Time{}});
   }
   if (list.empty()) return std::nullopt;
   return list;
 }
 
 void NetworkWatcher::upNextStep(const std::vector<deckState>& decks, const deckState* onAir) {
-  if (history::TrackList automix = readAutomix(); automix && !automix->empty()) {
+  if (music::TrackList automix = readAutomix(); automix && !automix->empty()) {
     upNext_.Update(automix, kAutomixWait);
     return;
   }
-  if (history::TrackList deck = deckUpNext(decks, onAir, unconfirmed_, recent_)) {
+  if (music::TrackList deck = deckUpNext(decks, onAir, unconfirmed_, recent_)) {
     upNext_.Update(deck, kDeckWait);
     return;
   }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "history/track.h"
+#include "music/track.h"
 #include "network/deck.h"
 #include "network/up_next.h"
 #include "platform/clock.h"
@@ -42,20 +42,20 @@ class NetworkWatcher {
   // newly confirmed on-air track (carrying the time it was first seen) or an absent list. A
   // failed "sandbox" or deck 1 or 2 "loaded" query is returned as the error and changes
   // nothing.
-  platform::Result<history::TrackList> Poll();
+  platform::Result<music::TrackList> Poll();
 
   // Hears of a play that the history handed on: newer than the last track reported, it takes
   // that place (named without the remix history reading joined to its title, as the decks
   // name it), so that it is not reported while it goes on playing and the track before it is
   // a new play when it comes on air again.
-  void PlayedElsewhere(const history::Track& played);
+  void PlayedElsewhere(const music::Track& played);
 
   // Automix's list of songs to come, positions 1 to 5, ending at the first empty title;
   // absent when automix is off or names no song.
-  history::TrackList readAutomix();
+  music::TrackList readAutomix();
 
   // The due up-next list, once (see UpNext::Take).
-  history::TrackList TakeUpNext() { return upNext_.Take(); }
+  music::TrackList TakeUpNext() { return upNext_.Take(); }
 
   // What the watcher holds, for a look from outside.
   // The status of the reply to the last query, 0 when none came: the loop tells a refused
@@ -63,11 +63,11 @@ class NetworkWatcher {
   int lastStatus() const { return lastStatus_; }
   // The track Poll returned last, with its PlayedAt (or the play heard of through
   // PlayedElsewhere).
-  const history::Track& lastSent() const { return lastSent_; }
+  const music::Track& lastSent() const { return lastSent_; }
   // The tracks Poll returned (and plays heard of), oldest first, at most 10.
-  const std::vector<history::Track>& recent() const { return recent_; }
+  const std::vector<music::Track>& recent() const { return recent_; }
   // The on-air track waiting for confirmation; empty when none. PlayedAt unset.
-  const history::Track& unconfirmed() const { return unconfirmed_; }
+  const music::Track& unconfirmed() const { return unconfirmed_; }
   // The HTTP client, made by the first query; null before.
   const platform::HttpClient* client() const { return client_.get(); }
 
@@ -75,7 +75,7 @@ class NetworkWatcher {
   // The up-next step of a poll, given the poll's decks and its on-air deck (or null).
   void upNextStep(const std::vector<deckState>& decks, const deckState* onAir);
   // Takes a reported track into lastSent_ and recent_.
-  void remember(history::Track played);
+  void remember(music::Track played);
 
   const int64_t port_;
   const std::string password_;  // empty for none; sent exactly as given
@@ -84,11 +84,11 @@ class NetworkWatcher {
   std::unique_ptr<platform::HttpClient> client_;  // made by the first query
   int lastStatus_ = 0;
   int lastDeck_ = 0;               // deck chosen as on air by the last poll; 0 for none
-  history::Track unconfirmed_;     // on-air track waiting for confirmation; PlayedAt unset
+  music::Track unconfirmed_;     // on-air track waiting for confirmation; PlayedAt unset
   text::Time unconfirmedSince_;    // when it was taken
   text::Time unconfirmedSteady_;   // the steady reading then, for the wait
-  history::Track lastSent_;
-  std::vector<history::Track> recent_;
+  music::Track lastSent_;
+  std::vector<music::Track> recent_;
   UpNext upNext_;
 };
 

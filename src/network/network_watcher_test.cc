@@ -269,7 +269,7 @@ TEST(PollTest, APlayHandedOnByTheHistoryIsTheLastPlay) {
     std::string got;
     for (int i = 0; i < count; ++i) {
       clock.Advance(seconds(3));
-      platform::Result<history::TrackList> r = w.Poll();
+      platform::Result<music::TrackList> r = w.Poll();
       if (r.value) got += r.value->front().Title + ";";
     }
     return got;
@@ -310,13 +310,13 @@ TEST(PollTest, SettingTheComputersClockMovesNoWait) {
     EXPECT_FALSE(w.Poll().value);
     EXPECT_FALSE(w.TakeUpNext());
     clock.Advance(std::chrono::seconds(1));
-    const platform::Result<history::TrackList> got = w.Poll();
+    const platform::Result<music::TrackList> got = w.Poll();
     ASSERT_TRUE(got.value);
     ASSERT_EQ(got.value->size(), 1u);
     EXPECT_EQ((*got.value)[0].PlayedAt, onAir);
     clock.Advance(std::chrono::seconds(40));
     w.Poll();
-    const history::TrackList next = w.TakeUpNext();
+    const music::TrackList next = w.TakeUpNext();
     ASSERT_TRUE(next);
     EXPECT_EQ(next->front().Title, "Next");
   }

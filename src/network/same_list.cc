@@ -2,7 +2,7 @@
 
 namespace network {
 
-bool sameList(const history::TrackList& a, const history::TrackList& b) {
+bool sameList(const music::TrackList& a, const music::TrackList& b) {
   const size_t n = a ? a->size() : 0;
   if (n != (b ? b->size() : 0)) return false;
   for (size_t i = 0; i < n; ++i) {

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "history/track.h"
+#include "music/track.h"
 
 namespace network {
 
 // The same tracks in the same order, each pair by Track::same. An absent list and an empty one
 // are the same list.
-bool sameList(const history::TrackList& a, const history::TrackList& b);
+bool sameList(const music::TrackList& a, const music::TrackList& b);
 
 }  // namespace network

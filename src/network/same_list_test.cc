@@ -5,8 +5,8 @@
 namespace network {
 namespace {
 
-using history::Track;
-using history::TrackList;
+using music::Track;
+using music::TrackList;
 using text::Time;
 
 TEST(SameListTest, Table) {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "history/track.h"
+#include "music/track.h"
 #include "network/fake_vdj_test_support.h"
 #include "network/network_watcher.h"
 #include "testing/fake_clock.h"
@@ -84,12 +84,12 @@ inline void applyScene(FakeVirtualDj& vdj, const std::string& scene) {
   }
 }
 
-inline std::string describeList(const history::TrackList& list, bool withTime,
+inline std::string describeList(const music::TrackList& list, bool withTime,
                                 text::Time start) {
   if (!list) return "";
   if (list->empty()) return "[]";
   std::string out;
-  for (const history::Track& t : *list) {
+  for (const music::Track& t : *list) {
     if (!out.empty()) out += ",";
     out += t.Title;
     if (!t.Artist.empty()) out += "/" + t.Artist;
@@ -103,9 +103,9 @@ inline std::string describeList(const history::TrackList& list, bool withTime,
   return out;
 }
 
-inline std::string describeRecent(const std::vector<history::Track>& recent) {
+inline std::string describeRecent(const std::vector<music::Track>& recent) {
   std::string out;
-  for (const history::Track& t : recent) out += (out.empty() ? "" : ",") + t.Title;
+  for (const music::Track& t : recent) out += (out.empty() ? "" : ",") + t.Title;
   return out;
 }
 
@@ -127,7 +127,7 @@ inline void runTimedCase(const TimedCase& c) {
     if (!w.Available()) {
       poll = "unavailable";
     } else {
-      platform::Result<history::TrackList> got = w.Poll();
+      platform::Result<music::TrackList> got = w.Poll();
       if (got.error) {
         poll = "error";
         EXPECT_FALSE(got.value) << "a failed poll returns no list";

@@ -12,22 +12,22 @@ constexpr std::chrono::seconds kResendAfter{300};
 
 }  // namespace
 
-history::TrackList deckUpNext(const std::vector<deckState>& decks, const deckState* onAir,
-                              const history::Track& unconfirmed,
-                              const std::vector<history::Track>& recent) {
+music::TrackList deckUpNext(const std::vector<deckState>& decks, const deckState* onAir,
+                              const music::Track& unconfirmed,
+                              const std::vector<music::Track>& recent) {
   for (const deckState& d : decks) {
     if (d.audible || d.track.Title.empty()) continue;
     if (onAir != nullptr && d.track.same(onAir->track)) continue;
     if (d.track.same(unconfirmed)) continue;
     bool played = false;
-    for (const history::Track& r : recent) played = played || d.track.same(r);
+    for (const music::Track& r : recent) played = played || d.track.same(r);
     if (played) continue;
-    return std::vector<history::Track>{{d.track.Title, d.track.Artist, text::Time{}}};
+    return std::vector<music::Track>{{d.track.Title, d.track.Artist, text::Time{}}};
   }
   return std::nullopt;
 }
 
-void UpNext::Update(const history::TrackList& list, text::Duration wait) {
+void UpNext::Update(const music::TrackList& list, text::Duration wait) {
   const text::Time now = clock_.Steady();
   if (!sameList(list, seen_)) {
     seen_ = list;
@@ -45,11 +45,11 @@ void UpNext::Update(const history::TrackList& list, text::Duration wait) {
   ready_ = true;
 }
 
-history::TrackList UpNext::Take() {
+music::TrackList UpNext::Take() {
   if (!ready_) return std::nullopt;
   ready_ = false;
   taken_ = clock_.Steady();
-  if (!confirmed_) return std::vector<history::Track>{};
+  if (!confirmed_) return std::vector<music::Track>{};
   return confirmed_;
 }
 

@@ -110,11 +110,11 @@ TEST(UpNextTest, TakeHandsADueListOverOnce) {
   using std::chrono::seconds;
   platform::FakeClock clock;
   UpNext upNext(clock);
-  const history::TrackList a = std::vector<history::Track>{{"A", "X", {}}};
+  const music::TrackList a = std::vector<music::Track>{{"A", "X", {}}};
   upNext.Update(a, seconds(10));
   clock.Advance(seconds(10));
   upNext.Update(a, seconds(10));
-  const history::TrackList first = upNext.Take();
+  const music::TrackList first = upNext.Take();
   ASSERT_TRUE(first);
   ASSERT_EQ(first->size(), 1u);
   EXPECT_EQ((*first)[0].Title, "A");
@@ -136,14 +136,14 @@ TEST(UpNextTest, AbsentDiffersFromPresentAndEmpty) {
   upNext.Update(std::nullopt, seconds(10));
   EXPECT_FALSE(upNext.Take()) << "nothing ever came next: nothing to tell";
 
-  upNext.Update(std::vector<history::Track>{{"A", "", {}}}, seconds(10));
+  upNext.Update(std::vector<music::Track>{{"A", "", {}}}, seconds(10));
   clock.Advance(seconds(10));
-  upNext.Update(std::vector<history::Track>{{"A", "", {}}}, seconds(10));
+  upNext.Update(std::vector<music::Track>{{"A", "", {}}}, seconds(10));
   ASSERT_TRUE(upNext.Take());
   upNext.Update(std::nullopt, seconds(10));
   clock.Advance(seconds(10));
   upNext.Update(std::nullopt, seconds(10));
-  const history::TrackList got = upNext.Take();
+  const music::TrackList got = upNext.Take();
   ASSERT_TRUE(got);
   EXPECT_TRUE(got->empty());
 }

@@ -6,7 +6,7 @@
 
 #include "text/time.h"
 
-namespace history {
+namespace music {
 
 // One track that went on air or comes up next: the record every source produces and the
 // service receives.
@@ -36,4 +36,4 @@ bool appendTrackArrayJson(std::string& out, const std::vector<Track>& tracks);
 // Appends a list: null when absent, [] when empty. False when a track cannot be written.
 bool appendTrackListJson(std::string& out, const TrackList& list);
 
-}  // namespace history
+}  // namespace music

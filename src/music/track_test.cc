@@ -1,4 +1,4 @@
-#include "history/track.h"
+#include "music/track.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "platform/local_time.h"
 
-namespace history {
+namespace music {
 namespace {
 
 using text::Time;
@@ -150,4 +150,4 @@ TEST(TrackTest, UnwritableYearsFail) {
 }
 
 }  // namespace
-}  // namespace history
+}  // namespace music

@@ -1,10 +1,10 @@
-#include "history/track.h"
+#include "music/track.h"
 
 #include "platform/local_time.h"
 #include "text/case.h"
 #include "text/json_writer.h"
 
-namespace history {
+namespace music {
 
 bool Track::same(const Track& other) const {
   return text::equalFold(Title, other.Title) && text::equalFold(Artist, other.Artist);
@@ -43,4 +43,4 @@ bool appendTrackListJson(std::string& out, const TrackList& list) {
   return appendTrackArrayJson(out, *list);
 }
 
-}  // namespace history
+}  // namespace music

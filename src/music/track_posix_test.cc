@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "history/track.h"
+#include "music/track.h"
 
-namespace history {
+namespace music {
 namespace {
 
 using text::Time;
@@ -74,4 +74,4 @@ TEST_F(TrackZoneTest, YearPushedPastDecemberByTheOffsetFails) {
 }
 
 }  // namespace
-}  // namespace history
+}  // namespace music
