@@ -26,9 +26,9 @@
 #include <string>
 
 #include "history/history_watcher.h"
+#include "playlists.h"
 #include "testing/fake_clock.h"
 #include "testing/fake_env.h"
-#include "playlists.h"
 
 namespace {
 
@@ -176,22 +176,22 @@ int firstRead(const std::string& file) {
   const auto wallBefore = std::chrono::steady_clock::now();
   double longest = 0;
   int polls = 0;
-  for (uint64_t last = ~uint64_t{0}; last != watcher.seen() || polls < 2;
-       ++polls) {
+  for (uint64_t last = ~uint64_t{0}; last != watcher.seen() || polls < 2; ++polls) {
     last = watcher.seen();
     clock.Advance(kTick);
     const auto t0 = std::chrono::steady_clock::now();
     watcher.Poll();
-    longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    longest = std::max(
+        longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
   }
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
-  std::printf("%s: %.1f MiB, %zu entries; %d polls, CPU %.2f s, wall %.2f s, longest poll %.0f ms; "
-              "peak resident memory %ld KiB before, %ld KiB after (+%ld KiB)\n",
-              file.c_str(), static_cast<double>(fs::file_size(file)) / (1 << 20),
-              watcher.seen(),
-              polls, cpuSeconds() - cpuBefore, wall, longest * 1000, peakBefore, peakKiB(),
-              peakKiB() - peakBefore);
+  std::printf(
+      "%s: %.1f MiB, %zu entries; %d polls, CPU %.2f s, wall %.2f s, longest poll %.0f ms; "
+      "peak resident memory %ld KiB before, %ld KiB after (+%ld KiB)\n",
+      file.c_str(), static_cast<double>(fs::file_size(file)) / (1 << 20), watcher.seen(), polls,
+      cpuSeconds() - cpuBefore, wall, longest * 1000, peakBefore, peakKiB(),
+      peakKiB() - peakBefore);
   return 0;
 }
 

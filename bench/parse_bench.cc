@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "playlists.h"
 #include "history/playlist.h"
+#include "playlists.h"
 
 namespace {
 

@@ -9,12 +9,11 @@
 
 namespace bench {
 
-inline const char* const kWords[] = {"Midnight", "Bluecode", "Sunrise", "Echo",  "Gold",
-                                     "River",    "Neon",     "Tide",    "Velvet", "Pulse",
-                                     "Ember",    "Glass",    "Orbit",   "Caf\xC3\xA9",
-                                     "Ann & Bo", "Drift",    "Halo",    "Static"};
-inline const char* const kRemixes[] = {"Extended Mix", "Club Mix", "OUT NOW", "Radio Edit",
-                                       "Dub"};
+inline const char* const kWords[] = {"Midnight", "Bluecode", "Sunrise", "Echo",        "Gold",
+                                     "River",    "Neon",     "Tide",    "Velvet",      "Pulse",
+                                     "Ember",    "Glass",    "Orbit",   "Caf\xC3\xA9", "Ann & Bo",
+                                     "Drift",    "Halo",     "Static"};
+inline const char* const kRemixes[] = {"Extended Mix", "Club Mix", "OUT NOW", "Radio Edit", "Dub"};
 
 inline std::string words(std::mt19937& rng, int count) {
   std::string out;

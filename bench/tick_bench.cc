@@ -29,8 +29,9 @@ void fullScene(network::FakeVirtualDj& vdj) {
   vdj.setDeck(2, {true, false, "Enjoy the Silence", "Depeche Mode"});
   vdj.setDeck(3, {true, false, "Smalltown Boy", "Bronski Beat"});
   vdj.setDeck(4, {true, false, "Tainted Love", "Soft Cell"});
-  vdj.setAutomix(true, {{"One", "A"}, {"Two", "B"}, {"Three", "C"}, {"Four", "D"},
-                        {"Five", "E"}, {"Six", "F"}});
+  vdj.setAutomix(
+      true,
+      {{"One", "A"}, {"Two", "B"}, {"Three", "C"}, {"Four", "D"}, {"Five", "E"}, {"Six", "F"}});
 }
 
 // The scripts of that tick, in order, as the watcher sends them.

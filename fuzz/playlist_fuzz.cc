@@ -2,7 +2,6 @@
 // playlist is read in two pieces as it grows, and those entries as the service receives them.
 
 #include <algorithm>
-
 #include <nlohmann/json.hpp>
 
 #include "check.h"
@@ -69,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const std::string_view title = history::fileTitle(in);
-  require(title.empty() || (title.data() >= in.data() &&
-                            title.data() + title.size() <= in.data() + in.size()),
+  require(title.empty() ||
+              (title.data() >= in.data() && title.data() + title.size() <= in.data() + in.size()),
           "a file title is part of its path");
   return 0;
 }

@@ -13,8 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::optional<std::string_view> raw = history::rawTag(name, text);
   if (raw) {
-    fuzz::require(raw->data() >= text.data() && raw->data() + raw->size() <= text.data() + text.size(),
-                  "raw content is part of the text");
+    fuzz::require(
+        raw->data() >= text.data() && raw->data() + raw->size() <= text.data() + text.size(),
+        "raw content is part of the text");
   }
   fuzz::require(history::tag(name, text) == (raw ? history::tagValue(*raw) : ""),
                 "tag decodes the raw content");

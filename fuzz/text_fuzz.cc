@@ -142,8 +142,10 @@ void checkCase(std::string_view in) {
   } else {
     swapped.assign(in);
     for (char& c : swapped) {
-      if (text::asciiLower(c) != c) c = text::asciiLower(c);
-      else c = text::asciiUpper(c);
+      if (text::asciiLower(c) != c)
+        c = text::asciiLower(c);
+      else
+        c = text::asciiUpper(c);
     }
     b = swapped;
   }

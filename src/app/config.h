@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "app/console.h"
-#include "platform/error.h"
 #include "platform/env.h"
+#include "platform/error.h"
 
 namespace app {
 
@@ -42,8 +42,8 @@ struct SaveProblems {
   platform::Error file;
 };
 
-// Stores the key in the key store (removes the entry when the key is empty) and replaces the file at
-// once with the address and an empty "key": folder mode 0700, file mode 0600. When the key store
+// Stores the key in the key store (removes the entry when the key is empty) and replaces the file
+// at once with the address and an empty "key": folder mode 0700, file mode 0600. When the key store
 // refuses the key, the file's "key" member is kept as it was: a key is never lost by a save, and
 // never written into the file when it was not there already.
 SaveProblems saveConfig(platform::Env& env, const std::string& key, const std::string& site);

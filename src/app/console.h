@@ -27,8 +27,8 @@ class MessageArg {
   MessageArg(const char* s) : text_(s) {}
   MessageArg(const std::string& s) : text_(s) {}
   MessageArg(const platform::Error& e) : text_(e.message()) {}
-  template <typename Int, typename = std::enable_if_t<std::is_integral_v<Int> &&
-                                                      !std::is_same_v<Int, bool>>>
+  template <typename Int,
+            typename = std::enable_if_t<std::is_integral_v<Int> && !std::is_same_v<Int, bool>>>
   MessageArg(Int n) : text_(std::to_string(n)) {}
   const std::string& text() const { return text_; }
 

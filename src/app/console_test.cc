@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "testing/fake_clock.h"
 #include "platform/local_time.h"
+#include "testing/fake_clock.h"
 
 namespace app {
 namespace {
@@ -20,9 +20,10 @@ TEST(ConsoleTest, ClockText) {
     int hour, minute;
     const char* want;
   };
-  for (const Case& c : {Case{21, 5, "9:05 pm"}, Case{0, 30, "12:30 am"}, Case{0, 0, "12:00 am"},
-                        Case{12, 0, "12:00 pm"}, Case{11, 59, "11:59 am"}, Case{13, 0, "1:00 pm"},
-                        Case{23, 59, "11:59 pm"}, Case{9, 7, "9:07 am"}, Case{10, 10, "10:10 am"}}) {
+  for (const Case& c :
+       {Case{21, 5, "9:05 pm"}, Case{0, 30, "12:30 am"}, Case{0, 0, "12:00 am"},
+        Case{12, 0, "12:00 pm"}, Case{11, 59, "11:59 am"}, Case{13, 0, "1:00 pm"},
+        Case{23, 59, "11:59 pm"}, Case{9, 7, "9:07 am"}, Case{10, 10, "10:10 am"}}) {
     SCOPED_TRACE(c.want);
     text::Civil t{2025, 3, 1, c.hour, c.minute, 42, 0};
     EXPECT_EQ(clockText(t), c.want);
@@ -79,18 +80,22 @@ TEST(ConsoleTest, OutsideTextNeverDrivesTheTerminal) {
   Recorder out;
   Console console(clock, out.sink());
   const std::string F = "\xEF\xBF\xBD";
-  console.say("Now playing: %s \xC2\xB7 %s", "Hit\x1B]0;x\x07", "A\xC2\x9B" "2J\tB");
+  console.say("Now playing: %s \xC2\xB7 %s", "Hit\x1B]0;x\x07",
+              "A\xC2\x9B"
+              "2J\tB");
   console.say("Connected to %s. Your page: %s", "DJ\r\nAnn\x7F", "https://b/\x1B[2J");
   console.say("Couldn't send (%v). Will try again.",
               platform::Error("boothline said 503 \x1B[31mDown"));
-  console.say("Reading VirtualDJ's history in %s", "/home/a\nb\x9B" "c");
-  EXPECT_EQ(out.writes,
-            (std::vector<std::string>{
-                "[9:05 pm] Now playing: Hit" + F + "]0;x" + F + " \xC2\xB7 A" + F + "2J" + F + "B\n",
-                "[9:05 pm] Connected to DJ" + F + F + "Ann" + F + ". Your page: https://b/" + F +
-                    "[2J\n",
-                "[9:05 pm] Couldn't send (boothline said 503 " + F + "[31mDown). Will try again.\n",
-                "[9:05 pm] Reading VirtualDJ's history in /home/a" + F + "b" + F + "c\n"}));
+  console.say("Reading VirtualDJ's history in %s",
+              "/home/a\nb\x9B"
+              "c");
+  EXPECT_EQ(
+      out.writes,
+      (std::vector<std::string>{
+          "[9:05 pm] Now playing: Hit" + F + "]0;x" + F + " \xC2\xB7 A" + F + "2J" + F + "B\n",
+          "[9:05 pm] Connected to DJ" + F + F + "Ann" + F + ". Your page: https://b/" + F + "[2J\n",
+          "[9:05 pm] Couldn't send (boothline said 503 " + F + "[31mDown). Will try again.\n",
+          "[9:05 pm] Reading VirtualDJ's history in /home/a" + F + "b" + F + "c\n"}));
 }
 
 // Delivers the pieces one read at a time (a piece longer than the buffer over several reads)
@@ -133,10 +138,13 @@ TEST(ConsoleTest, InputReaderSplitsLinesAcrossReads) {
       {"two lines in one read", {"a\r\nb\n"}, {"a\r\n", "b\n"}},
       {"a line over several reads", {"ab", "c", "d\ne", "f\n"}, {"abcd\n", "ef\n"}},
       {"a line longer than the buffer: read to its end, its first 4096 bytes kept",
-       {longLine + "next\n"}, {std::string(4096, 'k'), "next\n"}},
-      {"a long line over several reads", {std::string(3000, 'a'), std::string(3000, 'b') + "\nc\n"},
+       {longLine + "next\n"},
+       {std::string(4096, 'k'), "next\n"}},
+      {"a long line over several reads",
+       {std::string(3000, 'a'), std::string(3000, 'b') + "\nc\n"},
        {std::string(3000, 'a') + std::string(1096, 'b'), "c\n"}},
-      {"a line ending exactly at the buffer", {std::string(4095, 'x') + "\n" + "y\n"},
+      {"a line ending exactly at the buffer",
+       {std::string(4095, 'x') + "\n" + "y\n"},
        {std::string(4095, 'x') + "\n", "y\n"}},
   };
   for (const Case& c : cases) {
@@ -153,10 +161,11 @@ TEST(ConsoleTest, AskWritesThePromptAndTrimsTheAnswer) {
   platform::FakeClock clock;
   Recorder out;
   Console console(clock, out.sink());
-  PieceSource input{{"  key-1 \r\n", "\n", "   \t\n",
-                     "\xC2\xA0\xE2\x80\x83key-2\xE3\x80\x80\n",  // NBSP, EM SPACE, IDEOGRAPHIC SPACE
-                     std::string(5000, 'k') + "\n", "last"},
-                    {}};
+  PieceSource input{
+      {"  key-1 \r\n", "\n", "   \t\n",
+       "\xC2\xA0\xE2\x80\x83key-2\xE3\x80\x80\n",  // NBSP, EM SPACE, IDEOGRAPHIC SPACE
+       std::string(5000, 'k') + "\n", "last"},
+      {}};
   InputReader reader(input.source());
   EXPECT_EQ(console.ask(reader, "Key: "), "key-1");
   EXPECT_EQ(console.ask(reader, "Key: "), "") << "an empty line is an empty answer";

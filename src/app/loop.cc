@@ -116,8 +116,9 @@ bool PollLoop::readHistory(std::vector<music::Track>& fresh) {
   if (mode_ != Mode::History) {
     console_.say("Reading VirtualDJ's history in %s", history_.folder());
     if (history::historyOff(env_, history_.folder())) {
-      console_.say("VirtualDJ's history is turned off. In VirtualDJ: Settings \xE2\x86\x92 "
-                   "Options, search writeHistory, set it to Yes.");
+      console_.say(
+          "VirtualDJ's history is turned off. In VirtualDJ: Settings \xE2\x86\x92 "
+          "Options, search writeHistory, set it to Yes.");
     }
     mode_ = Mode::History;
   }
@@ -142,23 +143,26 @@ std::string PollLoop::folderWarning() const {
   // A folder given with -history is looked at every tick, so that it is followed once it is
   // there.
   switch (history::folderTrouble(env_, settings_.history)) {
-    case history::FolderTrouble::None:
-      return "";
+    case history::FolderTrouble::None: return "";
     case history::FolderTrouble::NotAFolder:
-      return fillMessage("The -history option names a file, not a folder: %s. Give it "
-                         "VirtualDJ's History folder.", {settings_.history});
-    case history::FolderTrouble::Missing:
-      break;
+      return fillMessage(
+          "The -history option names a file, not a folder: %s. Give it "
+          "VirtualDJ's History folder.",
+          {settings_.history});
+    case history::FolderTrouble::Missing: break;
   }
   // Windows reads -history "C:\VDJ\History\" as C:\VDJ\History" and the options after it.
   if (settings_.history.find('"') != std::string::npos) {
-    return fillMessage("The folder given with -history holds a quote mark: %s. Leave out the "
-                       "backslash before the closing quote: -history \"C:\\VirtualDJ\\History\", "
-                       "not -history \"C:\\VirtualDJ\\History\\\".", {settings_.history});
+    return fillMessage(
+        "The folder given with -history holds a quote mark: %s. Leave out the "
+        "backslash before the closing quote: -history \"C:\\VirtualDJ\\History\", "
+        "not -history \"C:\\VirtualDJ\\History\\\".",
+        {settings_.history});
   }
-  return fillMessage("Can't find the folder given with -history: %s. Check the name, or leave "
-                     "-history out and I'll look in VirtualDJ's usual places.",
-                     {settings_.history});
+  return fillMessage(
+      "Can't find the folder given with -history: %s. Check the name, or leave "
+      "-history out and I'll look in VirtualDJ's usual places.",
+      {settings_.history});
 }
 
 void PollLoop::notePassword(bool live) {
@@ -167,11 +171,13 @@ void PollLoop::notePassword(bool live) {
   if (live || passwordSaid_ || network_.lastStatus() != 401) return;
   passwordSaid_ = true;
   if (settings_.password.empty()) {
-    console_.say("VirtualDJ's Network Control wants a password. Start me with -password and the "
-                 "password set in the plug-in.");
+    console_.say(
+        "VirtualDJ's Network Control wants a password. Start me with -password and the "
+        "password set in the plug-in.");
   } else {
-    console_.say("VirtualDJ's Network Control refused the password. Start me with -password and "
-                 "the password set in the plug-in.");
+    console_.say(
+        "VirtualDJ's Network Control refused the password. Start me with -password and "
+        "the password set in the plug-in.");
   }
 }
 
@@ -186,15 +192,18 @@ void PollLoop::noteSilence(bool live) {
   }
   if (silenceSaid_ || now - lastAnswer_ < kSilenceBeforeTelling) return;
   silenceSaid_ = true;
-  console_.say("VirtualDJ's Network Control doesn't answer on port %d, so I'm reading its "
-               "history: tracks show up once VirtualDJ writes them down, and what comes next "
-               "isn't shown.", settings_.port);
+  console_.say(
+      "VirtualDJ's Network Control doesn't answer on port %d, so I'm reading its "
+      "history: tracks show up once VirtualDJ writes them down, and what comes next "
+      "isn't shown.",
+      settings_.port);
 }
 
 void PollLoop::readLive(std::vector<music::Track>& fresh, music::TrackList& upNext) {
   if (mode_ != Mode::Network) {
-    console_.say("Reading VirtualDJ live (Network Control). Tracks show up about 20 seconds "
-                 "after they go on air.");
+    console_.say(
+        "Reading VirtualDJ live (Network Control). Tracks show up about 20 seconds "
+        "after they go on air.");
     mode_ = Mode::Network;
   }
   platform::Result<music::TrackList> polled = network_.Poll();
@@ -206,8 +215,9 @@ void PollLoop::readLive(std::vector<music::Track>& fresh, music::TrackList& upNe
 bool PollLoop::send() {
   platform::Result<apiReply> reply = site_.call("POST", payload(unsent_, pendingUpNext_));
   if (reply.error == errBadKey) {
-    console_.say("Your key stopped working. It may have been replaced on your dashboard. "
-                 "Restart me and paste the new one.");
+    console_.say(
+        "Your key stopped working. It may have been replaced on your dashboard. "
+        "Restart me and paste the new one.");
     reportSave(console_, saveConfig(env_, "", site_.base));
     return false;
   }

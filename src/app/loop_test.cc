@@ -6,10 +6,10 @@
 #include <mutex>
 
 #include "app/config.h"
+#include "app/defaults.h"
 #include "history/paths.h"
 #include "history/test_folder.h"
 #include "network/fake_vdj_test_support.h"
-#include "app/defaults.h"
 #include "platform/env.h"
 #include "platform/local_time.h"
 #include "testing/fake_clock.h"
@@ -79,9 +79,7 @@ class ScriptedEvents : public platform::LoopEvents {
   std::deque<platform::LoopEvent> events_;
 };
 
-std::string timeText(text::Time t) {
-  return *text::timeText(t, platform::localOffset(t));
-}
+std::string timeText(text::Time t) { return *text::timeText(t, platform::localOffset(t)); }
 
 class LoopTest : public ::testing::Test {
  protected:
@@ -188,10 +186,13 @@ TEST_F(LoopTest, LiveTrackIsPostedTwentySecondsAfterItWentOnAir) {
   EXPECT_TRUE(service_.bodies().empty());
   ASSERT_TRUE(tick());  // 21 s
   ASSERT_EQ(service_.bodies().size(), 1u);
-  EXPECT_EQ(service_.bodies()[0],
-            "{\"tracks\":[{\"title\":\"Caf\xC3\xA9 \\u003cLive\\u003e\",\"artist\":\"\xC3\x89lodie\","
-            "\"playedAt\":\"" + timeText(firstSeen) + "\"}]}");
-  EXPECT_EQ(lines(), std::vector<std::string>{"Now playing: Caf\xC3\xA9 <Live> \xC2\xB7 \xC3\x89lodie"});
+  EXPECT_EQ(
+      service_.bodies()[0],
+      "{\"tracks\":[{\"title\":\"Caf\xC3\xA9 \\u003cLive\\u003e\",\"artist\":\"\xC3\x89lodie\","
+      "\"playedAt\":\"" +
+          timeText(firstSeen) + "\"}]}");
+  EXPECT_EQ(lines(),
+            std::vector<std::string>{"Now playing: Caf\xC3\xA9 <Live> \xC2\xB7 \xC3\x89lodie"});
   ASSERT_TRUE(tick());
   EXPECT_EQ(service_.bodies().size(), 1u);  // nothing new: nothing sent
 }
@@ -200,17 +201,23 @@ TEST_F(LoopTest, LiveTrackIsPostedTwentySecondsAfterItWentOnAir) {
 TEST_F(LoopTest, ControlCharactersInATitleReachTheServiceButNotTheTerminal) {
   network::FakeVirtualDj vdj;
   settings_.port = vdj.port();
-  vdj.setDeck(1, {true, true, "Hit\x1B]0;x\x07", "Ann\xC2\x9B" "2J"});
+  vdj.setDeck(1, {true, true, "Hit\x1B]0;x\x07",
+                  "Ann\xC2\x9B"
+                  "2J"});
   ASSERT_TRUE(tick());
   text::Time firstSeen = clock_.Now();
   for (int i = 0; i < 7; ++i) ASSERT_TRUE(tick());
   ASSERT_EQ(service_.bodies().size(), 1u);
   EXPECT_EQ(service_.bodies()[0],
-            "{\"tracks\":[{\"title\":\"Hit\\u001b]0;x\\u0007\",\"artist\":\"Ann\xC2\x9B" "2J\","
-            "\"playedAt\":\"" + timeText(firstSeen) + "\"}]}");
+            "{\"tracks\":[{\"title\":\"Hit\\u001b]0;x\\u0007\",\"artist\":\"Ann\xC2\x9B"
+            "2J\","
+            "\"playedAt\":\"" +
+                timeText(firstSeen) + "\"}]}");
   const std::vector<std::string> printed = lines();
   ASSERT_EQ(printed.size(), 2u);
-  EXPECT_EQ(printed[1], "Now playing: Hit\xEF\xBF\xBD]0;x\xEF\xBF\xBD \xC2\xB7 Ann\xEF\xBF\xBD" "2J");
+  EXPECT_EQ(printed[1],
+            "Now playing: Hit\xEF\xBF\xBD]0;x\xEF\xBF\xBD \xC2\xB7 Ann\xEF\xBF\xBD"
+            "2J");
 }
 
 TEST_F(LoopTest, UpNextIsSentBesideNullTracks) {
@@ -224,7 +231,8 @@ TEST_F(LoopTest, UpNextIsSentBesideNullTracks) {
   std::string zero = "0001-01-01T00:00:00Z";
   EXPECT_EQ(service_.bodies()[0],
             "{\"tracks\":null,\"upNext\":[{\"title\":\"Blue Monday\",\"artist\":\"New Order\","
-            "\"playedAt\":\"" + zero + "\"},{\"title\":\"Intro\",\"playedAt\":\"" + zero + "\"}]}");
+            "\"playedAt\":\"" +
+                zero + "\"},{\"title\":\"Intro\",\"playedAt\":\"" + zero + "\"}]}");
   EXPECT_EQ(lines().back(), "Up next: Blue Monday");
 
   // Automix stops: the empty list goes out 10 s later, with no "Up next" line.
@@ -248,8 +256,9 @@ TEST_F(LoopTest, AFailedPostKeepsEverythingForTheNextTick) {
   lines();
   vdj.setDeck(2, {true, true, "Two", ""});
   ASSERT_TRUE(tick());  // 24 s: Two is seen; the post of One fails again
-  EXPECT_EQ(lines(), std::vector<std::string>{
-                         "Couldn't send (boothline said 500 Internal Server Error). Will try again."});
+  EXPECT_EQ(lines(),
+            std::vector<std::string>{
+                "Couldn't send (boothline said 500 Internal Server Error). Will try again."});
   for (int i = 0; i < 7; ++i) ASSERT_TRUE(tick());  // Two confirmed at 45 s; both go out
   auto bodies = service_.bodies();
   ASSERT_EQ(bodies.size(), 9u);
@@ -278,8 +287,8 @@ TEST_F(LoopTest, HistoryReadingPostsNewEntriesAndKeepsTheNewestFifty) {
 
   std::string playlist;
   for (int i = 1; i <= 51; ++i) {
-    playlist += "#EXTVDJ:<time>21:05</time><artist>A</artist><title>T" + std::to_string(i) +
-                "</title>\n";
+    playlist +=
+        "#EXTVDJ:<time>21:05</time><artist>A</artist><title>T" + std::to_string(i) + "</title>\n";
   }
   for (int i = 0; i < 2; ++i) service_.queue(503, "Service Unavailable");
   env_.writeFile(history::joinPath({settings_.history, "2025-03-01.m3u"}), playlist, 0600);
@@ -305,13 +314,14 @@ TEST_F(LoopTest, WithoutAHistoryFolderItWarnsOnceAMinuteAndPostsNothing) {
   lines();
   vdj.setDown(true);  // Network Control goes away, and no History folder exists
   // It answered, so VirtualDJ is there.
-  const std::string warning = "Can't find VirtualDJ's History folder yet. Start me with -history "
-                              "and the path of VirtualDJ's History folder.";
+  const std::string warning =
+      "Can't find VirtualDJ's History folder yet. Start me with -history "
+      "and the path of VirtualDJ's History folder.";
   ASSERT_TRUE(tick());
   EXPECT_EQ(lines(), std::vector<std::string>{warning});
-  for (int i = 0; i < 20; ++i) ASSERT_TRUE(tick());  // 60 s later: not more than 60
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(tick());         // 60 s later: not more than 60
   EXPECT_EQ(lines(), std::vector<std::string>{silence()});  // a minute without an answer
-  ASSERT_TRUE(tick());  // 63 s
+  ASSERT_TRUE(tick());                                      // 63 s
   EXPECT_EQ(lines(), std::vector<std::string>{warning});
   EXPECT_EQ(service_.bodies().size(), 1u);
   EXPECT_EQ(loop().mode(), PollLoop::Mode::Network);
@@ -338,7 +348,8 @@ TEST_F(LoopTest, WhenNetworkControlNeverAnswersItSaysOnceWhyItReadsTheHistory) {
       "Can't find VirtualDJ's History folder yet. Is VirtualDJ installed on this computer? If it "
       "is, start me with -history and the path of VirtualDJ's History folder.";
   EXPECT_EQ(out_, stamp + "VirtualDJ's Network Control doesn't answer on port " +
-                      std::to_string(settings_.port) + ", so I'm reading its history: tracks show "
+                      std::to_string(settings_.port) +
+                      ", so I'm reading its history: tracks show "
                       "up once VirtualDJ writes them down, and what comes next isn't shown.\n" +
                       stamp + warning + "\n");
   out_.clear();
@@ -361,8 +372,9 @@ TEST_F(LoopTest, AfterNetworkControlAnsweredOnlyAMinuteOfSilenceIsTold) {
   network::FakeVirtualDj vdj;
   settings_.port = vdj.port();
   settings_.history = historyFolder();
-  const std::string live = "Reading VirtualDJ live (Network Control). Tracks show up about 20 "
-                           "seconds after they go on air.";
+  const std::string live =
+      "Reading VirtualDJ live (Network Control). Tracks show up about 20 "
+      "seconds after they go on air.";
   const std::string reading = "Reading VirtualDJ's history in " + settings_.history;
   // Ticks with Network Control down (or up), and what they say.
   auto run = [&](bool down, int ticks) {
@@ -389,8 +401,9 @@ TEST_F(LoopTest, ANetworkControlThatWantsAPasswordIsThere) {
   network::FakeVirtualDj vdj;
   vdj.setPassword("s3cret");
   settings_.port = vdj.port();
-  const std::string warning = "Can't find VirtualDJ's History folder yet. Start me with -history "
-                              "and the path of VirtualDJ's History folder.";
+  const std::string warning =
+      "Can't find VirtualDJ's History folder yet. Start me with -history "
+      "and the path of VirtualDJ's History folder.";
   ASSERT_TRUE(tick());
   EXPECT_EQ(lines(), (std::vector<std::string>{
                          "VirtualDJ's Network Control wants a password. Start me with -password "
@@ -418,9 +431,9 @@ TEST_F(LoopTest, ALineTooLongToReadIsSaidOnceAndSkipped) {
                                "\n#EXTVDJ:<title>B</title>\n";
   ASSERT_TRUE(env_.writeFile(file, playlist, 0600));
   ASSERT_TRUE(tick());
-  EXPECT_EQ(lines(), (std::vector<std::string>{
-                         "A line in " + file + " is too long to read; I skipped it.",
-                         "Now playing: A", "Now playing: B"}));
+  EXPECT_EQ(lines(),
+            (std::vector<std::string>{"A line in " + file + " is too long to read; I skipped it.",
+                                      "Now playing: A", "Now playing: B"}));
   ASSERT_TRUE(env_.writeFile(file, playlist + "#EXTVDJ:<title>C</title>\n", 0600));
   ASSERT_TRUE(tick());
   EXPECT_EQ(lines(), std::vector<std::string>{"Now playing: C"});
@@ -507,27 +520,34 @@ TEST_F(LoopTest, SaysWhatIsWrongWithTheHistoryOption) {
   const std::string typo = home_.at("VirtualDJ/Histroy");
   const std::string sep(1, platform::pathSeparator());
   ASSERT_TRUE(env_.writeFile(home_.at("VirtualDJ/file.m3u"), "", 0600));
-  ASSERT_TRUE(env_.writeFile(home_.at("VirtualDJ/settings.xml"),
-                             "<writeHistory>no</writeHistory>", 0600));
-  const std::string turnedOff = "VirtualDJ's history is turned off. In VirtualDJ: Settings "
-                                "\xE2\x86\x92 Options, search writeHistory, set it to Yes.";
+  ASSERT_TRUE(
+      env_.writeFile(home_.at("VirtualDJ/settings.xml"), "<writeHistory>no</writeHistory>", 0600));
+  const std::string turnedOff =
+      "VirtualDJ's history is turned off. In VirtualDJ: Settings "
+      "\xE2\x86\x92 Options, search writeHistory, set it to Yes.";
   const struct {
     const char* name;
     std::string given;
     std::vector<std::string> said;
   } cases[] = {
-      {"missing", typo,
-       {"Can't find the folder given with -history: " + typo + ". Check the name, or leave "
+      {"missing",
+       typo,
+       {"Can't find the folder given with -history: " + typo +
+        ". Check the name, or leave "
         "-history out and I'll look in VirtualDJ's usual places."}},
-      {"a file", home_.at("VirtualDJ/file.m3u"),
+      {"a file",
+       home_.at("VirtualDJ/file.m3u"),
        {"The -history option names a file, not a folder: " + home_.at("VirtualDJ/file.m3u") +
         ". Give it VirtualDJ's History folder."}},
       // What Windows hands over for -history "...\History\" -port 80.
-      {"a quote mark", history + "\" -port 80",
-       {"The folder given with -history holds a quote mark: " + history + "\" -port 80. Leave "
+      {"a quote mark",
+       history + "\" -port 80",
+       {"The folder given with -history holds a quote mark: " + history +
+        "\" -port 80. Leave "
         "out the backslash before the closing quote: -history \"C:\\VirtualDJ\\History\", "
         "not -history \"C:\\VirtualDJ\\History\\\"."}},
-      {"a separator at the end", history + sep,
+      {"a separator at the end",
+       history + sep,
        {"Reading VirtualDJ's history in " + history + sep, turnedOff}},
   };
   for (const auto& c : cases) {
@@ -557,9 +577,9 @@ TEST_F(LoopTest, AMissingHistoryOptionFolderIsSaidOnceAMinuteAndFollowedOnceItIs
   historyFolder();
   logPlay("Song", "", clock_.Now());
   ASSERT_TRUE(tick());
-  EXPECT_EQ(lines(), (std::vector<std::string>{"Reading VirtualDJ's history in " +
-                                                   settings_.history,
-                                               "Now playing: Song"}));
+  EXPECT_EQ(lines(),
+            (std::vector<std::string>{"Reading VirtualDJ's history in " + settings_.history,
+                                      "Now playing: Song"}));
 }
 
 TEST_F(LoopTest, AHistoryOptionNamingVirtualDJsFolderReadsTheHistoryFolderInside) {
@@ -569,8 +589,8 @@ TEST_F(LoopTest, AHistoryOptionNamingVirtualDJsFolderReadsTheHistoryFolderInside
   settings_.history = home_.at("VirtualDJ");
   const std::string history = historyFolder();
   // VirtualDJ's settings stand beside the History folder: in the folder given.
-  ASSERT_TRUE(env_.writeFile(home_.at("VirtualDJ/settings.xml"),
-                             "<writeHistory>no</writeHistory>", 0600));
+  ASSERT_TRUE(
+      env_.writeFile(home_.at("VirtualDJ/settings.xml"), "<writeHistory>no</writeHistory>", 0600));
   ASSERT_TRUE(tick());
   EXPECT_EQ(lines(), (std::vector<std::string>{
                          silence(), "Reading the History folder inside " + settings_.history + ".",
@@ -607,19 +627,20 @@ TEST_F(LoopTest, ARunThatBeginsLiveReadsTheHistoryFolderInsideTheOneGiven) {
   ASSERT_TRUE(tick());
   logPlay("Song", "Ann", clock_.Now(), "", history);
   ASSERT_TRUE(tick());
-  EXPECT_EQ(lines(), (std::vector<std::string>{
-                      "Reading the History folder inside " + settings_.history + ".",
-                      "Reading VirtualDJ's history in " + history,
-                      "Now playing: Song \xC2\xB7 Ann"}));
+  EXPECT_EQ(lines(),
+            (std::vector<std::string>{
+                "Reading the History folder inside " + settings_.history + ".",
+                "Reading VirtualDJ's history in " + history, "Now playing: Song \xC2\xB7 Ann"}));
 }
 
 TEST_F(LoopTest, AHistoryOptionFolderIsLookedIntoOnceItIsThere) {
   settings_.history = home_.at("VirtualDJ");
   ASSERT_TRUE(tick());
   EXPECT_EQ(lines(), (std::vector<std::string>{
-                         silence(), "Can't find the folder given with -history: " + settings_.history +
-                         ". Check the name, or leave -history out and I'll look in VirtualDJ's "
-                         "usual places."}));
+                         silence(),
+                         "Can't find the folder given with -history: " + settings_.history +
+                             ". Check the name, or leave -history out and I'll look in VirtualDJ's "
+                             "usual places."}));
   const std::string history = historyFolder();
   logPlay("Song", "", clock_.Now(), "", history);
   ASSERT_TRUE(tick());
@@ -629,12 +650,15 @@ TEST_F(LoopTest, AHistoryOptionFolderIsLookedIntoOnceItIsThere) {
 }
 
 TEST_F(LoopTest, SaysOnceThatNetworkControlWantsAPassword) {
-  const std::string wanted = "VirtualDJ's Network Control wants a password. Start me with "
-                             "-password and the password set in the plug-in.";
-  const std::string refused = "VirtualDJ's Network Control refused the password. Start me with "
-                              "-password and the password set in the plug-in.";
-  const std::string live = "Reading VirtualDJ live (Network Control). Tracks show up about 20 "
-                           "seconds after they go on air.";
+  const std::string wanted =
+      "VirtualDJ's Network Control wants a password. Start me with "
+      "-password and the password set in the plug-in.";
+  const std::string refused =
+      "VirtualDJ's Network Control refused the password. Start me with "
+      "-password and the password set in the plug-in.";
+  const std::string live =
+      "Reading VirtualDJ live (Network Control). Tracks show up about 20 "
+      "seconds after they go on air.";
   network::FakeVirtualDj vdj;
   vdj.setPassword("s3cret");
   settings_.port = vdj.port();
@@ -713,8 +737,10 @@ TEST_F(LoopTest, BackToHistoryAfterLiveReadingPostsWhatWasLoggedMeanwhile) {
   ASSERT_TRUE(tick());
   vdj.setDown(true);
   ASSERT_TRUE(tick());  // back to the history: live reading never saw Two
-  env_.writeFile(playlist, "#EXTVDJ:<title>One</title>\n#EXTVDJ:<title>Two</title>\n"
-                 "#EXTVDJ:<title>Three</title>\n", 0600);
+  env_.writeFile(playlist,
+                 "#EXTVDJ:<title>One</title>\n#EXTVDJ:<title>Two</title>\n"
+                 "#EXTVDJ:<title>Three</title>\n",
+                 0600);
   ASSERT_TRUE(tick());
   std::vector<std::string> posted;
   for (const std::string& line : lines()) {
@@ -765,7 +791,7 @@ TEST_F(LoopTest, AfterALongLiveStretchTheHistoryAddsOnlyWhatLiveReadingMissed) {
     logPlay(title, "A", clock_.Now());
     clock_.Advance(48s);
     ASSERT_TRUE(tick());  // 51 s on air: posted
-    if (i == 30) {  // on air for 3 s only
+    if (i == 30) {        // on air for 3 s only
       want.push_back({"Missed"});
       vdj.setDeck(1, {true, true, "Missed", "A"});
       ASSERT_TRUE(tick());
@@ -864,9 +890,9 @@ TEST_F(LoopTest, APostFollowsAMovedServiceAndOnlyARefusalOfTheKeyForgetsIt) {
   ASSERT_TRUE(tick());  // history reading, before VirtualDJ logs the play
   env_.writeFile(playlist, "#EXTVDJ:<title>Song</title>\n", 0600);
   ASSERT_TRUE(tick());
-  EXPECT_EQ(lines(), (std::vector<std::string>{silence(),
-                                               "Reading VirtualDJ's history in " + settings_.history,
-                                               "Now playing: Song"}));
+  EXPECT_EQ(lines(), (std::vector<std::string>{
+                         silence(), "Reading VirtualDJ's history in " + settings_.history,
+                         "Now playing: Song"}));
   ASSERT_EQ(service_.bodies().size(), 1u);
   EXPECT_NE(service_.bodies()[0].find("\"title\":\"Song\""), std::string::npos);
   ASSERT_EQ(old.requests().size(), 1u);
@@ -883,8 +909,8 @@ TEST_F(LoopTest, APostFollowsAMovedServiceAndOnlyARefusalOfTheKeyForgetsIt) {
 }
 
 TEST_F(LoopTest, TheInterruptEndsTheRunWithoutSendingWhatIsPending) {
-  ScriptedEvents events({platform::LoopEvent::Tick, platform::LoopEvent::Interrupt,
-                         platform::LoopEvent::Tick});
+  ScriptedEvents events(
+      {platform::LoopEvent::Tick, platform::LoopEvent::Interrupt, platform::LoopEvent::Tick});
   loop().Run(events);
   std::vector<std::string> printed = lines();
   ASSERT_GE(printed.size(), 2u);

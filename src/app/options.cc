@@ -70,7 +70,7 @@ OptionParser::Result OptionParser::Parse(const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "/?") return {Outcome::Help, ""};  // as Windows programs take it
-    if (arg.size() < 2 || arg[0] != '-') {  // the first argument that is not an option
+    if (arg.size() < 2 || arg[0] != '-') {        // the first argument that is not an option
       return {Outcome::Parsed, "", args.size() - i};
     }
     std::size_t dashes = arg[1] == '-' ? 2 : 1;

@@ -38,12 +38,15 @@ TEST(OptionsTest, AcceptedCommandLines) {
       {"nothing", {}, CommandLine{}},
       {"value in the next argument", {"-key", "abc"}, with([](auto& c) { c.key = "abc"; })},
       {"value after equals", {"-key=abc"}, with([](auto& c) { c.key = "abc"; })},
-      {"two dashes", {"--key", "abc", "--port=9000"},
-       with([](auto& c) { c.key = "abc"; c.port = 9000; })},
+      {"two dashes", {"--key", "abc", "--port=9000"}, with([](auto& c) {
+         c.key = "abc";
+         c.port = 9000;
+       })},
       {"equals inside the value", {"-key=a=b"}, with([](auto& c) { c.key = "a=b"; })},
       {"empty value after equals", {"-site="}, CommandLine{}},
       {"blanks kept in the value", {"-key", "  k  "}, with([](auto& c) { c.key = "  k  "; })},
-      {"next argument taken even when it looks like an option", {"-key", "-reset"},
+      {"next argument taken even when it looks like an option",
+       {"-key", "-reset"},
        with([](auto& c) { c.key = "-reset"; })},
       {"all six",
        {"-key", "k", "-site", "http://127.0.0.1:1", "-port", "80", "-password", "pw", "-history",
@@ -56,24 +59,32 @@ TEST(OptionsTest, AcceptedCommandLines) {
          c.history = "C:\\Hist";
          c.reset = true;
        })},
-      {"switch by its name alone", {"-reset", "-key", "k"},
-       with([](auto& c) { c.reset = true; c.key = "k"; })},
+      {"switch by its name alone", {"-reset", "-key", "k"}, with([](auto& c) {
+         c.reset = true;
+         c.key = "k";
+       })},
       {"switch set to false", {"-reset", "-reset=false"}, CommandLine{}},
       {"switch set to true", {"--reset=1"}, with([](auto& c) { c.reset = true; })},
-      {"last value wins", {"-port", "1", "-port=2", "-key", "a", "-key", "b"},
-       with([](auto& c) { c.port = 2; c.key = "b"; })},
+      {"last value wins", {"-port", "1", "-port=2", "-key", "a", "-key", "b"}, with([](auto& c) {
+         c.port = 2;
+         c.key = "b";
+       })},
       {"negative port", {"-port", "-5"}, with([](auto& c) { c.port = -5; })},
       {"plus sign", {"-port=+443"}, with([](auto& c) { c.port = 443; })},
       {"port beyond 65535", {"-port", "70000"}, with([](auto& c) { c.port = 70000; })},
-      {"largest 64-bit port", {"-port", "9223372036854775807"},
-       with([](auto& c) { c.port = INT64_MAX; })},
-      {"smallest 64-bit port", {"-port", "-9223372036854775808"},
-       with([](auto& c) { c.port = INT64_MIN; })},
-      {"stops at a non-option", {"-key", "a", "extra", "-port", "oops", "-nonsense"},
+      {"largest 64-bit port", {"-port", "9223372036854775807"}, with([](auto& c) {
+         c.port = INT64_MAX;
+       })},
+      {"smallest 64-bit port", {"-port", "-9223372036854775808"}, with([](auto& c) {
+         c.port = INT64_MIN;
+       })},
+      {"stops at a non-option",
+       {"-key", "a", "extra", "-port", "oops", "-nonsense"},
        with([](auto& c) { c.key = "a"; })},
       {"stops at a lone dash", {"-", "-key", "a"}, CommandLine{}},
-      {"stops after a double dash", {"-reset", "--", "-key", "a"},
-       with([](auto& c) { c.reset = true; })},
+      {"stops after a double dash", {"-reset", "--", "-key", "a"}, with([](auto& c) {
+         c.reset = true;
+       })},
       {"stops at an empty argument", {"", "-key", "a"}, CommandLine{}},
   };
   for (const Case& c : cases) {
@@ -124,9 +135,16 @@ TEST(OptionsTest, RejectedCommandLines) {
 }
 
 TEST(OptionsTest, HelpWherePlacedBeforeTheEnd) {
-  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
-           {"-h"}, {"-help"}, {"--help"}, {"-key", "k", "-h"}, {"-help=1"}, {"-?"}, {"--?"},
-           {"/?"}, {"-port", "80", "/?"}}) {
+  for (std::vector<std::string> args :
+       std::vector<std::vector<std::string>>{{"-h"},
+                                             {"-help"},
+                                             {"--help"},
+                                             {"-key", "k", "-h"},
+                                             {"-help=1"},
+                                             {"-?"},
+                                             {"--?"},
+                                             {"/?"},
+                                             {"-port", "80", "/?"}}) {
     SCOPED_TRACE(args.back());
     EXPECT_EQ(parse(args).result.outcome, Outcome::Help);
   }

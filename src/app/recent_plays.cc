@@ -25,8 +25,7 @@ text::Duration apart(text::Time a, text::Time b) { return a > b ? a - b : b - a;
 
 }  // namespace
 
-bool RecentPlays::otherSongBetween(const music::Track& track, text::Time a,
-                                   text::Time b) const {
+bool RecentPlays::otherSongBetween(const music::Track& track, text::Time a, text::Time b) const {
   const text::Time from = std::min(a, b);
   const text::Time to = std::max(a, b);
   return std::any_of(plays_.begin(), plays_.end(), [&](const Play& p) {

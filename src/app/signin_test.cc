@@ -66,7 +66,8 @@ class SignInTest : public ::testing::Test {
       return next;
     }
     if (r.header("Authorization") == "Bearer good-key") {
-      return Reply::with(200, "OK", R"({"ok":true,"name":"DJ Café","page":"https://boothline.app/cafe"})");
+      return Reply::with(200, "OK",
+                         R"({"ok":true,"name":"DJ Café","page":"https://boothline.app/cafe"})");
     }
     return Reply::with(401, "Unauthorized", R"({"ok":false,"error":"bad key"})");
   }};
@@ -142,8 +143,8 @@ TEST_F(SignInTest, TriesAgainEvery15SecondsWithTheSameKey) {
   EXPECT_EQ(keysSent(), std::vector<std::string>(4, "Bearer good-key"));
 
   // The first line carries the HTTP client's own error, whose cause is the library's wording.
-  const std::string first = "[9:04 pm] Can't reach boothline (Get \"" + server_.url() +
-                            "/api/now-playing\": ";
+  const std::string first =
+      "[9:04 pm] Can't reach boothline (Get \"" + server_.url() + "/api/now-playing\": ";
   ASSERT_EQ(output_.substr(0, first.size()), first) << output_;
   const std::string rest = output_.substr(output_.find('\n') + 1);
   EXPECT_EQ(rest,
@@ -164,19 +165,37 @@ TEST_F(SignInTest, AKeyThatCanNeverBeSentIsNotValidAndAskedAgain) {
   };
   const std::string good = "good-key\n";
   const std::vector<Case> cases = {
-      {"pasted with a terminal's bracketed-paste markers", "", "\x1B[200~good-key\x1B[201~\n" + good,
-       kPrompt + kInvalid + kPrompt, {"Bearer good-key"}},
-      {"a ten-megabyte line", "", std::string(10 << 20, 'k') + "\n" + good,
-       kPrompt + kInvalid + kPrompt, {"Bearer good-key"}},
-      {"longer than 1 KiB", "", std::string(1025, 'k') + "\n" + good,
-       kPrompt + kInvalid + kPrompt, {"Bearer good-key"}},
-      {"1 KiB is still sent", "", std::string(1024, 'k') + "\n" + good,
-       kPrompt + kRefused + kPrompt, {"Bearer " + std::string(1024, 'k'), "Bearer good-key"}},
+      {"pasted with a terminal's bracketed-paste markers",
+       "",
+       "\x1B[200~good-key\x1B[201~\n" + good,
+       kPrompt + kInvalid + kPrompt,
+       {"Bearer good-key"}},
+      {"a ten-megabyte line",
+       "",
+       std::string(10 << 20, 'k') + "\n" + good,
+       kPrompt + kInvalid + kPrompt,
+       {"Bearer good-key"}},
+      {"longer than 1 KiB",
+       "",
+       std::string(1025, 'k') + "\n" + good,
+       kPrompt + kInvalid + kPrompt,
+       {"Bearer good-key"}},
+      {"1 KiB is still sent",
+       "",
+       std::string(1024, 'k') + "\n" + good,
+       kPrompt + kRefused + kPrompt,
+       {"Bearer " + std::string(1024, 'k'), "Bearer good-key"}},
       {"a tab inside", "", "good\tkey\n" + good, kPrompt + kInvalid + kPrompt, {"Bearer good-key"}},
       {"DEL", "", "good-key\x7F\n" + good, kPrompt + kInvalid + kPrompt, {"Bearer good-key"}},
-      {"a C1 control", "", "good\xC2\x85key\n" + good, kPrompt + kInvalid + kPrompt,
+      {"a C1 control",
+       "",
+       "good\xC2\x85key\n" + good,
+       kPrompt + kInvalid + kPrompt,
        {"Bearer good-key"}},
-      {"letters beyond ASCII are sent", "", "cl\xC3\xA9\n" + good, kPrompt + kRefused + kPrompt,
+      {"letters beyond ASCII are sent",
+       "",
+       "cl\xC3\xA9\n" + good,
+       kPrompt + kRefused + kPrompt,
        {"Bearer cl\xC3\xA9", "Bearer good-key"}},
       {"a given key", "given\x1B[201~", good, kInvalid + kPrompt, {"Bearer good-key"}},
   };
@@ -206,7 +225,10 @@ TEST_F(SignInTest, TheEndOfInputAtThePromptEndsTheSignIn) {
       {"nothing to read", "", "", ending, {}},
       {"a blank answer, then the end", "", "   \n", kPrompt + ending, {}},
       {"blanks without a line end", "", "  ", kPrompt + ending, {}},
-      {"a refused key, then the end", "", "bad-key\n", kPrompt + kRefused + ending,
+      {"a refused key, then the end",
+       "",
+       "bad-key\n",
+       kPrompt + kRefused + ending,
        {"Bearer bad-key"}},
   };
   for (const Case& c : cases) {

@@ -15,8 +15,8 @@ constexpr std::size_t kBodyCap = 65536;
 apiReply readReply(std::string_view body) {
   apiReply reply;
   const text::JsonField fields[] = {
-      {"ok", &reply.OK},       {"error", &reply.Error}, {"name", &reply.Name},
-      {"page", &reply.Page},   {"saved", &reply.Saved}, {"requestsPlayed", &reply.RequestsPlayed},
+      {"ok", &reply.OK},     {"error", &reply.Error}, {"name", &reply.Name},
+      {"page", &reply.Page}, {"saved", &reply.Saved}, {"requestsPlayed", &reply.RequestsPlayed},
   };
   text::decodeLenient(body, fields, text::JsonTrailing::Ignore);
   return reply;
@@ -28,18 +28,20 @@ site::site(std::string base, std::string key, platform::HttpClient& client)
     : base(std::move(base)), key(std::move(key)), client_(&client) {}
 
 site::site(std::string base, std::string key, std::unique_ptr<platform::HttpClient> client)
-    : base(std::move(base)), key(std::move(key)), owned_(std::move(client)), client_(owned_.get()) {}
+    : base(std::move(base)),
+      key(std::move(key)),
+      owned_(std::move(client)),
+      client_(owned_.get()) {}
 
 platform::Result<apiReply> site::call(const std::string& method,
                                       const std::optional<std::string>& body) {
   platform::Result<apiReply> result;
-  platform::HttpRequest request{
-      method,
-      base + "/api/now-playing",
-      {{"Authorization", "Bearer " + key},
-       {"Content-Type", "application/json"},
-       {"User-Agent", "boothline-now-playing/" + std::string(version)}},
-      body};
+  platform::HttpRequest request{method,
+                                base + "/api/now-playing",
+                                {{"Authorization", "Bearer " + key},
+                                 {"Content-Type", "application/json"},
+                                 {"User-Agent", "boothline-now-playing/" + std::string(version)}},
+                                body};
   platform::Result<platform::HttpResponse> response = client_->Do(request, kBodyCap);
   if (!response.ok()) {
     result.error = response.error;

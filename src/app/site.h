@@ -18,12 +18,12 @@ inline constexpr std::chrono::seconds kServiceTimeout{15};
 
 // The service's reply. Every field stays empty, false or 0 unless the reply body fills it.
 struct apiReply {
-  bool OK = false;              // "ok"
-  std::string Error;            // "error"
-  std::string Name;             // "name": the DJ's name
-  std::string Page;             // "page": the address of the DJ's page
-  int64_t Saved = 0;            // "saved"
-  int64_t RequestsPlayed = 0;   // "requestsPlayed"
+  bool OK = false;             // "ok"
+  std::string Error;           // "error"
+  std::string Name;            // "name": the DJ's name
+  std::string Page;            // "page": the address of the DJ's page
+  int64_t Saved = 0;           // "saved"
+  int64_t RequestsPlayed = 0;  // "requestsPlayed"
 
   bool operator==(const apiReply&) const = default;
 };
@@ -51,7 +51,8 @@ class site {
   // "boothline said <status text>" for any other status (a 401 from a server a redirect took the
   // key away from included), and the HTTP client's error when no reply came (the reply is then
   // empty). The key never appears in an error.
-  platform::Result<apiReply> call(const std::string& method, const std::optional<std::string>& body);
+  platform::Result<apiReply> call(const std::string& method,
+                                  const std::optional<std::string>& body);
 
   std::string base;
   std::string key;

@@ -21,8 +21,8 @@ const char kKey[] = "bl_live_4f9c2e";
 
 // The request's headers without those the platform's HTTP library adds of its own accord.
 Headers ownHeaders(const RecordedRequest& r) {
-  static const std::set<std::string> backend = {"host", "accept", "accept-encoding", "connection",
-                                                "cache-control", "pragma"};
+  static const std::set<std::string> backend = {"host",       "accept",        "accept-encoding",
+                                                "connection", "cache-control", "pragma"};
   Headers out;
   for (const auto& h : r.headers) {
     std::string name;
@@ -40,7 +40,8 @@ testing_support::FakeEnv& env() {
 
 class SiteTest : public ::testing::Test {
  protected:
-  Reply next = Reply::with(200, "OK", R"({"ok":true,"name":"DJ Ada","page":"https://b.example/ada"})");
+  Reply next =
+      Reply::with(200, "OK", R"({"ok":true,"name":"DJ Ada","page":"https://b.example/ada"})");
   HttpServer server{[this](const RecordedRequest&) { return next; }};
   platform::HttpClient client{env(), milliseconds(5000)};
   site s{server.url(), kKey, client};
@@ -84,7 +85,8 @@ TEST_F(SiteTest, PostSendsTheBodyExactly) {
 }
 
 TEST_F(SiteTest, StatusDecidesTheOutcome) {
-  const std::string full = R"({"ok":false,"error":"e","name":"N","page":"P","saved":2,"requestsPlayed":1})";
+  const std::string full =
+      R"({"ok":false,"error":"e","name":"N","page":"P","saved":2,"requestsPlayed":1})";
   const apiReply decoded{false, "e", "N", "P", 2, 1};
   struct Case {
     int status;
@@ -133,9 +135,11 @@ TEST_F(SiteTest, BodiesAreDecodedLeniently) {
       {"HTML page", "<html><body><h1>Welcome</h1></body></html>", {}},
       {"object not ending within 65,536 bytes", R"({"name":"A","pad":")" + big + R"("})", {}},
       {"object ending before the cap, more after",
-       R"({"name":"A"})" + std::string(70000, ' ') + "{}", {false, "", "A", "", 0, 0}},
+       R"({"name":"A"})" + std::string(70000, ' ') + "{}",
+       {false, "", "A", "", 0, 0}},
       {"capitals", R"({"NAME":"A","Page":"P","REQUESTSPLAYED":3})", {false, "", "A", "P", 0, 3}},
-      {"2.0 and text leave the count", R"({"requestsPlayed":2.0,"saved":"1","name":"A","page":"P"})",
+      {"2.0 and text leave the count",
+       R"({"requestsPlayed":2.0,"saved":"1","name":"A","page":"P"})",
        {false, "", "A", "P", 0, 0}},
       {"two objects: the first", R"({"name":"one"}{"name":"two"})", {false, "", "one", "", 0, 0}},
       {"a lone surrogate and a number beyond a double",
@@ -173,11 +177,11 @@ TEST_F(SiteTest, PathIsAppendedToBaseAsIs) {
 TEST_F(SiteTest, RedirectedRequestsReachTheNewAddress) {
   struct Case {
     const char* name;
-    int status;               // the old address's redirect
-    Reply there;              // the new address's answer
-    const char* method;       // of the request that arrives there
+    int status;          // the old address's redirect
+    Reply there;         // the new address's answer
+    const char* method;  // of the request that arrives there
     bool bodyArrives;
-    const char* error;        // nullptr: success
+    const char* error;  // nullptr: success
   } cases[] = {
       {"moved for good", 301, Reply::with(200, "OK", "{}"), "POST", true, nullptr},
       {"found elsewhere", 302, Reply::with(200, "OK", "{}"), "POST", true, nullptr},
@@ -223,8 +227,8 @@ TEST(SiteFailureTest, NoReplyGivesTheClientsErrorAndAnEmptyReply) {
   site s(base, kKey, std::make_unique<platform::HttpClient>(env(), milliseconds(5000)));
   for (const char* method : {"GET", "POST"}) {
     SCOPED_TRACE(method);
-    auto r = s.call(method, std::string(method) == "GET" ? std::nullopt
-                                                          : std::optional<std::string>("{}"));
+    auto r = s.call(method,
+                    std::string(method) == "GET" ? std::nullopt : std::optional<std::string>("{}"));
     ASSERT_FALSE(r.ok());
     std::string op = std::string(method) == "GET" ? "Get" : "Post";
     std::string prefix = op + " \"" + base + "/api/now-playing\": ";
@@ -242,9 +246,9 @@ TEST(SiteFailureTest, UnusableBaseOrKeySendsNothing) {
     std::string base;
     std::string key;
   } cases[] = {
-      {hostPort, kKey},                                 // a port but no scheme
-      {"http://" + hostPort + "/\x01", kKey},           // a control character
-      {"http://" + hostPort, "key\r\nX-Injected: 1"},   // a key that would split the header
+      {hostPort, kKey},                                // a port but no scheme
+      {"http://" + hostPort + "/\x01", kKey},          // a control character
+      {"http://" + hostPort, "key\r\nX-Injected: 1"},  // a key that would split the header
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.base);

@@ -120,8 +120,7 @@ TEST_F(FoldersTest, HistoryFolderInside) {
     std::vector<const char*> files;
     const char* want;  // inside the given folder; nullptr: none
   } cases[] = {
-      {"VirtualDJ's folder", {"History", "Playlists"}, {"settings.xml", "database.xml"},
-       "History"},
+      {"VirtualDJ's folder", {"History", "Playlists"}, {"settings.xml", "database.xml"}, "History"},
       {"History in another letter case", {"hISTORY"}, {}, "hISTORY"},
       {"a History folder itself", {"History"}, {"2024-05-01.m3u"}, nullptr},
       {"a playlist's ending in any letter case", {"History"}, {"old.M3U"}, nullptr},
@@ -160,8 +159,8 @@ TEST_F(FoldersTest, HistoryOff) {
       {"one", "<writeHistory>1</writeHistory>", false},
       {"off is no known value", "<writeHistory>off</writeHistory>", false},
       {"empty", "<writeHistory></writeHistory>", false},
-      {"first element counts",
-       "<writeHistory>yes</writeHistory><writeHistory>no</writeHistory>", false},
+      {"first element counts", "<writeHistory>yes</writeHistory><writeHistory>no</writeHistory>",
+       false},
       {"element name is exact", "<writehistory>no</writehistory>", false},
       {"split over lines", "<writeHistory>\nno</writeHistory>", false},
       {"among many elements",

@@ -190,7 +190,7 @@ std::vector<HistoryWatcher::Playlist*> HistoryWatcher::duePlaylists() const {
 }
 
 std::optional<std::vector<music::Track>> HistoryWatcher::readOn(Playlist& p, text::Time steady,
-                                                         size_t& budget) {
+                                                                size_t& budget) {
   const bool quiet = steady - p.quietSince >= kQuietTime;
   std::optional<PlaylistCursor::Step> step =
       p.cursor.ReadOn(fileDay(p.cursor.path(), p.mod), quiet, budget);

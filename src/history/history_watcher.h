@@ -147,16 +147,16 @@ class HistoryWatcher {
   platform::Env& env_;
   platform::Clock& clock_;
   size_t readPerPoll_;
-  bool looked_ = false;  // a poll has listed the folder
-  uint64_t looks_ = 0;   // listings so far
+  bool looked_ = false;                                  // a poll has listed the folder
+  uint64_t looks_ = 0;                                   // listings so far
   std::unordered_map<std::string, Playlist> playlists_;  // by file name, for the whole run
   std::vector<platform::FolderFile> files_;              // the last listing
   std::vector<Playlist*> listed_;                        // its playlists
   std::vector<std::string> skippedLines_;
-  std::string folder_;       // the History folder
-  text::Time started_;       // the time of the first poll (or Begin)
-  std::string file_;         // the playlist followed, once it has been read
-  size_t seen_ = 0;          // how many of its entries were dealt with
+  std::string folder_;  // the History folder
+  text::Time started_;  // the time of the first poll (or Begin)
+  std::string file_;    // the playlist followed, once it has been read
+  size_t seen_ = 0;     // how many of its entries were dealt with
 };
 
 }  // namespace history

@@ -1,9 +1,8 @@
 // The watcher against what POSIX makes easy to build: a FIFO named like a playlist (opening one
 // for reading would block until a writer came), a name whose status cannot be queried.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>

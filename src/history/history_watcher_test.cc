@@ -11,9 +11,9 @@
 
 #include "history/playlist.h"
 #include "history/test_folder.h"
+#include "platform/local_time.h"
 #include "testing/fake_clock.h"
 #include "testing/fake_env.h"
-#include "platform/local_time.h"
 
 namespace history {
 namespace {
@@ -158,7 +158,8 @@ TEST_F(WatcherTest, StalePlayTimesBecomeNow) {
   };
   const std::string playlist = "#EXTVDJ:<title>None</title>\n" + line("Seven", now + hours(-7)) +
                                line("Six", now + hours(-6)) + line("Five", now + hours(-5)) +
-                               line("Later", now + hours(1)) + line("Past6", now + hours(-6) + std::chrono::seconds(-1));
+                               line("Later", now + hours(1)) +
+                               line("Past6", now + hours(-6) + std::chrono::seconds(-1));
   folder_.write("2025-03-01.m3u", playlist, now);
   const std::vector<music::Track> got = watcher_.Poll();
   ASSERT_EQ(got.size(), 6u);
@@ -182,8 +183,8 @@ class WholeFileModel {
   explicit WholeFileModel(text::Time day) : day_(day) {}
 
   // `written`: the playlist was written since the last poll (its modification time changed).
-  std::vector<music::Track> poll(const std::string& text, text::Time now, bool written, bool replaced,
-                          bool first) {
+  std::vector<music::Track> poll(const std::string& text, text::Time now, bool written,
+                                 bool replaced, bool first) {
     if (written || first) changed_ = now;
     if (first) first_ = text;
     const bool rewritten = replaced || text.compare(0, complete_.size(), complete_) != 0;
@@ -254,7 +255,8 @@ const std::string kOther =
 class Lockstep {
  public:
   Lockstep(WatcherTest& test, size_t readPerPoll)
-      : t_(test), watcher_(test.env_, readPerPoll),
+      : t_(test),
+        watcher_(test.env_, readPerPoll),
         model_(fileDay(test.folder_.at(kName), text::Time{})) {
     watcher_.Follow(test.folder_.path());
   }
@@ -310,7 +312,8 @@ class Lockstep {
   }
 
   void compare(bool written, bool replaced) {
-    const std::vector<music::Track> want = model_.poll(text_, t_.clock_.Now(), written, replaced, false);
+    const std::vector<music::Track> want =
+        model_.poll(text_, t_.clock_.Now(), written, replaced, false);
     const std::vector<music::Track> got = watcher_.Poll();
     EXPECT_EQ(describe(got), describe(want)) << "poll " << ++polls_;
   }
@@ -410,16 +413,17 @@ TEST_F(WatcherTest, AHalfWrittenLineWaitsForItsLineEnd) {
   clock_.Advance(std::chrono::seconds(3));
   EXPECT_TRUE(watcher_.Poll().empty());
   // Its line end comes after all: the same entry, not handed out again.
-  writeLater("2025-03-01.m3u",
-             half + path + "#EXTVDJ:<title>Last</title><artist>Bo</artist>\n"
-             "#EXTVDJ:<title>Next</title>\n");
+  writeLater("2025-03-01.m3u", half + path +
+                                   "#EXTVDJ:<title>Last</title><artist>Bo</artist>\n"
+                                   "#EXTVDJ:<title>Next</title>\n");
   EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Next"});
 }
 
 // Modification times that lie: a future-dated playlist and an old one touched during the night
 // post nothing old, and today's playlist is read from where it stood.
 TEST_F(WatcherTest, ModificationTimesThatLie) {
-  folder_.write("2025-03-09.m3u", entries("Future", 0, 3, start_ + hours(-30)), start_ + hours(200));
+  folder_.write("2025-03-09.m3u", entries("Future", 0, 3, start_ + hours(-30)),
+                start_ + hours(200));
   folder_.write("2025-02-20.m3u", entries("Old", 0, 4, start_ + hours(-300)), start_ + hours(-290));
   const std::string today = entries("Day", 0, 2, start_ + hours(-1));
   folder_.write("2025-03-01.m3u", today, start_ + hours(-1));
@@ -489,8 +493,8 @@ TEST_F(WatcherTest, ALineOverTheLimitIsSkippedAndToldOnce) {
     };
     const std::string path = folder.at("2025-03-01.m3u");
     clock_.Advance(minutes(1));
-    const std::string text = entries("A", 0, 1, clock_.Now()) + longLine + "\n" +
-                             longLine + longLine + "\n" + entries("B", 0, 1, clock_.Now());
+    const std::string text = entries("A", 0, 1, clock_.Now()) + longLine + "\n" + longLine +
+                             longLine + "\n" + entries("B", 0, 1, clock_.Now());
     folder.write("2025-03-01.m3u", text, clock_.Now());
     EXPECT_EQ(pollAll(), (std::vector<std::string>{"A0", "B0"}));
     EXPECT_EQ(watcher.TakeSkippedLines(), (std::vector<std::string>{path, path}));

@@ -92,9 +92,7 @@ std::string parentFolder(char separator, std::string_view path) {
   return volume(separator, path, volLength) + dir;
 }
 
-std::string cleanPath(std::string_view path) {
-  return cleanPath(platform::pathSeparator(), path);
-}
+std::string cleanPath(std::string_view path) { return cleanPath(platform::pathSeparator(), path); }
 
 std::string joinPath(std::initializer_list<std::string_view> parts) {
   return joinPath(platform::pathSeparator(), parts);

@@ -44,8 +44,10 @@ TEST(JoinPath, SkipsEmptyPartsAndNormalises) {
             "C:\\Users\\dj\\Documents\\VirtualDJ");
   EXPECT_EQ(joinPath('\\', {"", "AppData", "Local"}), "AppData\\Local");
   EXPECT_EQ(joinPath('\\', {"", ""}), "");
-  EXPECT_EQ(joinPath('\\', {"D:/VDJ/History/", "2024-05-01.m3u"}), "D:\\VDJ\\History\\2024-05-01.m3u");
-  EXPECT_EQ(joinPath('/', {"/home/dj/", "Documents", "", "VirtualDJ"}), "/home/dj/Documents/VirtualDJ");
+  EXPECT_EQ(joinPath('\\', {"D:/VDJ/History/", "2024-05-01.m3u"}),
+            "D:\\VDJ\\History\\2024-05-01.m3u");
+  EXPECT_EQ(joinPath('/', {"/home/dj/", "Documents", "", "VirtualDJ"}),
+            "/home/dj/Documents/VirtualDJ");
   EXPECT_EQ(joinPath('/', {"", "AppData", "Local"}), "AppData/Local");
   EXPECT_EQ(joinPath({"a", "b"}), std::string("a") + platform::pathSeparator() + "b");
 }

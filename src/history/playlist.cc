@@ -105,17 +105,10 @@ EntryElements scanEntryLine(std::string_view line) {
         name = startsWith(line.substr(i), kOpen[EntryElements::kTime]) ? EntryElements::kTime
                                                                        : EntryElements::kTitle;
         break;
-      case 'a':
-        name = EntryElements::kArtist;
-        break;
-      case 'r':
-        name = EntryElements::kRemix;
-        break;
-      case 'l':
-        name = EntryElements::kLastPlayTime;
-        break;
-      default:
-        continue;
+      case 'a': name = EntryElements::kArtist; break;
+      case 'r': name = EntryElements::kRemix; break;
+      case 'l': name = EntryElements::kLastPlayTime; break;
+      default: continue;
     }
     if (open[name] != std::string_view::npos) continue;
     if (!startsWith(line.substr(i), kOpen[name])) continue;
@@ -264,7 +257,8 @@ void PlaylistParser::entryLine(std::string_view line, std::vector<music::Track>&
   } else if (minute) {
     played = clockTime(*minute);
   }
-  music::Track t{elements.value(EntryElements::kTitle), elements.value(EntryElements::kArtist), played};
+  music::Track t{elements.value(EntryElements::kTitle), elements.value(EntryElements::kArtist),
+                 played};
   std::string remix = elements.value(EntryElements::kRemix);
   if (t.Title.empty()) {
     pending_ = Pending::kUntitled;
@@ -310,8 +304,9 @@ text::Time PlaylistParser::clockTime(int minuteOfDay) {
     text::Civil date = platform::toLocal(day_);
     if (dayOffset_ != 0) {
       // Midnight, so the seconds are whole days.
-      const int64_t days = text::secondsFromCivil(text::Civil{date.year, date.month, date.day,
-                                                              0, 0, 0, 0}) / 86400 + dayOffset_;
+      const int64_t days =
+          text::secondsFromCivil(text::Civil{date.year, date.month, date.day, 0, 0, 0, 0}) / 86400 +
+          dayOffset_;
       const text::Civil moved = text::civilFromSeconds(days * 86400);
       date.year = moved.year;
       date.month = moved.month;

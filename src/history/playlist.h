@@ -66,11 +66,11 @@ class PlaylistParser {
 
   text::Time day_;
   Pending pending_ = Pending::kNone;
-  std::string info_;         // the pending info line
-  music::Track untitled_;           // artist and play time of a pending untitled entry line
+  std::string info_;       // the pending info line
+  music::Track untitled_;  // artist and play time of a pending untitled entry line
   std::string untitledRemix_;
-  int lastMinute_ = -1;      // the clock time of the last entry line that had one
-  int64_t dayOffset_ = 0;    // days after `day_` that the clock times have reached
+  int lastMinute_ = -1;              // the clock time of the last entry line that had one
+  int64_t dayOffset_ = 0;            // days after `day_` that the clock times have reached
   std::optional<text::Civil> date_;  // the local date of day `dateOffset_`, once worked out
   int64_t dateOffset_ = 0;
 };

@@ -43,11 +43,11 @@ std::string_view wholeCharacters(std::string_view text) {
 // What one read works with.
 struct PlaylistCursor::Pass {
   const platform::FileReader& reader;
-  uint64_t size;             // of the file, when the read began
-  size_t& budget;            // bytes left to read
-  Step& step;                // what the read gives
-  std::string line;          // a line that runs over the end of a block
-  std::vector<music::Track> made;   // the entries the parser made from one line
+  uint64_t size;                   // of the file, when the read began
+  size_t& budget;                  // bytes left to read
+  Step& step;                      // what the read gives
+  std::string line;                // a line that runs over the end of a block
+  std::vector<music::Track> made;  // the entries the parser made from one line
 };
 
 void PlaylistCursor::MarkHandled(uint64_t listedSize) {

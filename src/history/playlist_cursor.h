@@ -51,8 +51,8 @@ class PlaylistCursor {
   // What one read gives.
   struct Step {
     std::vector<music::Track> entries;  // new entries, in file order, with the parser's play times
-    size_t longLines = 0;        // lines over the limit met for the first time
-    bool settled = false;        // read to the end, with nothing left to read or to decide
+    size_t longLines = 0;               // lines over the limit met for the first time
+    bool settled = false;               // read to the end, with nothing left to read or to decide
   };
 
   // Reads on from where the last read stopped, taking the bytes it reads from `budget`; once
@@ -100,18 +100,18 @@ class PlaylistCursor {
   std::string path_;
   bool begun_ = false;
   std::optional<platform::FileIdentity> identity_;  // of the file read last
-  PlaylistParser parser_{text::Time{}};  // its state after the line that ends at `pos_`
-  uint64_t pos_ = 0;        // after the last complete line read
-  bool skipping_ = false;   // a line over the limit starts at `pos_`
-  uint64_t skipTo_ = 0;     // while skipping: how far that line was read
-  size_t made_ = 0;         // the entries that the lines before `pos_` made
-  size_t dealt_ = 0;        // the entries from the start handed out or counted as handled
-  bool recount_ = false;    // read again from the start: once caught up and quiet, `dealt_`
-                            // becomes what the playlist holds
-  bool hold_ = false;       // hand nothing out until then: all it holds counts as handled
-  size_t longLines_ = 0;    // lines over the limit before `pos_` (or the one at it)
-  size_t longTold_ = 0;     // lines over the limit, from the start, counted so far
-  std::string check_;       // the bytes just before `pos_`, to notice a rewrite
+  PlaylistParser parser_{text::Time{}};             // its state after the line that ends at `pos_`
+  uint64_t pos_ = 0;                                // after the last complete line read
+  bool skipping_ = false;                           // a line over the limit starts at `pos_`
+  uint64_t skipTo_ = 0;                             // while skipping: how far that line was read
+  size_t made_ = 0;                                 // the entries that the lines before `pos_` made
+  size_t dealt_ = 0;      // the entries from the start handed out or counted as handled
+  bool recount_ = false;  // read again from the start: once caught up and quiet, `dealt_`
+                          // becomes what the playlist holds
+  bool hold_ = false;     // hand nothing out until then: all it holds counts as handled
+  size_t longLines_ = 0;  // lines over the limit before `pos_` (or the one at it)
+  size_t longTold_ = 0;   // lines over the limit, from the start, counted so far
+  std::string check_;     // the bytes just before `pos_`, to notice a rewrite
   std::optional<HandledMark> mark_;
 };
 

@@ -35,7 +35,8 @@ TEST(PlaylistCursorTest, TheHandledMark) {
     std::vector<Read> reads;
   } cases[] = {
       {"appended after the mark: new",
-       two, {{two, false, "", 2, true}, {two + line("C"), false, "C;", 3, true}}},
+       two,
+       {{two, false, "", 2, true}, {two + line("C"), false, "C;", 3, true}}},
       {"a line half-written at the mark is new once its line end comes",
        two + "#EXTVDJ:<title>C</ti",
        {{two + "#EXTVDJ:<title>C</ti", false, "", 2, false},
@@ -50,8 +51,10 @@ TEST(PlaylistCursorTest, TheHandledMark) {
         {line("X") + line("Y") + line("Z"), true, "", 3, true},
         {line("X") + line("Y") + line("Z") + line("W"), false, "W;", 4, true}}},
       {"shorter than the mark: the same",
-       two, {{line("X"), false, "", 1, false}, {line("X"), true, "", 1, true},
-             {line("X") + line("Y"), false, "Y;", 2, true}}},
+       two,
+       {{line("X"), false, "", 1, false},
+        {line("X"), true, "", 1, true},
+        {line("X") + line("Y"), false, "Y;", 2, true}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

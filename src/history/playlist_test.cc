@@ -63,7 +63,8 @@ TEST(ParseHistory, Table) {
        "\xEF\xBB\xBF#EXTM3U\n\xEF\xBB\xBF#EXTVDJ:<title>A</title>\n"
        "#EXTINF:1,X - Y\n \xEF\xBB\xBF#EXTVDJ:<title>B</title>\n",
        {{"A", "", unset()}, {"Y", "X", unset()}}},
-      {"last line without LF", "#EXTVDJ:<title>A</title>\n#EXTVDJ:<title>B</title>",
+      {"last line without LF",
+       "#EXTVDJ:<title>A</title>\n#EXTVDJ:<title>B</title>",
        {{"A", "", unset()}, {"B", "", unset()}}},
       {"lower-case directive is a comment", "#extvdj:<title>A</title>\n#EXTinf:1,B\nx.mp3", {}},
       {"blank title makes no entry", "#EXTVDJ:<title> </title>\n", {}},
@@ -72,8 +73,10 @@ TEST(ParseHistory, Table) {
        "#EXTVDJ:<artist>Ann & Bo</artist><title>Song</title>\n",
        {{"Song", "Ann & Bo", unset()}, {"Song", "Ann & Bo", unset()}}},
       {"artist and title inside the title stay there",
-       "#EXTVDJ:<artist></artist><title>Ann - Song</title>\n", {{"Ann - Song", "", unset()}}},
-      {"two title elements: the first counts", "#EXTVDJ:<title>A</title><title>B</title>\n",
+       "#EXTVDJ:<artist></artist><title>Ann - Song</title>\n",
+       {{"Ann - Song", "", unset()}}},
+      {"two title elements: the first counts",
+       "#EXTVDJ:<title>A</title><title>B</title>\n",
        {{"A", "", unset()}}},
       {"elements found as tag finds them",
        "#EXTVDJ:<timer>1:00</timer><time>7:05</time><titles>X</titles><title>A</title>\n"
@@ -88,7 +91,8 @@ TEST(ParseHistory, Table) {
        "#EXTVDJ:<title>Song (Extended Mix)</title><remix>extended mix</remix>\n"
        "#EXTVDJ:<title>Bluecode [OUT NOW]</title><remix>OUT NOW</remix>\n",
        {{"Song (Extended Mix)", "", unset()}, {"Bluecode [OUT NOW]", "", unset()}}},
-      {"remix added", "#EXTVDJ:<title>Song (Extended Mix)</title><remix>Club Mix</remix>\n",
+      {"remix added",
+       "#EXTVDJ:<title>Song (Extended Mix)</title><remix>Club Mix</remix>\n",
        {{"Song (Extended Mix) (Club Mix)", "", unset()}}},
       {"remix without title", "#EXTVDJ:<remix>Club Mix</remix>\n", {}},
       {"remix with a non-ASCII letter in another case",
@@ -106,7 +110,8 @@ TEST(ParseHistory, Table) {
        {{"Caf\xC3\xA9 \xC3\x83\xC2\xA9", "", unset()}}},
       {"a stray legacy byte in a UTF-8 line: the UTF-8 letters stay",
        "#EXTVDJ:<title>Caf\xC3\xA9</title><artist>Bj\xF6rk</artist>\n"
-       "#EXTINF:200,\xA0" "Beyonc\xC3\xA9 - Ol\xC3\xA9 \xB7 Edit\xA0\xC2\xA0\nC:\\x.mp3\n",
+       "#EXTINF:200,\xA0"
+       "Beyonc\xC3\xA9 - Ol\xC3\xA9 \xB7 Edit\xA0\xC2\xA0\nC:\\x.mp3\n",
        {{"Caf\xC3\xA9", "Bj\xC3\xB6rk", unset()},
         {"Ol\xC3\xA9 \xC2\xB7 Edit", "Beyonc\xC3\xA9", unset()}}},
       {"each line on its own",
@@ -123,7 +128,8 @@ TEST(ParseHistory, Table) {
        "#EXTVDJ:<time>07:05</time><lastplaytime>1700000000</lastplaytime><title>A</title>\n",
        {{"A", "", t1}}},
       {"lastplaytime with a plus sign",
-       "#EXTVDJ:<lastplaytime>+1700000000</lastplaytime><title>A</title>\n", {{"A", "", t1}}},
+       "#EXTVDJ:<lastplaytime>+1700000000</lastplaytime><title>A</title>\n",
+       {{"A", "", t1}}},
       {"bad lastplaytime falls back to time",
        "#EXTVDJ:<time>7:05</time><lastplaytime>0</lastplaytime><title>A</title>\n"
        "#EXTVDJ:<time>7:05</time><lastplaytime>-5</lastplaytime><title>B</title>\n"
@@ -181,7 +187,8 @@ TEST(ParseHistory, Table) {
         {"G", "", local(2024, 5, 3, 2, 0)},
         {"H", "", local(2024, 5, 3, 23, 0)},
         {"I", "", local(2024, 5, 4, 0, 5)}}},
-      {"info line", "#EXTINF:215,Artist - Title - Extended\nC:\\x.mp3\n",
+      {"info line",
+       "#EXTINF:215,Artist - Title - Extended\nC:\\x.mp3\n",
        {{"Title - Extended", "Artist", unset()}}},
       {"info line cut before trimming",
        "#EXTINF:1, - Intro\nC:\\a.mp3\n#EXTINF:1,Artist - \nC:\\Outro.mp3\n"
@@ -197,7 +204,8 @@ TEST(ParseHistory, Table) {
        {{"B", "A", unset()}}},
       {"path line without info line", "C:\\x.mp3\n", {}},
       {"entry line replaces an info line",
-       "#EXTINF:1,A - B\n#EXTVDJ:<title>C</title>\nC:\\x.mp3\n", {{"C", "", unset()}}},
+       "#EXTINF:1,A - B\n#EXTVDJ:<title>C</title>\nC:\\x.mp3\n",
+       {{"C", "", unset()}}},
       {"untitled entry takes the file name",
        "#EXTVDJ:<time>22:19</time><lastplaytime>1700000000</lastplaytime>"
        "<filesize>4244095</filesize>\nD:\\Music\\Some_Song.mp3\n"
@@ -217,11 +225,8 @@ TEST(ParseHistory, Table) {
        "#EXTVDJ:<lastplaytime>1700000000</lastplaytime>\nD:\\Sampler\\Horn.VDJSAMPLE\n"
        "#EXTVDJ:\nD:\\Sampler\\Siren.VdjSample\n",
        {}},
-      {"untitled entry whose file name is only an extension", "#EXTVDJ:\nC:\\Music\\.mp3\n",
-       {}},
-      {"UTF-16 text gives nothing",
-       std::string(kUtf16, sizeof kUtf16 - 1),
-       {}},
+      {"untitled entry whose file name is only an extension", "#EXTVDJ:\nC:\\Music\\.mp3\n", {}},
+      {"UTF-16 text gives nothing", std::string(kUtf16, sizeof kUtf16 - 1), {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -328,19 +333,19 @@ TEST(ParseHistory, TheTitleBeforeTheRemixStaysBeside) {
 
 // Entry lines read their elements in one pass; they must come out as tag gives them.
 TEST(ParseHistory, ElementsAgreeWithTag) {
-  const std::string pieces[] = {"<title>", "</title>", "<artist>", "</artist>", "<remix>",
-                                "</remix>", "<time>", "<timer>", "<t", "<", ">", "/", "a",
-                                "B", " ", "&amp;"};
+  const std::string pieces[] = {
+      "<title>", "</title>", "<artist>", "</artist>", "<remix>", "</remix>", "<time>", "<timer>",
+      "<t",      "<",        ">",        "/",         "a",       "B",        " ",      "&amp;"};
   const auto lower = [](std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](char c) {
-      return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
     return s;
   };
   std::mt19937 rng(7);
   for (int i = 0; i < 20000; ++i) {
     std::string line = "#EXTVDJ:";
-    for (int n = static_cast<int>(rng() % 16); n > 0; --n) line += pieces[rng() % std::size(pieces)];
+    for (int n = static_cast<int>(rng() % 16); n > 0; --n)
+      line += pieces[rng() % std::size(pieces)];
     SCOPED_TRACE(line);
     std::string title = tag("title", line);
     const std::string remix = tag("remix", line);

@@ -50,9 +50,9 @@ class TestFolder {
   static void setModified(const std::string& file, text::Time modified) {
     using namespace std::chrono;
     std::error_code error;
-    std::filesystem::last_write_time(
-        std::filesystem::path(file),
-        file_clock::from_sys(sys_seconds{seconds{modified.sec}}), error);
+    std::filesystem::last_write_time(std::filesystem::path(file),
+                                     file_clock::from_sys(sys_seconds{seconds{modified.sec}}),
+                                     error);
     EXPECT_FALSE(error) << file << ": " << error.message();
   }
 

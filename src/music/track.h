@@ -12,8 +12,8 @@ namespace music {
 // service receives.
 struct Track {
   std::string Title;
-  std::string Artist;        // empty when the source gives none
-  text::Time PlayedAt;       // the zero time when unset
+  std::string Artist;   // empty when the source gives none
+  text::Time PlayedAt;  // the zero time when unset
   // The title as VirtualDJ's title field holds it, when history reading joined the remix to
   // it for Title ("Song" of "Song (Club Mix)"); empty otherwise. Never written to JSON.
   std::string bareTitle{};

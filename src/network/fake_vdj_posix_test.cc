@@ -1,13 +1,12 @@
 // The VirtualDJ stand-in in tools/ (fake_vdj.py), driven through its documented interface by
 // the real watcher: the end-to-end tests and the demo rely on exactly this.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -56,8 +55,8 @@ class FakeVdjProcess : public ::testing::Test {
 
   // Starts the stand-in and reads its port from the first line it prints.
   void start(std::vector<std::string> extra = {}) {
-    std::vector<std::string> args = {"python3", script_, "--state", state_.string(), "--record",
-                                     record_.string()};
+    std::vector<std::string> args = {"python3",       script_,    "--state",
+                                     state_.string(), "--record", record_.string()};
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());

@@ -29,7 +29,8 @@ struct FakeSong {
 
 class FakeVirtualDj {
  public:
-  FakeVirtualDj() : server_([this](const testing_support::RecordedRequest& r) { return serve(r); }) {}
+  FakeVirtualDj()
+      : server_([this](const testing_support::RecordedRequest& r) { return serve(r); }) {}
 
   int port() const { return server_.port(); }
 

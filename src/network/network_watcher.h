@@ -83,10 +83,10 @@ class NetworkWatcher {
   platform::Clock& clock_;
   std::unique_ptr<platform::HttpClient> client_;  // made by the first query
   int lastStatus_ = 0;
-  int lastDeck_ = 0;               // deck chosen as on air by the last poll; 0 for none
-  music::Track unconfirmed_;     // on-air track waiting for confirmation; PlayedAt unset
-  text::Time unconfirmedSince_;    // when it was taken
-  text::Time unconfirmedSteady_;   // the steady reading then, for the wait
+  int lastDeck_ = 0;              // deck chosen as on air by the last poll; 0 for none
+  music::Track unconfirmed_;      // on-air track waiting for confirmation; PlayedAt unset
+  text::Time unconfirmedSince_;   // when it was taken
+  text::Time unconfirmedSteady_;  // the steady reading then, for the wait
   music::Track lastSent_;
   std::vector<music::Track> recent_;
   UpNext upNext_;

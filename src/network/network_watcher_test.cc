@@ -29,18 +29,44 @@ TEST(ReadDeckTest, Table) {
   const Case cases[] = {
       {"audible", {true, true, "'Song'", "Band"}, "", 2, true, "Song", "Band", false, all},
       {"silent", {true, false, "Song", ""}, "", 2, false, "Song", "", false, all},
-      {"not loaded", {false, true, "Song", "Band"}, "", 2, false, "", "", false,
+      {"not loaded", {false, true, "Song", "Band"}, "", 2, false, "", "", false, {"deck 2 loaded"}},
+      {"loaded fails",
+       {true, true, "Song", "Band"},
+       "deck 2 loaded",
+       0,
+       false,
+       "",
+       "",
+       true,
        {"deck 2 loaded"}},
-      {"loaded fails", {true, true, "Song", "Band"}, "deck 2 loaded", 0, false, "", "", true,
-       {"deck 2 loaded"}},
-      {"is_audible fails", {true, true, "Song", "Band"}, "deck 2 is_audible", 2, false, "Song",
-       "Band", false, all},
-      {"title fails", {true, true, "Song", "Band"}, "deck 2 get_loaded_song 'title'", 2, true,
-       "", "Band", false, all},
-      {"artist fails", {true, true, "Song", "Band"}, "deck 2 get_loaded_song 'artist'", 2, true,
-       "Song", "", false, all},
-      {"error title", {true, true, "ERROR: no song", "Band"}, "", 2, true, "", "Band", false,
+      {"is_audible fails",
+       {true, true, "Song", "Band"},
+       "deck 2 is_audible",
+       2,
+       false,
+       "Song",
+       "Band",
+       false,
        all},
+      {"title fails",
+       {true, true, "Song", "Band"},
+       "deck 2 get_loaded_song 'title'",
+       2,
+       true,
+       "",
+       "Band",
+       false,
+       all},
+      {"artist fails",
+       {true, true, "Song", "Band"},
+       "deck 2 get_loaded_song 'artist'",
+       2,
+       true,
+       "Song",
+       "",
+       false,
+       all},
+      {"error title", {true, true, "ERROR: no song", "Band"}, "", 2, true, "", "Band", false, all},
   };
   FakeVirtualDj vdj;
   platform::FakeClock clock;
@@ -76,8 +102,7 @@ TEST(ReadDeckTest, ALoadedFailureCarriesTheQueryError) {
 TEST(PollTest, QueryOrder) {
   auto deck = [](int n) {
     const std::string p = "deck " + std::to_string(n) + " ";
-    return std::vector<std::string>{p + "loaded", p + "is_audible",
-                                    p + "get_loaded_song 'title'",
+    return std::vector<std::string>{p + "loaded", p + "is_audible", p + "get_loaded_song 'title'",
                                     p + "get_loaded_song 'artist'"};
   };
   auto join = [](std::vector<std::vector<std::string>> parts) {
@@ -105,23 +130,23 @@ TEST(PollTest, QueryOrder) {
     std::vector<std::string> want;
   };
   const Case cases[] = {
-      {"everything loaded, automix with more than five songs",
-       "1+A 2-B 3-C 4-D auto:E,F,G,H,I,J",
+      {"everything loaded, automix with more than five songs", "1+A 2-B 3-C 4-D auto:E,F,G,H,I,J",
        join({head, deck(1), deck(2), deck(3), deck(4), automix(5, false)})},
       {"sandbox on", "1+A auto:E sandbox", head},
       {"sandbox failing", "1+A sandbox!", head},
       {"nothing loaded, automix off", "",
-       join({head, {"deck 1 loaded", "deck 2 loaded", "deck 3 loaded", "deck 4 loaded",
-                    "automix"}})},
+       join({head,
+             {"deck 1 loaded", "deck 2 loaded", "deck 3 loaded", "deck 4 loaded", "automix"}})},
       {"deck 1 failing", "1! 2+B auto:E", join({head, {"deck 1 loaded"}})},
       {"deck 2 failing", "1+A 2! auto:E", join({head, deck(1), {"deck 2 loaded"}})},
       {"deck 3 failing: deck 4 is not asked", "1+A 2+B 3! 4+D",
        join({head, deck(1), deck(2), {"deck 3 loaded"}, {"automix"}})},
       {"automix with an empty third title", "1+A auto:E,F,,H",
-       join({head, deck(1), {"deck 2 loaded", "deck 3 loaded", "deck 4 loaded"},
-             automix(2, true)})},
+       join(
+           {head, deck(1), {"deck 2 loaded", "deck 3 loaded", "deck 4 loaded"}, automix(2, true)})},
       {"automix naming no song", "auto:",
-       join({head, {"deck 1 loaded", "deck 2 loaded", "deck 3 loaded", "deck 4 loaded"},
+       join({head,
+             {"deck 1 loaded", "deck 2 loaded", "deck 3 loaded", "deck 4 loaded"},
              automix(0, true)})},
   };
   for (const Case& c : cases) {
@@ -194,8 +219,7 @@ TEST(PollTest, OnAirDetection) {
       {"two audible decks at the start: the lowest number",
        {{0, "1+A 2+B", "", ""}, {20, "1+A 2+B", "A@0", ""}}},
       {"no deck on air forgets the deck chosen last",
-       {{0, "2+B", "", ""}, {3, "", "", ""}, {6, "1+A 2+B", "", ""},
-        {26, "1+A 2+B", "A@6", ""}}},
+       {{0, "2+B", "", ""}, {3, "", "", ""}, {6, "1+A 2+B", "", ""}, {26, "1+A 2+B", "A@6", ""}}},
       {"sandbox freezes everything",
        {{0, "1+A", "", ""},
         {3, "sandbox 1+B", "", ""},
@@ -217,15 +241,17 @@ TEST(PollTest, OnAirDetection) {
       {"other upper and lower case is the same track, spelled as last read",
        {{0, "1+A/X", "", ""}, {10, "1+a/x", "", ""}, {20, "1+a/x", "a/x@0", ""}}},
       {"a changed artist makes a new track",
-       {{0, "1+A/X", "", ""}, {10, "1+A/Y", "", ""}, {29, "1+A/Y", "", ""},
+       {{0, "1+A/X", "", ""},
+        {10, "1+A/Y", "", ""},
+        {29, "1+A/Y", "", ""},
         {30, "1+A/Y", "A/Y@10", ""}}},
       {"a deck without title, or with an error for title, is never on air",
        {{0, "1+ 2+ERROR 3+C", "", ""}, {20, "1+ 2+error:-2147024891 3+C", "C@0", ""}}},
   };
 
   // Eleven tracks reported one after another: the first leaves the recent list.
-  TimedCase eleven{"the eleventh report pushes the first out of recent", {},
-                   "T2,T3,T4,T5,T6,T7,T8,T9,T10,T11"};
+  TimedCase eleven{
+      "the eleventh report pushes the first out of recent", {}, "T2,T3,T4,T5,T6,T7,T8,T9,T10,T11"};
   for (int i = 0; i < 11; ++i) {
     const std::string title = "T" + std::to_string(i + 1);
     eleven.ticks.push_back({i * 30, "1+" + title, "", ""});

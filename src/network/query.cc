@@ -15,8 +15,8 @@ constexpr std::chrono::milliseconds kQueryTimeout{1500};
 constexpr std::size_t kAnswerCap = 4096;
 
 bool unreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-         c == '-' || c == '_' || c == '.' || c == '~';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '_' || c == '.' || c == '~';
 }
 
 }  // namespace
@@ -40,8 +40,8 @@ std::string escapeQueryComponent(std::string_view s) {
 }
 
 std::string queryUrl(int64_t port, std::string_view script) {
-  return "http://127.0.0.1:" + std::to_string(port) + "/query?script=" +
-         escapeQueryComponent(script);
+  return "http://127.0.0.1:" + std::to_string(port) +
+         "/query?script=" + escapeQueryComponent(script);
 }
 
 platform::Result<std::string> NetworkWatcher::query(const std::string& script) {
@@ -54,8 +54,8 @@ platform::Result<std::string> NetworkWatcher::query(const std::string& script) {
   // Port 0 never reaches a server: some HTTP stacks read it as "the default port" and would
   // ask whatever listens on port 80. So only 1 to 65535 go out.
   if (port_ < 1 || port_ > 65535) {
-    return {"", platform::Error("Get \"" + request.url + "\": invalid port " +
-                                std::to_string(port_))};
+    return {"",
+            platform::Error("Get \"" + request.url + "\": invalid port " + std::to_string(port_))};
   }
   if (!password_.empty()) request.headers.emplace_back("Authorization", "Bearer " + password_);
 

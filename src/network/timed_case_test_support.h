@@ -27,11 +27,11 @@ namespace network {
 // sandbox on, "sandbox!" the sandbox query fails, "down" every query fails. Decks left out are
 // empty; automix is off unless named.
 struct Tick {
-  int at;             // seconds from the start of the case
+  int at;  // seconds from the start of the case
   std::string scene;
-  std::string poll;   // "" nothing, "A/X@0" the track reported with its time, "error",
-                      // "unavailable" when Available is false and no poll runs
-  std::string next;   // "" absent, "[]" present and empty, "A,B/X" the list
+  std::string poll;  // "" nothing, "A/X@0" the track reported with its time, "error",
+                     // "unavailable" when Available is false and no poll runs
+  std::string next;  // "" absent, "[]" present and empty, "A,B/X" the list
 };
 
 struct TimedCase {
@@ -84,8 +84,7 @@ inline void applyScene(FakeVirtualDj& vdj, const std::string& scene) {
   }
 }
 
-inline std::string describeList(const music::TrackList& list, bool withTime,
-                                text::Time start) {
+inline std::string describeList(const music::TrackList& list, bool withTime, text::Time start) {
   if (!list) return "";
   if (list->empty()) return "[]";
   std::string out;
@@ -94,8 +93,9 @@ inline std::string describeList(const music::TrackList& list, bool withTime,
     out += t.Title;
     if (!t.Artist.empty()) out += "/" + t.Artist;
     if (withTime) {
-      out += "@" + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
-                                      t.PlayedAt - start).count());
+      out +=
+          "@" + std::to_string(
+                    std::chrono::duration_cast<std::chrono::seconds>(t.PlayedAt - start).count());
     } else if (!t.PlayedAt.isZero()) {
       out += "@set";  // up-next tracks carry no time
     }

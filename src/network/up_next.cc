@@ -13,8 +13,8 @@ constexpr std::chrono::seconds kResendAfter{300};
 }  // namespace
 
 music::TrackList deckUpNext(const std::vector<deckState>& decks, const deckState* onAir,
-                              const music::Track& unconfirmed,
-                              const std::vector<music::Track>& recent) {
+                            const music::Track& unconfirmed,
+                            const std::vector<music::Track>& recent) {
   for (const deckState& d : decks) {
     if (d.audible || d.track.Title.empty()) continue;
     if (onAir != nullptr && d.track.same(onAir->track)) continue;

@@ -14,8 +14,8 @@ namespace network {
 // confirmed, nor one of the tracks reported lately (such as the one that just ended). Absent
 // when no deck shows one.
 music::TrackList deckUpNext(const std::vector<deckState>& decks, const deckState* onAir,
-                              const music::Track& unconfirmed,
-                              const std::vector<music::Track>& recent);
+                            const music::Track& unconfirmed,
+                            const std::vector<music::Track>& recent);
 
 // Steadies the list of tracks coming up next: a list is due once it has stood unchanged for the
 // wait given with it; an unchanged non-empty list is due again 300 seconds after the last
@@ -39,10 +39,10 @@ class UpNext {
  private:
   platform::Clock& clock_;
   music::TrackList seen_;       // the list as last worked out
-  text::Time seenSince_;          // when it took its present form (steady reading)
+  text::Time seenSince_;        // when it took its present form (steady reading)
   music::TrackList confirmed_;  // the list that stood long enough: absent or 1 to 5 tracks
-  bool ready_ = false;            // a hand-over of confirmed_ is due
-  text::Time taken_;              // when Take last handed a list over (steady reading)
+  bool ready_ = false;          // a hand-over of confirmed_ is due
+  text::Time taken_;            // when Take last handed a list over (steady reading)
 };
 
 }  // namespace network

@@ -16,7 +16,7 @@ class SystemClock : public Clock {
   }
   text::Time Steady() override {
     return text::Time::fromUnix(0) + std::chrono::duration_cast<text::Duration>(
-                                          std::chrono::steady_clock::now().time_since_epoch());
+                                         std::chrono::steady_clock::now().time_since_epoch());
   }
   void Sleep(text::Duration d) override {
     if (d > text::Duration::zero()) std::this_thread::sleep_for(d);

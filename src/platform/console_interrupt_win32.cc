@@ -32,8 +32,8 @@ void ConsoleInterrupt::Start() {
 
 bool ConsoleInterrupt::Wait(std::chrono::milliseconds timeout) {
   if (!notice) return false;
-  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(
-                                                    timeout.count() < 0 ? 0 : timeout.count());
+  const ULONGLONG deadline =
+      GetTickCount64() + static_cast<ULONGLONG>(timeout.count() < 0 ? 0 : timeout.count());
   for (;;) {
     if (pending.exchange(false)) {
       // The event may still be set for this notice: clear it, so that it wakes no later wait.

@@ -1,9 +1,9 @@
-#include "platform/console.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
+
+#include "platform/console.h"
 
 namespace platform {
 namespace {

@@ -67,9 +67,7 @@ Env& systemEnv() {
   return env;
 }
 
-std::unique_ptr<HttpTransport> EnvWrapper::newHttpTransport() {
-  return target_.newHttpTransport();
-}
+std::unique_ptr<HttpTransport> EnvWrapper::newHttpTransport() { return target_.newHttpTransport(); }
 
 std::unique_ptr<LoopEvents> EnvWrapper::newLoopEvents(std::chrono::milliseconds period) {
   return target_.newLoopEvents(period);

@@ -72,22 +72,21 @@ TEST(EnvTest, DocumentsFolderFromXdgDocumentsDir) {
   env.variables["XDG_CONFIG_HOME"] = dir.string();
   const struct {
     const char* name;
-    const char* variable;   // XDG_DOCUMENTS_DIR in the environment, or empty
-    const char* userDirs;   // user-dirs.dirs, or nullptr for none
+    const char* variable;  // XDG_DOCUMENTS_DIR in the environment, or empty
+    const char* userDirs;  // user-dirs.dirs, or nullptr for none
     const char* want;
   } cases[] = {
       {"environment", "/data/Docs/", "XDG_DOCUMENTS_DIR=\"$HOME/Other\"\n", "/data/Docs"},
       {"relative in the environment", "Docs", nullptr, ""},
-      {"file under home",
-       "",
+      {"file under home", "",
        "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
        "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n",
        "/home/dj/Dokumente"},
       {"file with an absolute path", "", "XDG_DOCUMENTS_DIR=\"/srv/docs\"\n", "/srv/docs"},
       {"file with escapes", "", "XDG_DOCUMENTS_DIR=\"$HOME/My \\\"Docs\\\"\"\n",
        "/home/dj/My \"Docs\""},
-      {"the last line counts", "",
-       "XDG_DOCUMENTS_DIR=\"$HOME/A\"\nXDG_DOCUMENTS_DIR=\"$HOME/B\"\n", "/home/dj/B"},
+      {"the last line counts", "", "XDG_DOCUMENTS_DIR=\"$HOME/A\"\nXDG_DOCUMENTS_DIR=\"$HOME/B\"\n",
+       "/home/dj/B"},
       {"home itself turns it off", "", "XDG_DOCUMENTS_DIR=\"$HOME/\"\n", ""},
       {"$HOMEX is no home", "", "XDG_DOCUMENTS_DIR=\"$HOMEX/Docs\"\n", ""},
       {"relative in the file", "", "XDG_DOCUMENTS_DIR=\"Docs\"\n", ""},

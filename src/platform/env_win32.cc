@@ -1,5 +1,4 @@
 #include <windows.h>
-
 #include <knownfolders.h>
 #include <shellapi.h>
 #include <shlobj.h>

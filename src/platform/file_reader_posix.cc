@@ -18,8 +18,8 @@ std::optional<FileReader> FileReader::open(const std::string& path) {
     ::close(fd);
     return std::nullopt;
   }
-  return FileReader(fd, FileIdentity{static_cast<uint64_t>(st.st_dev),
-                                     static_cast<uint64_t>(st.st_ino)});
+  return FileReader(
+      fd, FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)});
 }
 
 void FileReader::close() {

@@ -23,9 +23,7 @@ class FileReaderTest : public ::testing::Test {
   ~FileReaderTest() override { fs::remove_all(dir_); }
 
   // The path in UTF-8, as the program names files.
-  std::string path(const std::string& name) const {
-    return dir_.string() + pathSeparator() + name;
-  }
+  std::string path(const std::string& name) const { return dir_.string() + pathSeparator() + name; }
   static fs::path native(const std::string& utf8) {
     return fs::path(std::u8string(utf8.begin(), utf8.end()));
   }

@@ -120,8 +120,9 @@ bool makeFolders(const std::string& path, int mode) {
 std::optional<FileStatus> fileStatus(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return std::nullopt;
-  return FileStatus{S_ISDIR(st.st_mode),
-                    text::Time::fromUnix(st.st_mtim.tv_sec, static_cast<int32_t>(st.st_mtim.tv_nsec))};
+  return FileStatus{
+      S_ISDIR(st.st_mode),
+      text::Time::fromUnix(st.st_mtim.tv_sec, static_cast<int32_t>(st.st_mtim.tv_nsec))};
 }
 
 std::optional<std::vector<FolderEntry>> listFolder(const std::string& path) {
@@ -153,9 +154,9 @@ bool listFolderFiles(const std::string& path, std::vector<FolderFile>& files) {
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
     struct stat st;
     if (fstatat(dirfd(dir), name, &st, 0) != 0) continue;
-    files.push_back({name, S_ISREG(st.st_mode), static_cast<uint64_t>(st.st_size),
-                     text::Time::fromUnix(st.st_mtim.tv_sec,
-                                          static_cast<int32_t>(st.st_mtim.tv_nsec))});
+    files.push_back(
+        {name, S_ISREG(st.st_mode), static_cast<uint64_t>(st.st_size),
+         text::Time::fromUnix(st.st_mtim.tv_sec, static_cast<int32_t>(st.st_mtim.tv_nsec))});
   }
   closedir(dir);
   return true;

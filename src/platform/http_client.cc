@@ -164,7 +164,8 @@ Result<HttpResponse> HttpClient::Do(const HttpRequest& request, std::size_t body
   for (const auto& [name, value] : request.headers) {
     if (!isToken(name)) return fail("invalid header field name " + quoteText(name));
     // The value is never shown: it may be a key.
-    if (!isValidHeaderValue(value)) return fail("invalid header field value for " + quoteText(name));
+    if (!isValidHeaderValue(value))
+      return fail("invalid header field value for " + quoteText(name));
     bool replaced = false;
     for (auto& h : headers) {
       if (text::equalAsciiFold(h.first, name)) {

@@ -23,7 +23,8 @@ bool startsWithIgnoreCase(std::string_view s, std::string_view prefix) {
 }
 
 std::string_view trimLine(std::string_view s) {
-  while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '\t')) {
+  while (!s.empty() &&
+         (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '\t')) {
     s.remove_suffix(1);
   }
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -56,7 +57,8 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     rest = sp == std::string_view::npos ? std::string_view() : rest.substr(sp + 1);
     int code = 0;
     std::size_t i = 0;
-    while (i < rest.size() && i < 3 && rest[i] >= '0' && rest[i] <= '9') code = code * 10 + (rest[i++] - '0');
+    while (i < rest.size() && i < 3 && rest[i] >= '0' && rest[i] <= '9')
+      code = code * 10 + (rest[i++] - '0');
     c->status = code;
     c->reason = std::string(trimLine(rest.substr(i)));
   } else if (trimLine(line).empty()) {
@@ -96,7 +98,8 @@ std::string causeOf(CURLcode code, long osErrno, bool viaProxy) {
     case CURLE_PEER_FAILED_VERIFICATION: return "server certificate not trusted";
     case CURLE_SSL_CACERT_BADFILE: return "can't read the trusted certificates";
     case CURLE_GOT_NOTHING: return "server closed the connection without replying";
-    case CURLE_SEND_ERROR: return osErrno == ECONNRESET ? "connection reset" : "connection lost while sending";
+    case CURLE_SEND_ERROR:
+      return osErrno == ECONNRESET ? "connection reset" : "connection lost while sending";
     case CURLE_RECV_ERROR:
       return osErrno == ECONNRESET ? "connection reset" : "connection lost while receiving";
     case CURLE_WEIRD_SERVER_REPLY:
@@ -179,7 +182,8 @@ class CurlTransport : public HttpTransport {
       // libcurl sends a request again by itself when a kept connection closes before any reply;
       // a body (the tracks) must go out only once, so it never takes a kept connection.
       curl_easy_setopt(easy_, CURLOPT_FRESH_CONNECT, 1L);
-      curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(hop.body->size()));
+      curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE,
+                       static_cast<curl_off_t>(hop.body->size()));
       curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, hop.body->data());
       if (hop.method != "POST") curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, hop.method.c_str());
     } else if (hop.method == "HEAD") {

@@ -42,8 +42,8 @@ class ProxyEnv : public EnvWrapper {
 };
 
 // The headers a backend adds of its own accord; anything else in a request must be ours.
-const std::set<std::string> kBackendHeaders = {"host", "accept", "accept-encoding", "connection",
-                                               "cache-control", "pragma"};
+const std::set<std::string> kBackendHeaders = {"host",       "accept",        "accept-encoding",
+                                               "connection", "cache-control", "pragma"};
 
 std::string lower(std::string s) {
   for (char& c : s) {
@@ -86,7 +86,8 @@ class HttpClientTest : public ::testing::Test {
 TEST_F(HttpClientTest, GetWithoutBodySendsNoLengthAndOurHeadersInOrder) {
   HttpClient client(env, milliseconds(5000));
   auto r = get(client, server.url() + "/api/now-playing", 1000,
-               {{"Authorization", "Bearer k"}, {"Content-Type", "application/json"},
+               {{"Authorization", "Bearer k"},
+                {"Content-Type", "application/json"},
                 {"User-Agent", "boothline-now-playing/1.1.0"}});
   ASSERT_TRUE(r.ok()) << r.error.message();
   ASSERT_EQ(server.requests().size(), 1u);
@@ -115,9 +116,9 @@ TEST_F(HttpClientTest, PostCarriesExactlyItsBody) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     server.clearRequests();
-    auto r = client.Do(HttpRequest{"POST", server.url() + "/p",
-                                   {{"Content-Type", "application/json"}}, c.body},
-                       1000);
+    auto r = client.Do(
+        HttpRequest{"POST", server.url() + "/p", {{"Content-Type", "application/json"}}, c.body},
+        1000);
     ASSERT_TRUE(r.ok()) << r.error.message();
     ASSERT_EQ(server.requests().size(), 1u);
     RecordedRequest req = server.requests()[0];
@@ -125,9 +126,8 @@ TEST_F(HttpClientTest, PostCarriesExactlyItsBody) {
     EXPECT_EQ(req.header("Content-Length"), std::to_string(c.body.size()));
     EXPECT_FALSE(req.header("Transfer-Encoding"));
     EXPECT_FALSE(req.header("Expect"));
-    EXPECT_EQ(ownHeaders(req),
-              (Headers{{"Content-Type", "application/json"},
-                       {"Content-Length", std::to_string(c.body.size())}}));
+    EXPECT_EQ(ownHeaders(req), (Headers{{"Content-Type", "application/json"},
+                                        {"Content-Length", std::to_string(c.body.size())}}));
     EXPECT_EQ(req.body, c.body);
     EXPECT_EQ(req.raw.substr(req.raw.size() - c.body.size() - 4), "\r\n\r\n" + c.body);
   }
@@ -149,14 +149,17 @@ TEST_F(HttpClientTest, RefusedRequestsSendNothing) {
     Headers headers;
     const char* cause;
   } cases[] = {
-      {"no scheme, with a port", "127.0.0.1:" + std::to_string(server.port()) + "/x", {},
+      {"no scheme, with a port",
+       "127.0.0.1:" + std::to_string(server.port()) + "/x",
+       {},
        "missing protocol scheme"},
       {"control character", server.url() + "/a\nb", {}, "invalid control character in URL"},
       {"port out of range", "http://127.0.0.1:99999/x", {}, "invalid port \"99999\" in URL"},
       {"port not a number", "http://127.0.0.1:8o/x", {}, "invalid port \"8o\" in URL"},
       {"other scheme", "ftp://127.0.0.1/x", {}, "unsupported protocol scheme \"ftp\""},
       {"no host", "http:///x", {}, "no host in URL"},
-      {"line break in a header value", server.url() + "/x",
+      {"line break in a header value",
+       server.url() + "/x",
        {{"Authorization", "Bearer secret\r\nX-Evil: 1"}},
        "invalid header field value for \"Authorization\""},
   };
@@ -211,7 +214,9 @@ TEST_F(HttpClientTest, BodyIsReadUpToTheCap) {
     std::size_t size;
     std::size_t cap;
   } cases[] = {
-      {"shorter", 10, 100}, {"exactly the cap", 100, 100}, {"one over", 101, 100},
+      {"shorter", 10, 100},
+      {"exactly the cap", 100, 100},
+      {"one over", 101, 100},
       {"a megabyte through a 64 KiB cap", 1 << 20, 65536},
   };
   HttpClient client(env, milliseconds(5000));
@@ -361,8 +366,11 @@ TEST_F(HttpClientTest, RedirectedPostKeepsItsBodyUnlessToldToGet) {
     int status;
     const char* wantMethod;
     bool keepsBody;
-  } cases[] = {{301, "POST", true}, {302, "POST", true}, {303, "GET", false},
-               {307, "POST", true}, {308, "POST", true}};
+  } cases[] = {{301, "POST", true},
+               {302, "POST", true},
+               {303, "GET", false},
+               {307, "POST", true},
+               {308, "POST", true}};
   HttpClient client(env, milliseconds(5000));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
@@ -528,7 +536,8 @@ TEST_F(HttpClientTest, ABodyIsSentOnceWhenTheServerDropsTheConnection) {
   std::string url = server.url() + "/post";
   auto r = client.Do(HttpRequest{"POST", url, {}, R"({"tracks":[]})"}, 100);
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error.message(), "Post \"" + url + "\": server closed the connection without replying");
+  EXPECT_EQ(r.error.message(),
+            "Post \"" + url + "\": server closed the connection without replying");
   auto reqs = server.requests();
   ASSERT_EQ(reqs.size(), 2u);
   EXPECT_EQ(reqs[1].method, "POST");
@@ -551,9 +560,15 @@ TEST_F(HttpClientTest, FailuresReadAlikeOnEveryPlatform) {
   } cases[] = {
       {"nothing listens", refused, {}, "connection refused"},
       {"unknown host", "http://nowhere.invalid", {}, "no such host"},
-      {"nothing listens at the proxy", "http://boothline.invalid", {}, "proxy: connection refused",
+      {"nothing listens at the proxy",
+       "http://boothline.invalid",
+       {},
+       "proxy: connection refused",
        refused},
-      {"unknown proxy host", "http://boothline.invalid", {}, "no such proxy host",
+      {"unknown proxy host",
+       "http://boothline.invalid",
+       {},
+       "no such proxy host",
        "http://nowhere.invalid:3128"},
       {"closed without a reply", "", answer([](Reply& r) { r.raw = ""; }),
        "server closed the connection without replying"},
@@ -568,9 +583,9 @@ TEST_F(HttpClientTest, FailuresReadAlikeOnEveryPlatform) {
     for (const char* method : {"GET", "POST"}) {
       std::string url = (c.base.empty() ? server.url() : c.base) + "/api/now-playing";
       bool post = std::string(method) == "POST";
-      auto r = client.Do(HttpRequest{method, url, {}, post ? std::optional<std::string>("{}")
-                                                           : std::nullopt},
-                         100);
+      auto r = client.Do(
+          HttpRequest{method, url, {}, post ? std::optional<std::string>("{}") : std::nullopt},
+          100);
       ASSERT_FALSE(r.ok()) << method;
       EXPECT_EQ(r.error.message(),
                 std::string(post ? "Post" : "Get") + " \"" + url + "\": " + c.cause);
@@ -613,8 +628,8 @@ TEST_F(HttpClientTest, ProxyFromTheEnvironment) {
   env.variables["https_proxy"] = proxy.url();
   HttpClient client(env, milliseconds(5000));
 
-  auto plain = get(client, "http://boothline.invalid/api/now-playing", 100,
-                   {{"Authorization", "Bearer k"}});
+  auto plain =
+      get(client, "http://boothline.invalid/api/now-playing", 100, {{"Authorization", "Bearer k"}});
   ASSERT_TRUE(plain.ok()) << plain.error.message();
   EXPECT_EQ(plain.value.body, "via proxy");
 

@@ -4,8 +4,8 @@
 //
 // WinHTTP's calls block. Rather than count on closing a request's handle from another thread to
 // cut one short, each hop runs on a thread of its own while the caller waits for it, asking every
-// kAbandonCheckPeriod whether it is abandoned. An abandoned hop is left to end by itself on its thread, which holds everything
-// it uses; the caller goes on at once.
+// kAbandonCheckPeriod whether it is abandoned. An abandoned hop is left to end by itself on its
+// thread, which holds everything it uses; the caller goes on at once.
 #include <winsock2.h>
 #include <windows.h>
 #include <winhttp.h>
@@ -53,8 +53,8 @@ std::string connectCause(int code) {
 
 // What WinHTTP told of one exchange through its status callback.
 struct Progress {
-  DWORD received = 0;      // bytes of the reply that arrived
-  DWORD secureFlags = 0;   // why the server's certificate was not accepted, if it was not
+  DWORD received = 0;     // bytes of the reply that arrived
+  DWORD secureFlags = 0;  // why the server's certificate was not accepted, if it was not
 };
 
 void CALLBACK onStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD length) {
@@ -91,8 +91,7 @@ std::string causeOf(DWORD code, const Progress& progress, bool viaProxy) {
     case ERROR_WINHTTP_SECURE_FAILURE:
     case ERROR_WINHTTP_SECURE_INVALID_CA:
     case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
-    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
-      return "server certificate not trusted";
+    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID: return "server certificate not trusted";
     default: return "WinHTTP error " + std::to_string(code);
   }
 }
@@ -122,7 +121,7 @@ HINTERNET openSession(const std::optional<Proxy>& proxy);
 // One hop on the calling thread. `pooled` is the session of kept connections for a hop without
 // a body; a hop with a body opens a session of its own.
 HttpHopResult exchangeNow(const HttpHop& hop, HINTERNET pooled,
-                        std::chrono::steady_clock::time_point deadline, std::size_t bodyCap) {
+                          std::chrono::steady_clock::time_point deadline, std::size_t bodyCap) {
   HttpHopResult result;
   bool viaProxy = hop.proxy.has_value();
   Progress progress;
@@ -131,8 +130,7 @@ HttpHopResult exchangeNow(const HttpHop& hop, HINTERNET pooled,
       // WinHTTP says only that it could not connect; another try tells why.
       const std::string& host = viaProxy ? hop.proxy->host : hop.url.host;
       int port = viaProxy ? hop.proxy->port : hop.url.port;
-      result.cause =
-          (viaProxy ? "proxy: " : "") + connectCause(probeConnect(host, port, deadline));
+      result.cause = (viaProxy ? "proxy: " : "") + connectCause(probeConnect(host, port, deadline));
     } else if (code == ERROR_WINHTTP_SECURE_CHANNEL_ERROR && !viaProxy &&
                hop.url.scheme == "https" &&
                probeUntrustedCertificate(hop.url.host, hop.url.port, deadline)) {
@@ -160,10 +158,9 @@ HttpHopResult exchangeNow(const HttpHop& hop, HINTERNET pooled,
   if (!connection) return fail(GetLastError());
   DWORD flags = WINHTTP_FLAG_ESCAPE_DISABLE | WINHTTP_FLAG_ESCAPE_DISABLE_QUERY;
   if (hop.url.scheme == "https") flags |= WINHTTP_FLAG_SECURE;
-  WinHttpHandle request(WinHttpOpenRequest(connection.get(), widen(hop.method).c_str(),
-                                           widen(hop.url.target).c_str(), nullptr,
-                                           WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                           flags));
+  WinHttpHandle request(
+      WinHttpOpenRequest(connection.get(), widen(hop.method).c_str(), widen(hop.url.target).c_str(),
+                         nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
   if (!request) return fail(GetLastError());
 
   DWORD disable = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES;

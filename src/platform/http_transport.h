@@ -30,9 +30,9 @@ struct HttpHopResult {
   bool abandoned = false;  // the abandon check said so before the exchange ended
   std::string cause;       // why not, in plain words ("connection refused", "timed out")
   int status = 0;
-  std::string reason;      // the phrase as the server sent it, maybe empty
-  std::string location;    // the Location header, if any
-  std::string body;        // unpacked, at most the cap; cut short by the cap or the deadline
+  std::string reason;    // the phrase as the server sent it, maybe empty
+  std::string location;  // the Location header, if any
+  std::string body;      // unpacked, at most the cap; cut short by the cap or the deadline
 };
 
 // The platform's HTTP library behind HttpClient: libcurl on Linux, WinHTTP on Windows; made by

@@ -121,8 +121,7 @@ std::string KeyStore::Read() const {
 }
 
 Error KeyStore::Replace(const std::string& secret) const {
-  Error error(
-      "Secret Service: no answer within " + std::to_string(kLimitMs / 1000) + " seconds");
+  Error error("Secret Service: no answer within " + std::to_string(kLimitMs / 1000) + " seconds");
   boundedCall(
       [&](GCancellable* c, GAsyncReadyCallback cb, gpointer data) {
         secret_password_store(schema(), SECRET_COLLECTION_DEFAULT, entry_.c_str(), secret.c_str(),

@@ -1,9 +1,9 @@
-#include "platform/one_copy.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
+
+#include "platform/one_copy.h"
 
 namespace platform {
 namespace {

@@ -1,8 +1,8 @@
 #include "platform/probe_win32.h"
 
 #include <winsock2.h>
-#include <ws2tcpip.h>
 #include <windows.h>
+#include <ws2tcpip.h>
 #define SECURITY_WIN32
 #include <schannel.h>
 #include <security.h>
@@ -126,9 +126,8 @@ class TlsSession {
       return false;
     }
     haveCredentials_ = true;
-    const DWORD wanted = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPLAY_DETECT |
-                         ISC_REQ_CONFIDENTIALITY | ISC_REQ_ALLOCATE_MEMORY | ISC_REQ_STREAM |
-                         ISC_REQ_MANUAL_CRED_VALIDATION;
+    const DWORD wanted = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPLAY_DETECT | ISC_REQ_CONFIDENTIALITY |
+                         ISC_REQ_ALLOCATE_MEMORY | ISC_REQ_STREAM | ISC_REQ_MANUAL_CRED_VALIDATION;
     std::wstring target = host;
     std::string in;  // what the server sent that Schannel has not taken yet
     for (;;) {
@@ -140,8 +139,8 @@ class TlsSession {
       ULONG got = 0;
       SECURITY_STATUS status = InitializeSecurityContextW(
           &credentials_, haveContext_ ? &context_ : nullptr, target.data(), wanted, 0, 0,
-          haveContext_ ? &inDesc : nullptr, 0, haveContext_ ? nullptr : &context_, &outDesc,
-          &got, &expiry);
+          haveContext_ ? &inDesc : nullptr, 0, haveContext_ ? nullptr : &context_, &outDesc, &got,
+          &expiry);
       if (!haveContext_ && (status == SEC_E_OK || status == SEC_I_CONTINUE_NEEDED)) {
         haveContext_ = true;
       }
@@ -224,7 +223,8 @@ class TlsSession {
 
 }  // namespace
 
-int probeConnect(const std::string& host, int port, std::chrono::steady_clock::time_point deadline) {
+int probeConnect(const std::string& host, int port,
+                 std::chrono::steady_clock::time_point deadline) {
   NetStartup net;
   if (!net.ok()) return 0;
   Socket s;

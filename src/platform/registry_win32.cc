@@ -17,8 +17,8 @@ std::wstring untilNul(std::wstring text) {
 std::optional<std::wstring> expand(const std::wstring& text) {
   std::wstring out(text.size() + 1, L'\0');
   for (int attempt = 0; attempt < 3; ++attempt) {
-    const DWORD n = ExpandEnvironmentStringsW(text.c_str(), out.data(),
-                                              static_cast<DWORD>(out.size()));
+    const DWORD n =
+        ExpandEnvironmentStringsW(text.c_str(), out.data(), static_cast<DWORD>(out.size()));
     if (n == 0) return std::nullopt;
     if (n <= out.size()) return untilNul(std::move(out));
     out.assign(n, L'\0');  // a variable longer than the room left: try again with enough

@@ -1,12 +1,10 @@
-#include "platform/registry.h"
-
 #include <windows.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/known_folders.h"
+#include "platform/registry.h"
 #include "platform/wide_win32.h"
 
 namespace platform {
@@ -16,8 +14,8 @@ namespace {
 class PrivateKey {
  public:
   PrivateKey() : path_("Software\\boothline-test-" + std::to_string(GetCurrentProcessId())) {
-    EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, widen(path_).c_str(), 0, nullptr, 0,
-                              KEY_SET_VALUE, nullptr, &key_, nullptr),
+    EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, widen(path_).c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+                              nullptr, &key_, nullptr),
               ERROR_SUCCESS);
   }
   ~PrivateKey() {

@@ -6,8 +6,8 @@ namespace platform {
 
 std::string lastSystemErrorText() {
   std::string text = systemMessageForLastError();
-  while (!text.empty() && (text.back() == '.' || text.back() == ' ' || text.back() == '\r' ||
-                           text.back() == '\n')) {
+  while (!text.empty() &&
+         (text.back() == '.' || text.back() == ' ' || text.back() == '\r' || text.back() == '\n')) {
     text.pop_back();
   }
   // "Access is denied" reads "access is denied" inside a sentence; "EXDEV"-like names stay.

@@ -9,8 +9,7 @@ const platform::Error FakeEnv::kKeyStoreDown("the key store cannot be reached");
 
 FakeEnv::FakeEnv() : EnvWrapper(platform::systemEnv()), clock_(&ownClock_) {}
 
-FakeEnv::FakeEnv(platform::FakeClock& clock)
-    : EnvWrapper(platform::systemEnv()), clock_(&clock) {}
+FakeEnv::FakeEnv(platform::FakeClock& clock) : EnvWrapper(platform::systemEnv()), clock_(&clock) {}
 
 std::optional<platform::FileReader> FakeEnv::openFile(const std::string& path) {
   if (vanishing.erase(path) > 0) {

@@ -6,9 +6,9 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/env.h"
 #include "testing/socket.h"
 #include "text/case.h"
-#include "platform/env.h"
 
 namespace testing_support {
 
@@ -240,7 +240,8 @@ struct HttpServer::Impl {
 
   bool sendReply(Socket s, const Reply& reply) {
     // With no phrase the blank after the code stays, as HTTP writes it.
-    std::string head = reply.version + " " + std::to_string(reply.status) + " " + reply.reason + "\r\n";
+    std::string head =
+        reply.version + " " + std::to_string(reply.status) + " " + reply.reason + "\r\n";
     for (const auto& h : reply.headers) head += h.first + ": " + h.second + "\r\n";
     if (!hasHeader(reply.headers, "Content-Length") &&
         !hasHeader(reply.headers, "Transfer-Encoding")) {

@@ -17,9 +17,9 @@ struct RecordedRequest {
   std::string target;   // "/api/now-playing", "/query?script=…"
   std::string version;  // "HTTP/1.1"
   std::vector<std::pair<std::string, std::string>> headers;  // in the order received
-  std::string body;     // chunked bodies come here decoded
-  std::string raw;      // the head and body bytes exactly as received
-  int connection = 0;   // which connection it came on: 1 for the first accepted, and so on
+  std::string body;                                          // chunked bodies come here decoded
+  std::string raw;     // the head and body bytes exactly as received
+  int connection = 0;  // which connection it came on: 1 for the first accepted, and so on
 
   // The value of the first header of that name (any case), or nothing.
   std::optional<std::string> header(const std::string& name) const;
@@ -67,7 +67,7 @@ class HttpServer {
   HttpServer& operator=(const HttpServer&) = delete;
 
   int port() const;
-  std::string url() const;  // "http://127.0.0.1:PORT"
+  std::string url() const;                        // "http://127.0.0.1:PORT"
   std::vector<RecordedRequest> requests() const;  // safe to call while serving
   void clearRequests();
   int connections() const;  // how many connections were accepted so far

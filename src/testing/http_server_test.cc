@@ -56,7 +56,8 @@ class RawClient {
 TEST(HttpServerTest, RecordsRequestsAsReceived) {
   HttpServer server([](const RecordedRequest&) { return Reply{}; });
   const std::string chunked =
-      "POST /c?x=1 HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\nX-Dup: 1\r\nx-dup: 2\r\n\r\n"
+      "POST /c?x=1 HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\nX-Dup: 1\r\nx-dup: "
+      "2\r\n\r\n"
       "5\r\nhello\r\n6;ext=1\r\n world\r\n0\r\n\r\n";
   RawClient client(server.port());
   ASSERT_TRUE(client.connected());
@@ -130,7 +131,8 @@ TEST(HttpServerTest, KeepsConnectionsOpenWhenAsked) {
   });
   RawClient client(server.port());
   // Two requests in one write: both answered in order on the same connection.
-  client.send("GET /one HTTP/1.1\r\nHost: h\r\n\r\nPOST /two HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc");
+  client.send(
+      "GET /one HTTP/1.1\r\nHost: h\r\n\r\nPOST /two HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc");
   std::string got = client.receive("/two");
   EXPECT_EQ(got,
             "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n/one"

@@ -30,8 +30,8 @@ constexpr size_t kLongestName = 32;
 constexpr size_t kLongestLegacyName = 6;
 
 const NamedRef* findNamed(std::string_view name) {
-  auto it = std::lower_bound(std::begin(kNamedRefs), std::end(kNamedRefs), NamedRef{name, {}},
-                             byName);
+  auto it =
+      std::lower_bound(std::begin(kNamedRefs), std::end(kNamedRefs), NamedRef{name, {}}, byName);
   if (it == std::end(kNamedRefs) || it->name != name) return nullptr;
   return it;
 }

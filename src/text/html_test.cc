@@ -29,7 +29,9 @@ TEST(DecodeHtmlText, Table) {
       {"unknown name", "&bogus; &;", "&bogus; &;"},
       {"case matters", "&Amp;", "&Amp;"},
       {"lone ampersand at end", "Bo &", "Bo &"},
-      {"decimal", "&#233;&#65", "\xC3\xA9" "A"},
+      {"decimal", "&#233;&#65",
+       "\xC3\xA9"
+       "A"},
       {"hex", "&#xE9;&#XE9;&#x1F600;", "\xC3\xA9\xC3\xA9\xF0\x9F\x98\x80"},
       {"leading zeros", "&#0000065;", "A"},
       {"no digits", "&#; &#x; &#xg; &#", "&#; &#x; &#xg; &#"},

@@ -174,8 +174,8 @@ NumberToken numberAt(std::string_view s, std::size_t i) {
   // Within 64 bits: fewer than 19 digits always are; 19 or more are compared as text.
   const std::string_view magnitude = s.substr(digits, j - digits);
   const std::string_view limit = negative ? "9223372036854775808" : "9223372036854775807";
-  const bool fits = magnitude.size() < limit.size() ||
-                    (magnitude.size() == limit.size() && magnitude <= limit);
+  const bool fits =
+      magnitude.size() < limit.size() || (magnitude.size() == limit.size() && magnitude <= limit);
   return {j, fits};
 }
 

@@ -34,9 +34,9 @@ Duration operator-(Time a, Time b);
 // A calendar date and clock time, in whatever zone the caller means.
 struct Civil {
   int64_t year = 1;
-  int month = 1;   // 1 to 12
-  int day = 1;     // 1 to 31
-  int hour = 0;    // 0 to 23
+  int month = 1;  // 1 to 12
+  int day = 1;    // 1 to 31
+  int hour = 0;   // 0 to 23
   int minute = 0;
   int second = 0;
   int32_t nsec = 0;
