@@ -57,7 +57,7 @@ void run(benchmark::State& state, const std::string& text) {
   const text::Time day = text::Time::fromUnix(1571616000);
   size_t count = 0;
   for (auto _ : state) {
-    auto entries = history::parseHistory(text, day);
+    auto entries = history::parseHistory(text, day, platform::systemTimeZone());
     count = entries.size();
     benchmark::DoNotOptimize(entries.data());
   }
@@ -65,7 +65,7 @@ void run(benchmark::State& state, const std::string& text) {
   // One more parse to measure the heap it takes beyond the input.
   const size_t before = gInUse.load();
   gPeak = before;
-  auto entries = history::parseHistory(text, day);
+  auto entries = history::parseHistory(text, day, platform::systemTimeZone());
   state.counters["entries"] = static_cast<double>(count);
   state.counters["file_bytes"] = static_cast<double>(text.size());
   state.counters["peak_heap"] = static_cast<double>(gPeak.load() - before);

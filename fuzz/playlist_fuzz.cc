@@ -37,7 +37,7 @@ bool sameEntries(const std::vector<music::Track>& a, const std::vector<music::Tr
 std::vector<music::Track> readInPieces(std::string_view in, text::Time day) {
   const size_t lf = in.rfind('\n', in.size() / 2);
   const size_t cut = lf == std::string_view::npos ? 0 : lf + 1;
-  history::PlaylistParser parser(day);
+  history::PlaylistParser parser(platform::systemTimeZone(), day);
   std::vector<music::Track> made;
   feedLines(parser, in.substr(0, cut), made);
   {
@@ -55,7 +55,8 @@ std::vector<music::Track> readInPieces(std::string_view in, text::Time day) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view in = fuzz::bytes(data, size);
   const text::Time day = text::Time::fromUnix(1718013600);  // 2024-06-10 10:00 UTC
-  const std::vector<music::Track> tracks = history::parseHistory(in, day);
+  const std::vector<music::Track> tracks =
+      history::parseHistory(in, day, platform::systemTimeZone());
   require(sameEntries(readInPieces(in, day), tracks), "a playlist read in pieces gives the same");
 
   std::string json;

@@ -11,7 +11,6 @@
 
 #include "app/defaults.h"
 #include "platform/env.h"
-#include "platform/local_time.h"
 #include "testing/fake_clock.h"
 #include "testing/fake_env.h"
 
@@ -115,7 +114,8 @@ TEST_F(ConfigTest, SaveReplacesTheFileWhole) {
 }
 
 TEST_F(ConfigTest, ReportsSayWhatWentWrongAndWhy) {
-  platform::FakeClock clock(platform::fromLocal(text::Civil{2025, 3, 1, 21, 5, 0, 0}));
+  platform::FakeClock clock(
+      platform::FakeTimeZone().fromLocal(text::Civil{2025, 3, 1, 21, 5, 0, 0}));
   std::string out;
   Console console(clock, [&out](std::string_view s) { out += s; });
   reportLoad(console, platform::Error());

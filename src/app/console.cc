@@ -6,7 +6,6 @@
 
 #include "platform/console.h"
 #include "platform/console_mode.h"
-#include "platform/local_time.h"
 #include "text/printable.h"
 #include "text/space.h"
 
@@ -85,7 +84,7 @@ Console::Console(platform::Clock& clock, Sink out) : clock_(clock), out_(std::mo
 
 void Console::sayText(std::string_view message) {
   std::string line = "[";
-  line += clockText(platform::toLocal(clock_.Now()));
+  line += clockText(clock_.zone().toLocal(clock_.Now()));
   line += "] ";
   line += message;
   line += '\n';

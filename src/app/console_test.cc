@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/local_time.h"
 #include "testing/fake_clock.h"
 
 namespace app {
@@ -60,7 +59,8 @@ struct Recorder {
 };
 
 TEST(ConsoleTest, SayWritesOneTimeStampedLine) {
-  platform::FakeClock clock(platform::fromLocal(text::Civil{2025, 3, 1, 21, 5, 30, 0}));
+  platform::FakeClock clock(text::Time::fromUnix(1740859530));  // 2025-03-01T20:05:30Z
+  clock.fakeZone().setOffset(3600);  // the stamps show the clock's local time, 21:05:30
   Recorder out;
   Console console(clock, out.sink());
   console.say("Now playing: %s · %s", "Café", "Élodie");
@@ -76,7 +76,8 @@ TEST(ConsoleTest, SayWritesOneTimeStampedLine) {
 // Titles, names, paths and error causes come from outside: none of their control characters
 // reaches the terminal, while the program's own format is written as it stands.
 TEST(ConsoleTest, OutsideTextNeverDrivesTheTerminal) {
-  platform::FakeClock clock(platform::fromLocal(text::Civil{2025, 3, 1, 21, 5, 30, 0}));
+  platform::FakeClock clock(
+      platform::FakeTimeZone().fromLocal(text::Civil{2025, 3, 1, 21, 5, 30, 0}));
   Recorder out;
   Console console(clock, out.sink());
   const std::string F = "\xEF\xBF\xBD";

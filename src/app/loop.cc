@@ -213,7 +213,8 @@ void PollLoop::readLive(std::vector<music::Track>& fresh, music::TrackList& upNe
 }
 
 bool PollLoop::send() {
-  platform::Result<apiReply> reply = site_.call("POST", payload(unsent_, pendingUpNext_));
+  platform::Result<apiReply> reply =
+      site_.call("POST", payload(unsent_, pendingUpNext_, env_.clock().zone()));
   if (reply.error == errBadKey) {
     console_.say(
         "Your key stopped working. It may have been replaced on your dashboard. "
@@ -245,17 +246,18 @@ bool PollLoop::send() {
   return true;
 }
 
-std::string payload(const std::vector<music::Track>& tracks, const music::TrackList& upNext) {
+std::string payload(const std::vector<music::Track>& tracks, const music::TrackList& upNext,
+                    const platform::TimeZone& zone) {
   std::string body = "{\"tracks\":";
   bool ok = true;
   if (tracks.empty()) {
     body += "null";  // "tracks" is never an empty array
   } else {
-    ok = music::appendTrackArrayJson(body, tracks);
+    ok = music::appendTrackArrayJson(body, tracks, zone);
   }
   if (upNext) {
     body += ",\"upNext\":";
-    ok = ok && music::appendTrackListJson(body, upNext);
+    ok = ok && music::appendTrackListJson(body, upNext, zone);
   }
   body += '}';
   return ok ? body : std::string();

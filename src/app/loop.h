@@ -117,6 +117,7 @@ class PollLoop {
 
 // The body of a post: {"tracks":[…] or null} and "upNext" when a list is pending. Empty when a
 // track's time cannot be written.
-std::string payload(const std::vector<music::Track>& tracks, const music::TrackList& upNext);
+std::string payload(const std::vector<music::Track>& tracks, const music::TrackList& upNext,
+                    const platform::TimeZone& zone);
 
 }  // namespace app

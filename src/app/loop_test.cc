@@ -11,7 +11,6 @@
 #include "history/test_folder.h"
 #include "network/fake_vdj_test_support.h"
 #include "platform/env.h"
-#include "platform/local_time.h"
 #include "testing/fake_clock.h"
 #include "testing/fake_env.h"
 #include "testing/http_server.h"
@@ -79,7 +78,10 @@ class ScriptedEvents : public platform::LoopEvents {
   std::deque<platform::LoopEvent> events_;
 };
 
-std::string timeText(text::Time t) { return *text::timeText(t, platform::localOffset(t)); }
+// The zone of the tests' fake clock, which the loop reads: UTC.
+const platform::FakeTimeZone kUtc;
+
+std::string timeText(text::Time t) { return *text::timeText(t, kUtc.localOffset(t)); }
 
 class LoopTest : public ::testing::Test {
  protected:
@@ -343,7 +345,7 @@ TEST_F(LoopTest, WithoutAHistoryFolderItWarnsOnceAMinuteAndPostsNothing) {
 // warning, which then asks whether VirtualDJ is there at all; later only the warning comes again.
 TEST_F(LoopTest, WhenNetworkControlNeverAnswersItSaysOnceWhyItReadsTheHistory) {
   ASSERT_TRUE(tick());
-  const std::string stamp = "[" + clockText(platform::toLocal(clock_.Now())) + "] ";
+  const std::string stamp = "[" + clockText(clock_.zone().toLocal(clock_.Now())) + "] ";
   const std::string warning =
       "Can't find VirtualDJ's History folder yet. Is VirtualDJ installed on this computer? If it "
       "is, start me with -history and the path of VirtualDJ's History folder.";
@@ -922,12 +924,12 @@ TEST_F(LoopTest, TheInterruptEndsTheRunWithoutSendingWhatIsPending) {
 TEST(PayloadTest, TracksAreNullWhenNoneAreWaitingAndAnUnwritableTimeEmptiesTheBody) {
   Track t{"T", "", text::Time::fromUnix(0)};
   std::string when = timeText(t.PlayedAt);
-  EXPECT_EQ(payload({}, std::nullopt), "{\"tracks\":null}");
-  EXPECT_EQ(payload({t}, std::nullopt),
+  EXPECT_EQ(payload({}, std::nullopt, kUtc), "{\"tracks\":null}");
+  EXPECT_EQ(payload({t}, std::nullopt, kUtc),
             "{\"tracks\":[{\"title\":\"T\",\"playedAt\":\"" + when + "\"}]}");
-  EXPECT_EQ(payload({}, std::vector<Track>{}), "{\"tracks\":null,\"upNext\":[]}");
+  EXPECT_EQ(payload({}, std::vector<Track>{}, kUtc), "{\"tracks\":null,\"upNext\":[]}");
   Track far{"T", "", text::Time::fromUnix(300000000000)};  // year 11476
-  EXPECT_EQ(payload({far}, std::nullopt), "");
+  EXPECT_EQ(payload({far}, std::nullopt, kUtc), "");
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/local_time.h"
 #include "testing/fake_clock.h"
 #include "testing/fake_env.h"
 #include "testing/http_server.h"
@@ -34,7 +33,8 @@ const std::string kNoInput =
 // the console a record of every write, and the clock fake: waits move it, they never sleep.
 class SignInTest : public ::testing::Test {
  protected:
-  SignInTest() : clock_(platform::fromLocal(text::Civil{2025, 3, 1, 21, 4, 50, 0})) {}
+  SignInTest()
+      : clock_(platform::FakeTimeZone().fromLocal(text::Civil{2025, 3, 1, 21, 4, 50, 0})) {}
 
   std::optional<apiReply> signInWith(std::string key, std::string input) {
     input_ = std::move(input);
@@ -101,7 +101,8 @@ TEST_F(SignInTest, AGivenKeyThatWorksAsksNothing) {
   auto got = signInWith("good-key", "");
   ASSERT_TRUE(got);
   EXPECT_EQ(output_, "");
-  EXPECT_EQ(clock_.Now(), platform::fromLocal(text::Civil{2025, 3, 1, 21, 4, 50, 0}));
+  EXPECT_EQ(clock_.Now(),
+            platform::FakeTimeZone().fromLocal(text::Civil{2025, 3, 1, 21, 4, 50, 0}));
 }
 
 TEST_F(SignInTest, TooManyRequestsCountsAsSignedIn) {

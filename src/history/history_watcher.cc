@@ -8,7 +8,6 @@
 #include "history/folders.h"
 #include "history/paths.h"
 #include "history/playlist.h"
-#include "platform/local_time.h"
 #include "text/ascii.h"
 
 namespace history {
@@ -58,7 +57,7 @@ PlaylistFile newestHistoryFile(platform::Env& env, const std::string& folder) {
   return newest;
 }
 
-text::Time fileDay(const std::string& path, text::Time mod) {
+text::Time fileDay(const std::string& path, text::Time mod, const platform::TimeZone& zone) {
   std::string_view name = path;
   if (size_t slash = name.find_last_of("/\\"); slash != std::string_view::npos) {
     name.remove_prefix(slash + 1);
@@ -76,7 +75,7 @@ text::Time fileDay(const std::string& path, text::Time mod) {
     const int month = number(name.substr(i + 5, 2));
     const int day = number(name.substr(i + 8, 2));
     if (!text::validDate(year, month, day)) return mod;
-    return platform::fromLocal(text::Civil{year, month, day, 0, 0, 0, 0});
+    return zone.fromLocal(text::Civil{year, month, day, 0, 0, 0, 0});
   }
   return mod;
 }
@@ -193,7 +192,7 @@ std::optional<std::vector<music::Track>> HistoryWatcher::readOn(Playlist& p, tex
                                                                 size_t& budget) {
   const bool quiet = steady - p.quietSince >= kQuietTime;
   std::optional<PlaylistCursor::Step> step =
-      p.cursor.ReadOn(fileDay(p.cursor.path(), p.mod), quiet, budget);
+      p.cursor.ReadOn(fileDay(p.cursor.path(), p.mod, clock_.zone()), quiet, budget);
   if (!step) return std::nullopt;
   skippedLines_.insert(skippedLines_.end(), step->longLines, p.cursor.path());
   p.due = !step->settled;

@@ -26,9 +26,9 @@ struct PlaylistFile {
 // the first by name. None when there is none or the folder cannot be listed.
 PlaylistFile newestHistoryFile(platform::Env& env, const std::string& folder);
 
-// The day a playlist belongs to: midnight in local time of the date in its file name
+// The day a playlist belongs to: midnight in the zone's local time of the date in its file name
 // ("2024-05-01.m3u", "History 2024-05-01 (2).m3u"), else its modification time.
-text::Time fileDay(const std::string& path, text::Time mod);
+text::Time fileDay(const std::string& path, text::Time mod, const platform::TimeZone& zone);
 
 // Whether the file was last modified strictly before `t`.
 bool birthBefore(const platform::FileStatus& status, text::Time t);

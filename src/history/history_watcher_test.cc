@@ -11,9 +11,9 @@
 
 #include "history/playlist.h"
 #include "history/test_folder.h"
-#include "platform/local_time.h"
 #include "testing/fake_clock.h"
 #include "testing/fake_env.h"
+#include "testing/fake_time_zone.h"
 
 namespace history {
 namespace {
@@ -21,8 +21,12 @@ namespace {
 using std::chrono::hours;
 using std::chrono::minutes;
 
+// The zone of the fake clock, which the watcher reads: UTC.
+const platform::FakeTimeZone kUtc;
+
+// The local clock time on a day.
 text::Time local(int year, int month, int day, int hour = 0, int minute = 0) {
-  return platform::fromLocal(text::Civil{year, month, day, hour, minute, 0, 0});
+  return kUtc.fromLocal(text::Civil{year, month, day, hour, minute, 0, 0});
 }
 
 // Playlist lines for the titles, each with a play time one minute after the previous one.
@@ -194,7 +198,7 @@ class WholeFileModel {
     const bool quiet = now - changed_ >= std::chrono::seconds(10);
     const std::string tail = text.substr(complete.size());
     std::vector<music::Track> all =
-        parseHistory(quiet ? complete + std::string(wholeCharacters(tail)) : complete, day_);
+        parseHistory(quiet ? complete + std::string(wholeCharacters(tail)) : complete, day_, kUtc);
     std::vector<music::Track> out;
     if (!first && !(quiet && text == first_) && all.size() > seen_) {
       out.assign(all.begin() + static_cast<ptrdiff_t>(seen_), all.end());
@@ -257,7 +261,7 @@ class Lockstep {
   Lockstep(WatcherTest& test, size_t readPerPoll)
       : t_(test),
         watcher_(test.env_, readPerPoll),
-        model_(fileDay(test.folder_.at(kName), text::Time{})) {
+        model_(fileDay(test.folder_.at(kName), text::Time{}, kUtc)) {
     watcher_.Follow(test.folder_.path());
   }
 
@@ -468,7 +472,7 @@ TEST_F(WatcherTest, AHugePlaylistIsReadOverSeveralPolls) {
     EXPECT_LE(some.size(), 20u);
     for (const music::Track& t : some) got.push_back(t.Title);
   }
-  EXPECT_EQ(got, titles(parseHistory(playlist, text::Time{})));
+  EXPECT_EQ(got, titles(parseHistory(playlist, text::Time{}, kUtc)));
   EXPECT_GE(polls, static_cast<int>(playlist.size() / (1000 + 100)));  // lines of 100 bytes at most
   EXPECT_TRUE(watcher.Poll().empty());
 }
@@ -829,8 +833,11 @@ TEST(FileDay, Table) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(fileDay(c.path, mod), c.want);
+    EXPECT_EQ(fileDay(c.path, mod, kUtc), c.want);
   }
+  // Midnight in the zone given, not in UTC: New York in summer.
+  EXPECT_EQ(fileDay("2024-05-01.m3u", mod, platform::FakeTimeZone(-4 * 3600)),
+            text::Time::fromUnix(1714536000));  // 2024-05-01T04:00:00Z
 }
 
 TEST(BirthBefore, StrictlyEarlier) {

@@ -7,7 +7,6 @@
 
 #include "history/paths.h"
 #include "history/tag.h"
-#include "platform/local_time.h"
 #include "text/ascii.h"
 #include "text/case.h"
 #include "text/number.h"
@@ -71,10 +70,10 @@ std::optional<int> parseClock(std::string_view s) {
   return hour * 60 + minute;
 }
 
-// Whether the time can be written with a four-digit year in local time.
-bool writable(text::Time t) {
+// Whether the time can be written with a four-digit year in the zone's local time.
+bool writable(text::Time t, const platform::TimeZone& zone) {
   if (t.sec >= kYear10000 + kZoneMargin) return false;
-  if (t.sec >= kYear10000 - kZoneMargin) return platform::toLocal(t).year <= 9999;
+  if (t.sec >= kYear10000 - kZoneMargin) return zone.toLocal(t).year <= 9999;
   return true;
 }
 
@@ -216,12 +215,13 @@ std::string_view fileTitle(std::string_view path) {
   return dot == std::string_view::npos ? name : name.substr(0, dot);
 }
 
-std::vector<music::Track> parseHistory(std::string_view text, text::Time day) {
+std::vector<music::Track> parseHistory(std::string_view text, text::Time day,
+                                       const platform::TimeZone& zone) {
   std::vector<music::Track> entries;
   // Room for every entry at once: the result never grows (and so never holds two arrays)
   // while the lines are read.
   entries.reserve(countEntryLines(text));
-  PlaylistParser parser(day);
+  PlaylistParser parser(zone, day);
   PlaylistLines lines(text);
   std::string_view line;
   while (lines.next(line)) parser.feed(line, entries);
@@ -252,7 +252,7 @@ void PlaylistParser::entryLine(std::string_view line, std::vector<music::Track>&
   // The play time: "lastplaytime" (Unix seconds), else "time" on the playlist's day, else unset.
   text::Time played;
   if (std::optional<int64_t> n = text::parseInt64(elements.value(EntryElements::kLastPlayTime));
-      n && *n > 0 && writable(text::Time::fromUnix(*n))) {
+      n && *n > 0 && writable(text::Time::fromUnix(*n), *zone_)) {
     played = text::Time::fromUnix(*n);
   } else if (minute) {
     played = clockTime(*minute);
@@ -301,7 +301,7 @@ void PlaylistParser::pathLine(std::string_view line, std::vector<music::Track>& 
 
 text::Time PlaylistParser::clockTime(int minuteOfDay) {
   if (!date_ || dateOffset_ != dayOffset_) {
-    text::Civil date = platform::toLocal(day_);
+    text::Civil date = zone_->toLocal(day_);
     if (dayOffset_ != 0) {
       // Midnight, so the seconds are whole days.
       const int64_t days =
@@ -320,8 +320,8 @@ text::Time PlaylistParser::clockTime(int minuteOfDay) {
   c.minute = minuteOfDay % 60;
   c.second = 0;
   c.nsec = 0;
-  const text::Time t = platform::fromLocal(c);
-  return writable(t) ? t : text::Time{};
+  const text::Time t = zone_->fromLocal(c);
+  return writable(t, *zone_) ? t : text::Time{};
 }
 
 }  // namespace history

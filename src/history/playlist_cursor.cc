@@ -100,7 +100,7 @@ bool PlaylistCursor::rewritten(const platform::FileReader& reader, uint64_t size
 }
 
 void PlaylistCursor::restart(text::Time day) {
-  parser_ = PlaylistParser(day);
+  parser_ = PlaylistParser(env_.clock().zone(), day);
   pos_ = 0;
   skipping_ = false;
   skipTo_ = 0;

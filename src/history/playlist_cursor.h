@@ -100,11 +100,12 @@ class PlaylistCursor {
   std::string path_;
   bool begun_ = false;
   std::optional<platform::FileIdentity> identity_;  // of the file read last
-  PlaylistParser parser_{text::Time{}};             // its state after the line that ends at `pos_`
-  uint64_t pos_ = 0;                                // after the last complete line read
-  bool skipping_ = false;                           // a line over the limit starts at `pos_`
-  uint64_t skipTo_ = 0;                             // while skipping: how far that line was read
-  size_t made_ = 0;                                 // the entries that the lines before `pos_` made
+  PlaylistParser parser_{env_.clock().zone(),
+                         text::Time{}};  // its state after the line that ends at `pos_`
+  uint64_t pos_ = 0;                     // after the last complete line read
+  bool skipping_ = false;                // a line over the limit starts at `pos_`
+  uint64_t skipTo_ = 0;                  // while skipping: how far that line was read
+  size_t made_ = 0;                      // the entries that the lines before `pos_` made
   size_t dealt_ = 0;      // the entries from the start handed out or counted as handled
   bool recount_ = false;  // read again from the start: once caught up and quiet, `dealt_`
                           // becomes what the playlist holds

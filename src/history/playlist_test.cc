@@ -8,14 +8,17 @@
 #include <vector>
 
 #include "history/tag.h"
-#include "platform/local_time.h"
+#include "testing/fake_time_zone.h"
 
 namespace history {
 namespace {
 
-// The local clock time on a day, whatever the test machine's time zone.
+// The tests' zone: UTC (the cases of other zones set their own).
+const platform::FakeTimeZone kUtc;
+
+// The local clock time on a day.
 text::Time local(int year, int month, int day, int hour = 0, int minute = 0) {
-  return platform::fromLocal(text::Civil{year, month, day, hour, minute, 0, 0});
+  return kUtc.fromLocal(text::Civil{year, month, day, hour, minute, 0, 0});
 }
 
 text::Time unset() { return text::Time{}; }
@@ -230,7 +233,7 @@ TEST(ParseHistory, Table) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    expectEntries(parseHistory(c.text, local(2024, 5, 1)), c.want);
+    expectEntries(parseHistory(c.text, local(2024, 5, 1), kUtc), c.want);
   }
 }
 
@@ -263,13 +266,13 @@ TEST(ParseHistory, StreamedTracks) {
     const auto fromPath = [&](const char* artist) {
       return c.title ? std::vector<Want>{{c.title, artist, unset()}} : std::vector<Want>{};
     };
-    expectEntries(parseHistory("#EXTVDJ:<artist>Ann</artist>\n" + path + "\n", unset()),
+    expectEntries(parseHistory("#EXTVDJ:<artist>Ann</artist>\n" + path + "\n", unset(), kUtc),
                   fromPath("Ann"));
-    expectEntries(parseHistory("#EXTINF:200,\n" + path + "\n", unset()), fromPath(""));
+    expectEntries(parseHistory("#EXTINF:200,\n" + path + "\n", unset(), kUtc), fromPath(""));
     // A title on the entry or info line names the track, streamed or not.
     expectEntries(parseHistory("#EXTVDJ:<artist>Ann</artist><title>Song</title>\n" + path +
                                    "\n#EXTINF:200,Ann - Tune\n" + path + "\n",
-                               unset()),
+                               unset(), kUtc),
                   {{"Song", "Ann", unset()}, {"Tune", "Ann", unset()}});
   }
 }
@@ -279,30 +282,31 @@ TEST(ParseHistory, LineLimit) {
   const std::string after = "#EXTVDJ:<title>B</title>\n";
   // A path line that, with its LF, just fills the limit.
   std::string fits(kMaxPlaylistLine - 1, 'x');
-  expectEntries(parseHistory(entry + fits + "\n" + after, unset()),
+  expectEntries(parseHistory(entry + fits + "\n" + after, unset(), kUtc),
                 {{"A", "", unset()}, {"B", "", unset()}});
   // A CR counts towards the line: this one is one byte too long, and skipped.
-  expectEntries(parseHistory(entry + fits + "\r\n" + after, unset()),
+  expectEntries(parseHistory(entry + fits + "\r\n" + after, unset(), kUtc),
                 {{"A", "", unset()}, {"B", "", unset()}});
   // One byte more: that line is skipped, the next is read.
-  expectEntries(parseHistory(entry + fits + "x\n" + after, unset()),
+  expectEntries(parseHistory(entry + fits + "x\n" + after, unset(), kUtc),
                 {{"A", "", unset()}, {"B", "", unset()}});
   // Also when it is far longer, or two in a row.
   const std::string huge(3 * kMaxPlaylistLine, 'x');
-  expectEntries(parseHistory(entry + huge + "\n" + huge + "\n" + after, unset()),
+  expectEntries(parseHistory(entry + huge + "\n" + huge + "\n" + after, unset(), kUtc),
                 {{"A", "", unset()}, {"B", "", unset()}});
   // A skipped line leaves what waits for a path line waiting: it is no path line.
-  expectEntries(parseHistory("#EXTVDJ:<artist>Ann</artist>\n" + huge + "\nD:\\Tune.mp3\n", unset()),
-                {{"Tune", "Ann", unset()}});
+  expectEntries(
+      parseHistory("#EXTVDJ:<artist>Ann</artist>\n" + huge + "\nD:\\Tune.mp3\n", unset(), kUtc),
+      {{"Tune", "Ann", unset()}});
   // The last line, without LF, may hold one byte less than the limit.
-  expectEntries(parseHistory(entry + fits, unset()), {{"A", "", unset()}});
-  expectEntries(parseHistory(entry + fits + "x", unset()), {{"A", "", unset()}});
+  expectEntries(parseHistory(entry + fits, unset(), kUtc), {{"A", "", unset()}});
+  expectEntries(parseHistory(entry + fits + "x", unset(), kUtc), {{"A", "", unset()}});
   // An entry line that long is read whole.
   std::string longEntry = "#EXTVDJ:<title>C</title>";
   longEntry += std::string(kMaxPlaylistLine - 1 - longEntry.size(), ' ');
-  expectEntries(parseHistory(longEntry + "\n" + after, unset()),
+  expectEntries(parseHistory(longEntry + "\n" + after, unset(), kUtc),
                 {{"C", "", unset()}, {"B", "", unset()}});
-  expectEntries(parseHistory(longEntry, unset()), {{"C", "", unset()}});
+  expectEntries(parseHistory(longEntry, unset(), kUtc), {{"C", "", unset()}});
 }
 
 // Where the remix is joined to the title, the title as VirtualDJ's title field holds it stays
@@ -324,7 +328,7 @@ TEST(ParseHistory, TheTitleBeforeTheRemixStaysBeside) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<music::Track> got = parseHistory(c.text, unset());
+    const std::vector<music::Track> got = parseHistory(c.text, unset(), kUtc);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].Title, c.title);
     EXPECT_EQ(got[0].bareTitle, c.bare);
@@ -352,7 +356,7 @@ TEST(ParseHistory, ElementsAgreeWithTag) {
     if (!remix.empty() && lower(title).find(lower(remix)) == std::string::npos) {
       title += " (" + remix + ")";
     }
-    const std::vector<music::Track> got = parseHistory(line, unset());
+    const std::vector<music::Track> got = parseHistory(line, unset(), kUtc);
     if (tag("title", line).empty()) {
       EXPECT_TRUE(got.empty());
       continue;
@@ -388,6 +392,54 @@ TEST(FileTitle, Table) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(fileTitle(c.path), c.want);
+  }
+}
+
+TEST(ParseHistoryTimeZone, ClockTimeOnTheFilesLocalDay) {
+  const platform::FakeTimeZone newYork(-4 * 3600);  // summer time
+  const std::string text = "#EXTVDJ:<time>7:05</time><title>A</title>\n";
+  const text::Time want = text::Time::fromUnix(1714561500);  // 2024-05-01T11:05:00Z
+  // Midnight at the start of 1 May in New York, and late that evening, when it is already
+  // 2 May in UTC: the local date counts.
+  for (int64_t day : {1714536000, 1714620600}) {
+    SCOPED_TRACE(day);
+    const auto got = parseHistory(text, text::Time::fromUnix(day), newYork);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].PlayedAt, want);
+  }
+}
+
+TEST(ParseHistoryTimeZone, ClockTimesAcrossASummerTimeChange) {
+  // Summer time begins in New York at 2024-03-10T07:00:00Z (2:00 becomes 3:00); the set runs
+  // from the evening before past midnight and past the change.
+  platform::FakeTimeZone newYork(-5 * 3600);
+  newYork.changeAt(text::Time::fromUnix(1710054000), -4 * 3600);
+  const std::string text =
+      "#EXTVDJ:<time>23:30</time><title>A</title>\n"
+      "#EXTVDJ:<time>1:30</time><title>B</title>\n"
+      "#EXTVDJ:<time>3:30</time><title>C</title>\n";
+  const auto got = parseHistory(text, text::Time::fromUnix(1709960400), newYork);  // 9 March
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].PlayedAt, text::Time::fromUnix(1710045000));  // 2024-03-10T04:30:00Z
+  EXPECT_EQ(got[1].PlayedAt, text::Time::fromUnix(1710052200));  // 2024-03-10T06:30:00Z
+  EXPECT_EQ(got[2].PlayedAt, text::Time::fromUnix(1710055800));  // 2024-03-10T07:30:00Z
+}
+
+TEST(ParseHistoryTimeZone, LastPlayTimeNearTheYear10000) {
+  // 9999-12-31T23:00:00Z is still 9999 in New York but 10000 in Tokyo.
+  const std::string text =
+      "#EXTVDJ:<lastplaytime>253402297200</lastplaytime><time>1:00</time><title>A</title>\n";
+  {
+    const auto got =
+        parseHistory(text, text::Time::fromUnix(1714536000), platform::FakeTimeZone(-5 * 3600));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].PlayedAt, text::Time::fromUnix(253402297200));
+  }
+  {
+    const platform::FakeTimeZone tokyo(9 * 3600);
+    const auto got = parseHistory(text, text::Time::fromUnix(1714536000), tokyo);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].PlayedAt, text::Time::fromUnix(1714492800));  // 2024-05-01T01:00+09:00
   }
 }
 

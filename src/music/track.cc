@@ -1,6 +1,5 @@
 #include "music/track.h"
 
-#include "platform/local_time.h"
 #include "text/case.h"
 #include "text/json_writer.h"
 
@@ -10,8 +9,8 @@ bool Track::same(const Track& other) const {
   return text::equalFold(Title, other.Title) && text::equalFold(Artist, other.Artist);
 }
 
-bool appendTrackJson(std::string& out, const Track& track) {
-  const auto playedAt = text::timeText(track.PlayedAt, platform::localOffset(track.PlayedAt));
+bool appendTrackJson(std::string& out, const Track& track, const platform::TimeZone& zone) {
+  const auto playedAt = text::timeText(track.PlayedAt, zone.localOffset(track.PlayedAt));
   if (!playedAt) return false;
   out += "{\"title\":";
   text::appendJsonString(out, track.Title);
@@ -25,22 +24,23 @@ bool appendTrackJson(std::string& out, const Track& track) {
   return true;
 }
 
-bool appendTrackArrayJson(std::string& out, const std::vector<Track>& tracks) {
+bool appendTrackArrayJson(std::string& out, const std::vector<Track>& tracks,
+                          const platform::TimeZone& zone) {
   out += '[';
   for (size_t i = 0; i < tracks.size(); ++i) {
     if (i > 0) out += ',';
-    if (!appendTrackJson(out, tracks[i])) return false;
+    if (!appendTrackJson(out, tracks[i], zone)) return false;
   }
   out += ']';
   return true;
 }
 
-bool appendTrackListJson(std::string& out, const TrackList& list) {
+bool appendTrackListJson(std::string& out, const TrackList& list, const platform::TimeZone& zone) {
   if (!list) {
     out += "null";
     return true;
   }
-  return appendTrackArrayJson(out, *list);
+  return appendTrackArrayJson(out, *list, zone);
 }
 
 }  // namespace music

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "platform/local_time.h"
+#include "testing/fake_time_zone.h"
 
 namespace music {
 namespace {
@@ -12,6 +12,9 @@ namespace {
 using text::Time;
 
 constexpr int64_t kMarch1 = 1740859445;  // 2025-03-01T20:04:05Z
+constexpr int64_t kJuly1 = 1751371445;   // 2025-07-01T12:04:05Z
+
+const platform::FakeTimeZone kUtc;
 
 Track track(std::string title, std::string artist, Time playedAt = Time{}) {
   return Track{std::move(title), std::move(artist), playedAt};
@@ -98,19 +101,60 @@ TEST(TrackTest, JsonOfUnsetTime) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string out;
-    ASSERT_TRUE(appendTrackJson(out, c.track));
+    ASSERT_TRUE(appendTrackJson(out, c.track, kUtc));
     EXPECT_EQ(out, c.want);
   }
 }
 
-TEST(TrackTest, JsonCarriesTheLocalOffset) {
-  // The exact text per zone is tested in track_posix_test.cc; here, the time goes out as the
-  // local time text of that instant, in whatever zone this computer is.
-  const Time t = Time::fromUnix(kMarch1, 120000000);
+TEST(TrackTest, PlayedAtInTheLocalZone) {
+  constexpr int kHour = 3600;
+  struct {
+    const char* name;
+    int offset;
+    Time t;
+    const char* want;
+  } cases[] = {
+      {"Berlin, winter, 100 ns", 1 * kHour, Time::fromUnix(kMarch1, 123456700),
+       "2025-03-01T21:04:05.1234567+01:00"},
+      {"Berlin, winter", 1 * kHour, Time::fromUnix(kMarch1), "2025-03-01T21:04:05+01:00"},
+      {"Berlin, summer", 2 * kHour, Time::fromUnix(kJuly1), "2025-07-01T14:04:05+02:00"},
+      {"New York, winter", -5 * kHour, Time::fromUnix(kMarch1, 500000000),
+       "2025-03-01T15:04:05.5-05:00"},
+      {"UTC", 0, Time::fromUnix(kMarch1), "2025-03-01T20:04:05Z"},
+      {"London, winter", 0, Time::fromUnix(kMarch1, 120000000), "2025-03-01T20:04:05.12Z"},
+      {"India, half an hour", 5 * kHour + 1800, Time::fromUnix(kMarch1),
+       "2025-03-02T01:34:05+05:30"},
+      {"unset in Berlin", 1 * kHour, Time{}, "0001-01-01T00:00:00Z"},
+      {"unset in New York", -5 * kHour, Time{}, "0001-01-01T00:00:00Z"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const platform::FakeTimeZone zone(c.offset);
+    std::string out;
+    ASSERT_TRUE(appendTrackJson(out, Track{"A", "", c.t}, zone));
+    EXPECT_EQ(out, std::string(R"({"title":"A","playedAt":")") + c.want + "\"}");
+  }
+}
+
+TEST(TrackTest, PlayedAtTakesTheOffsetInForceThen) {
+  // Summer time begins in Berlin at 2025-03-30T01:00:00Z.
+  platform::FakeTimeZone berlin(3600);
+  berlin.changeAt(Time::fromUnix(1743296400), 7200);
   std::string out;
-  ASSERT_TRUE(appendTrackJson(out, track("A", "B", t)));
-  EXPECT_EQ(out, R"({"title":"A","artist":"B","playedAt":")" +
-                     *text::timeText(t, platform::localOffset(t)) + "\"}");
+  ASSERT_TRUE(appendTrackArrayJson(
+      out, {Track{"A", "", Time::fromUnix(1743296399)}, Track{"B", "", Time::fromUnix(1743296400)}},
+      berlin));
+  EXPECT_EQ(out, R"([{"title":"A","playedAt":"2025-03-30T01:59:59+01:00"},)"
+                 R"({"title":"B","playedAt":"2025-03-30T03:00:00+02:00"}])");
+}
+
+TEST(TrackTest, YearPushedPastDecemberByTheOffsetFails) {
+  const Time last = Time::fromUnix(253402300799);  // 9999-12-31T23:59:59Z
+  std::string out;
+  EXPECT_FALSE(appendTrackJson(out, Track{"A", "", last}, platform::FakeTimeZone(3600)));
+  out.clear();
+  ASSERT_TRUE(appendTrackJson(out, Track{"A", "", last}, platform::FakeTimeZone(-5 * 3600)));
+  EXPECT_EQ(out, R"({"title":"A","playedAt":"9999-12-31T18:59:59-05:00"})");
 }
 
 TEST(TrackTest, JsonOfLists) {
@@ -132,7 +176,7 @@ TEST(TrackTest, JsonOfLists) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string out = "{\"tracks\":";
-    ASSERT_TRUE(appendTrackListJson(out, c.list));
+    ASSERT_TRUE(appendTrackListJson(out, c.list, kUtc));
     EXPECT_EQ(std::string_view(out).substr(10), c.want);
   }
 }
@@ -143,9 +187,10 @@ TEST(TrackTest, UnwritableYearsFail) {
   for (Time t : {year10000, yearMinus1, Time{std::numeric_limits<int64_t>::max(), 0}}) {
     SCOPED_TRACE(t.sec);
     std::string out;
-    EXPECT_FALSE(appendTrackJson(out, track("A", "B", t)));
+    EXPECT_FALSE(appendTrackJson(out, track("A", "B", t), kUtc));
     out.clear();
-    EXPECT_FALSE(appendTrackListJson(out, std::vector<Track>{track("A", "B"), track("C", "D", t)}));
+    EXPECT_FALSE(
+        appendTrackListJson(out, std::vector<Track>{track("A", "B"), track("C", "D", t)}, kUtc));
   }
 }
 

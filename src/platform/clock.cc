@@ -21,6 +21,7 @@ class SystemClock : public Clock {
   void Sleep(text::Duration d) override {
     if (d > text::Duration::zero()) std::this_thread::sleep_for(d);
   }
+  const TimeZone& zone() override { return systemTimeZone(); }
 };
 
 }  // namespace

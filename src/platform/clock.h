@@ -1,11 +1,12 @@
 #pragma once
 
+#include "platform/local_time.h"
 #include "text/time.h"
 
 namespace platform {
 
-// The local clock and a sleep, behind an interface so that tests can stand in a fake clock
-// that they move forward by hand.
+// The local clock, its time zone and a sleep, behind an interface so that tests can stand in a fake
+// clock that they move forward by hand.
 class Clock {
  public:
   virtual ~Clock() = default;
@@ -17,6 +18,8 @@ class Clock {
   // is no time of day (and never the zero time, which lies further back than any wait).
   virtual text::Time Steady() = 0;
   virtual void Sleep(text::Duration d) = 0;
+  // The local time zone in which the time of day is shown: for local dates and clock times.
+  virtual const TimeZone& zone() = 0;
 };
 
 // The computer's clock.

@@ -4,7 +4,7 @@
 
 namespace platform {
 
-text::Civil toLocal(text::Time t) {
+text::Civil TimeZone::toLocal(text::Time t) const {
   int64_t wall;
   if (__builtin_add_overflow(t.sec, int64_t{localOffset(t)}, &wall)) wall = t.sec;
   return text::civilFromSeconds(wall, t.nsec);

@@ -21,11 +21,17 @@ int offsetAt(int64_t seconds) {
   return static_cast<int>(local.tm_gmtoff);
 }
 
+class SystemTimeZone final : public TimeZone {
+ public:
+  int localOffset(text::Time t) const override;
+  text::Time fromLocal(const text::Civil& local) const override;
+};
+
 }  // namespace
 
-int localOffset(text::Time t) { return offsetAt(t.sec); }
+int SystemTimeZone::localOffset(text::Time t) const { return offsetAt(t.sec); }
 
-text::Time fromLocal(const text::Civil& local) {
+text::Time SystemTimeZone::fromLocal(const text::Civil& local) const {
   const int64_t wall = text::secondsFromCivil(local);
   if (local.year >= 1 && local.year <= 9999) {
     struct tm tm = {};
@@ -45,6 +51,11 @@ text::Time fromLocal(const text::Civil& local) {
   int64_t sec;
   if (__builtin_sub_overflow(wall, int64_t{offsetAt(wall)}, &sec)) sec = wall;
   return text::Time{sec, local.nsec};
+}
+
+const TimeZone& systemTimeZone() {
+  static const SystemTimeZone zone;
+  return zone;
 }
 
 }  // namespace platform

@@ -54,9 +54,15 @@ int64_t secondsOf(const SYSTEMTIME& st) {
   return text::secondsFromCivil(c);
 }
 
+class SystemTimeZone final : public TimeZone {
+ public:
+  int localOffset(text::Time t) const override;
+  text::Time fromLocal(const text::Civil& local) const override;
+};
+
 }  // namespace
 
-int localOffset(text::Time t) {
+int SystemTimeZone::localOffset(text::Time t) const {
   DYNAMIC_TIME_ZONE_INFORMATION zone;
   if (!currentZone(zone)) return 0;
   SYSTEMTIME utc, local;
@@ -68,7 +74,7 @@ int localOffset(text::Time t) {
   return standardOffset(zone);
 }
 
-text::Time fromLocal(const text::Civil& local) {
+text::Time SystemTimeZone::fromLocal(const text::Civil& local) const {
   const int64_t wall = text::secondsFromCivil(local);
   DYNAMIC_TIME_ZONE_INFORMATION zone;
   if (!currentZone(zone)) return text::Time{wall, local.nsec};
@@ -81,6 +87,11 @@ text::Time fromLocal(const text::Civil& local) {
   int64_t sec;
   if (__builtin_sub_overflow(wall, int64_t{standardOffset(zone)}, &sec)) sec = wall;
   return text::Time{sec, local.nsec};
+}
+
+const TimeZone& systemTimeZone() {
+  static const SystemTimeZone zone;
+  return zone;
 }
 
 }  // namespace platform

@@ -3,12 +3,14 @@
 // Test support: the clock of the tests.
 
 #include "platform/clock.h"
+#include "testing/fake_time_zone.h"
 
 namespace platform {
 
 // A clock for tests: time stands still until the test (or a Sleep) moves it. The steady
 // reading starts at the same value as the time of day and moves with it, except when the test
-// sets the computer's clock (SetTimeOfDay).
+// sets the computer's clock (SetTimeOfDay). Its zone is a FakeTimeZone, UTC unless the test
+// changes it.
 class FakeClock : public Clock {
  public:
   explicit FakeClock(text::Time start = text::Time::fromUnix(1740859445))
@@ -16,6 +18,8 @@ class FakeClock : public Clock {
   text::Time Now() override { return now_; }
   text::Time Steady() override { return steady_; }
   void Sleep(text::Duration d) override { Advance(d); }
+  const TimeZone& zone() override { return zone_; }
+  FakeTimeZone& fakeZone() { return zone_; }
   // Time passes.
   void Advance(text::Duration d) {
     now_ = now_ + d;
@@ -29,6 +33,7 @@ class FakeClock : public Clock {
  private:
   text::Time now_;
   text::Time steady_;
+  FakeTimeZone zone_;
 };
 
 }  // namespace platform
