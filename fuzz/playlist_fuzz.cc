@@ -17,7 +17,7 @@ void feedLines(history::PlaylistParser& parser, std::string_view text,
                std::vector<music::Track>& out) {
   while (!text.empty()) {
     const size_t lf = std::min(text.find('\n'), text.size());
-    parser.feed(text.substr(0, lf), out);
+    parser.Feed(text.substr(0, lf), out);
     text.remove_prefix(std::min(lf + 1, text.size()));
   }
 }
@@ -44,7 +44,7 @@ std::vector<music::Track> readInPieces(std::string_view in, text::Time day) {
     history::PlaylistParser copy = parser;
     std::vector<music::Track> tried = made;
     const std::string_view rest = in.substr(cut);
-    copy.feed(rest.substr(0, rest.find('\n')), tried);
+    copy.Feed(rest.substr(0, rest.find('\n')), tried);
   }
   feedLines(parser, in.substr(cut), made);
   return made;

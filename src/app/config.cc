@@ -13,7 +13,7 @@ namespace {
 
 // The file's two members, or nothing and the reason it could not be read.
 platform::Result<SavedSettings> readSettingsFile(platform::Env& env, const std::string& path) {
-  platform::Result<std::optional<std::string>> data = env.readFileIfAny(path);
+  platform::Result<std::optional<std::string>> data = env.ReadFileIfAny(path);
   if (data.error || !data.value) return {SavedSettings{}, data.error};
   std::optional<SavedSettings> saved = readSettings(*data.value);
   if (!saved) {
@@ -26,8 +26,8 @@ platform::Result<SavedSettings> readSettingsFile(platform::Env& env, const std::
 
 std::string configPath(platform::Env& env) {
   const char sep = platform::pathSeparator();
-  std::string base = env.configFolder();
-  if (base.empty()) base = env.homeFolder();
+  std::string base = env.ConfigFolder();
+  if (base.empty()) base = env.HomeFolder();
   std::string path = base.empty() ? "" : base + sep;
   return path + "boothline" + sep + "now-playing.json";
 }
@@ -44,7 +44,7 @@ std::optional<SavedSettings> readSettings(std::string_view fileText) {
 
 platform::Result<SavedSettings> loadConfig(platform::Env& env) {
   platform::Result<SavedSettings> saved = readSettingsFile(env, configPath(env));
-  std::string stored = env.readKey(std::string(kKeyStoreEntry));
+  std::string stored = env.ReadKey(std::string(kKeyStoreEntry));
   if (!stored.empty()) saved.value.key = std::move(stored);
   return saved;
 }
@@ -66,15 +66,15 @@ SaveProblems saveConfig(platform::Env& env, const std::string& key, const std::s
   const std::string entry(kKeyStoreEntry);
   std::string fileKey;
   if (key.empty()) {
-    env.removeKey(entry);
-  } else if (platform::Error refused = env.replaceKey(entry, key)) {
+    env.RemoveKey(entry);
+  } else if (platform::Error refused = env.ReplaceKey(entry, key)) {
     // The file's key stays as it was; the key is kept only if that is this key.
     fileKey = readSettingsFile(env, path).value.key;
     if (fileKey != key) problems.key = refused;
   }
   const std::size_t sep = path.rfind(platform::pathSeparator());
-  if (sep != std::string::npos) env.makeFolders(path.substr(0, sep), 0700);
-  problems.file = env.replaceFile(path, configText(site, fileKey), 0600);
+  if (sep != std::string::npos) env.MakeFolders(path.substr(0, sep), 0700);
+  problems.file = env.ReplaceWholeFile(path, configText(site, fileKey), 0600);
   return problems;
 }
 

@@ -84,7 +84,7 @@ Console::Console(platform::Clock& clock, Sink out) : clock_(clock), out_(std::mo
 
 void Console::sayText(std::string_view message) {
   std::string line = "[";
-  line += clockText(clock_.zone().toLocal(clock_.Now()));
+  line += clockText(clock_.zone().ToLocal(clock_.Now()));
   line += "] ";
   line += message;
   line += '\n';

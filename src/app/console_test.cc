@@ -77,7 +77,7 @@ TEST(ConsoleTest, SayWritesOneTimeStampedLine) {
 // reaches the terminal, while the program's own format is written as it stands.
 TEST(ConsoleTest, OutsideTextNeverDrivesTheTerminal) {
   platform::FakeClock clock(
-      platform::FakeTimeZone().fromLocal(text::Civil{2025, 3, 1, 21, 5, 30, 0}));
+      platform::FakeTimeZone().FromLocal(text::Civil{2025, 3, 1, 21, 5, 30, 0}));
   Recorder out;
   Console console(clock, out.sink());
   const std::string F = "\xEF\xBF\xBD";

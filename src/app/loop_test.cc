@@ -81,7 +81,7 @@ class ScriptedEvents : public platform::LoopEvents {
 // The zone of the tests' fake clock, which the loop reads: UTC.
 const platform::FakeTimeZone kUtc;
 
-std::string timeText(text::Time t) { return *text::timeText(t, kUtc.localOffset(t)); }
+std::string timeText(text::Time t) { return *text::timeText(t, kUtc.LocalOffset(t)); }
 
 class LoopTest : public ::testing::Test {
  protected:
@@ -131,7 +131,7 @@ class LoopTest : public ::testing::Test {
 
   std::string historyFolder() {
     std::string folder = home_.at("VirtualDJ/History");
-    EXPECT_TRUE(env_.makeFolders(folder, 0700));
+    EXPECT_TRUE(env_.MakeFolders(folder, 0700));
     return folder;
   }
 
@@ -145,7 +145,7 @@ class LoopTest : public ::testing::Test {
     playlist_ += "\n";
     const std::string file =
         history::joinPath({folder.empty() ? settings_.history : folder, "2025-03-01.m3u"});
-    ASSERT_TRUE(env_.writeFile(file, playlist_, 0600));
+    ASSERT_TRUE(env_.WriteFile(file, playlist_, 0600));
     TestFolder::setModified(file, clock_.Now());  // VirtualDJ writes it now, by the test's clock
   }
 
@@ -278,7 +278,7 @@ TEST_F(LoopTest, AFailedPostKeepsEverythingForTheNextTick) {
 
 TEST_F(LoopTest, HistoryReadingPostsNewEntriesAndKeepsTheNewestFifty) {
   settings_.history = historyFolder();
-  env_.writeFile(home_.at("VirtualDJ/settings.xml"),
+  env_.WriteFile(home_.at("VirtualDJ/settings.xml"),
                  "<settings>\n<writeHistory>No</writeHistory>\n</settings>", 0600);
   ASSERT_TRUE(tick());
   EXPECT_EQ(lines(),
@@ -293,7 +293,7 @@ TEST_F(LoopTest, HistoryReadingPostsNewEntriesAndKeepsTheNewestFifty) {
         "#EXTVDJ:<time>21:05</time><artist>A</artist><title>T" + std::to_string(i) + "</title>\n";
   }
   for (int i = 0; i < 2; ++i) service_.queue(503, "Service Unavailable");
-  env_.writeFile(history::joinPath({settings_.history, "2025-03-01.m3u"}), playlist, 0600);
+  env_.WriteFile(history::joinPath({settings_.history, "2025-03-01.m3u"}), playlist, 0600);
   ASSERT_TRUE(tick());
   ASSERT_EQ(loop().unsent().size(), PollLoop::kMaxUnsent);
   EXPECT_EQ(loop().unsent().front().Title, "T2");
@@ -345,7 +345,7 @@ TEST_F(LoopTest, WithoutAHistoryFolderItWarnsOnceAMinuteAndPostsNothing) {
 // warning, which then asks whether VirtualDJ is there at all; later only the warning comes again.
 TEST_F(LoopTest, WhenNetworkControlNeverAnswersItSaysOnceWhyItReadsTheHistory) {
   ASSERT_TRUE(tick());
-  const std::string stamp = "[" + clockText(clock_.zone().toLocal(clock_.Now())) + "] ";
+  const std::string stamp = "[" + clockText(clock_.zone().ToLocal(clock_.Now())) + "] ";
   const std::string warning =
       "Can't find VirtualDJ's History folder yet. Is VirtualDJ installed on this computer? If it "
       "is, start me with -history and the path of VirtualDJ's History folder.";
@@ -431,12 +431,12 @@ TEST_F(LoopTest, ALineTooLongToReadIsSaidOnceAndSkipped) {
   const std::string playlist = "#EXTVDJ:<title>A</title>\n" +
                                std::string(history::kMaxPlaylistLine, 'x') +
                                "\n#EXTVDJ:<title>B</title>\n";
-  ASSERT_TRUE(env_.writeFile(file, playlist, 0600));
+  ASSERT_TRUE(env_.WriteFile(file, playlist, 0600));
   ASSERT_TRUE(tick());
   EXPECT_EQ(lines(),
             (std::vector<std::string>{"A line in " + file + " is too long to read; I skipped it.",
                                       "Now playing: A", "Now playing: B"}));
-  ASSERT_TRUE(env_.writeFile(file, playlist + "#EXTVDJ:<title>C</title>\n", 0600));
+  ASSERT_TRUE(env_.WriteFile(file, playlist + "#EXTVDJ:<title>C</title>\n", 0600));
   ASSERT_TRUE(tick());
   EXPECT_EQ(lines(), std::vector<std::string>{"Now playing: C"});
 }
@@ -521,9 +521,9 @@ TEST_F(LoopTest, SaysWhatIsWrongWithTheHistoryOption) {
   const std::string history = historyFolder();
   const std::string typo = home_.at("VirtualDJ/Histroy");
   const std::string sep(1, platform::pathSeparator());
-  ASSERT_TRUE(env_.writeFile(home_.at("VirtualDJ/file.m3u"), "", 0600));
+  ASSERT_TRUE(env_.WriteFile(home_.at("VirtualDJ/file.m3u"), "", 0600));
   ASSERT_TRUE(
-      env_.writeFile(home_.at("VirtualDJ/settings.xml"), "<writeHistory>no</writeHistory>", 0600));
+      env_.WriteFile(home_.at("VirtualDJ/settings.xml"), "<writeHistory>no</writeHistory>", 0600));
   const std::string turnedOff =
       "VirtualDJ's history is turned off. In VirtualDJ: Settings "
       "\xE2\x86\x92 Options, search writeHistory, set it to Yes.";
@@ -592,7 +592,7 @@ TEST_F(LoopTest, AHistoryOptionNamingVirtualDJsFolderReadsTheHistoryFolderInside
   const std::string history = historyFolder();
   // VirtualDJ's settings stand beside the History folder: in the folder given.
   ASSERT_TRUE(
-      env_.writeFile(home_.at("VirtualDJ/settings.xml"), "<writeHistory>no</writeHistory>", 0600));
+      env_.WriteFile(home_.at("VirtualDJ/settings.xml"), "<writeHistory>no</writeHistory>", 0600));
   ASSERT_TRUE(tick());
   EXPECT_EQ(lines(), (std::vector<std::string>{
                          silence(), "Reading the History folder inside " + settings_.history + ".",
@@ -708,19 +708,19 @@ TEST_F(LoopTest, SaysOnceThatNetworkControlWantsAPassword) {
 TEST_F(LoopTest, ARefusedKeyEndsTheRunAndForgetsTheKey) {
   settings_.history = historyFolder();
   env_.keys[std::string(kKeyStoreEntry)] = "k";
-  env_.writeFile(history::joinPath({settings_.history, "2025-03-01.m3u"}),
+  env_.WriteFile(history::joinPath({settings_.history, "2025-03-01.m3u"}),
                  "#EXTVDJ:<title>Song</title>\n", 0600);
   ASSERT_TRUE(tick());  // there at the first poll: its entry counts as handled
   lines();
   service_.queue(401, "Unauthorized");
-  env_.writeFile(history::joinPath({settings_.history, "2025-03-01.m3u"}),
+  env_.WriteFile(history::joinPath({settings_.history, "2025-03-01.m3u"}),
                  "#EXTVDJ:<title>Song</title>\n#EXTVDJ:<title>Next</title>\n", 0600);
   EXPECT_FALSE(tick());
   EXPECT_EQ(lines(), std::vector<std::string>{"Your key stopped working. It may have been "
                                               "replaced on your dashboard. Restart me and paste "
                                               "the new one."});
   EXPECT_EQ(env_.keys.count(std::string(kKeyStoreEntry)), 0u);
-  EXPECT_EQ(env_.readFile(configPath(env_)),
+  EXPECT_EQ(env_.ReadFile(configPath(env_)),
             "{\n  \"key\": \"\",\n  \"site\": \"" + service_.url() + "\"\n}");
 }
 
@@ -731,15 +731,15 @@ TEST_F(LoopTest, BackToHistoryAfterLiveReadingPostsWhatWasLoggedMeanwhile) {
   const std::string playlist = history::joinPath({settings_.history, "2025-03-01.m3u"});
   vdj.setDown(true);
   ASSERT_TRUE(tick());  // history reading, with no playlist yet
-  env_.writeFile(playlist, "#EXTVDJ:<title>One</title>\n", 0600);
+  env_.WriteFile(playlist, "#EXTVDJ:<title>One</title>\n", 0600);
   ASSERT_TRUE(tick());
   vdj.setDown(false);
   ASSERT_TRUE(tick());  // live reading; VirtualDJ logs a play meanwhile
-  env_.writeFile(playlist, "#EXTVDJ:<title>One</title>\n#EXTVDJ:<title>Two</title>\n", 0600);
+  env_.WriteFile(playlist, "#EXTVDJ:<title>One</title>\n#EXTVDJ:<title>Two</title>\n", 0600);
   ASSERT_TRUE(tick());
   vdj.setDown(true);
   ASSERT_TRUE(tick());  // back to the history: live reading never saw Two
-  env_.writeFile(playlist,
+  env_.WriteFile(playlist,
                  "#EXTVDJ:<title>One</title>\n#EXTVDJ:<title>Two</title>\n"
                  "#EXTVDJ:<title>Three</title>\n",
                  0600);
@@ -890,7 +890,7 @@ TEST_F(LoopTest, APostFollowsAMovedServiceAndOnlyARefusalOfTheKeyForgetsIt) {
   env_.keys[std::string(kKeyStoreEntry)] = "k";
   const std::string playlist = history::joinPath({settings_.history, "2025-03-01.m3u"});
   ASSERT_TRUE(tick());  // history reading, before VirtualDJ logs the play
-  env_.writeFile(playlist, "#EXTVDJ:<title>Song</title>\n", 0600);
+  env_.WriteFile(playlist, "#EXTVDJ:<title>Song</title>\n", 0600);
   ASSERT_TRUE(tick());
   EXPECT_EQ(lines(), (std::vector<std::string>{
                          silence(), "Reading VirtualDJ's history in " + settings_.history,
@@ -901,7 +901,7 @@ TEST_F(LoopTest, APostFollowsAMovedServiceAndOnlyARefusalOfTheKeyForgetsIt) {
   EXPECT_EQ(old.requests()[0].body, service_.bodies()[0]);
 
   service_.queue(401, "Unauthorized");
-  env_.writeFile(playlist, "#EXTVDJ:<title>Song</title>\n#EXTVDJ:<title>Next</title>\n", 0600);
+  env_.WriteFile(playlist, "#EXTVDJ:<title>Song</title>\n#EXTVDJ:<title>Next</title>\n", 0600);
   EXPECT_TRUE(tick());
   EXPECT_EQ(lines(), std::vector<std::string>{
                          "Couldn't send (boothline said 401 Unauthorized). Will try again."});

@@ -81,7 +81,7 @@ int runToEnd(platform::Env& env, const std::vector<std::string>& args) {
   platform::ConsoleInterrupt::Start();
   console.say("Connected to %s. Your page: %s", reply->Name, reply->Page);
 
-  std::unique_ptr<platform::LoopEvents> ticker = env.newLoopEvents(kTickPeriod);
+  std::unique_ptr<platform::LoopEvents> ticker = env.NewLoopEvents(kTickPeriod);
   PollLoop loop(service, LoopSettings{options.port, options.password, options.history}, env,
                 console);
   loop.Run(*ticker);

@@ -34,7 +34,7 @@ const std::string kNoInput =
 class SignInTest : public ::testing::Test {
  protected:
   SignInTest()
-      : clock_(platform::FakeTimeZone().fromLocal(text::Civil{2025, 3, 1, 21, 4, 50, 0})) {}
+      : clock_(platform::FakeTimeZone().FromLocal(text::Civil{2025, 3, 1, 21, 4, 50, 0})) {}
 
   std::optional<apiReply> signInWith(std::string key, std::string input) {
     input_ = std::move(input);
@@ -102,7 +102,7 @@ TEST_F(SignInTest, AGivenKeyThatWorksAsksNothing) {
   ASSERT_TRUE(got);
   EXPECT_EQ(output_, "");
   EXPECT_EQ(clock_.Now(),
-            platform::FakeTimeZone().fromLocal(text::Civil{2025, 3, 1, 21, 4, 50, 0}));
+            platform::FakeTimeZone().FromLocal(text::Civil{2025, 3, 1, 21, 4, 50, 0}));
 }
 
 TEST_F(SignInTest, TooManyRequestsCountsAsSignedIn) {
@@ -203,7 +203,7 @@ TEST_F(SignInTest, AKeyThatCanNeverBeSentIsNotValidAndAskedAgain) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     output_.clear();
-    server_.clearRequests();
+    server_.ClearRequests();
     const text::Time start = clock_.Now();
     auto got = signInWith(c.key, c.input);
     EXPECT_EQ(output_, c.output);
@@ -235,7 +235,7 @@ TEST_F(SignInTest, TheEndOfInputAtThePromptEndsTheSignIn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     output_.clear();
-    server_.clearRequests();
+    server_.ClearRequests();
     EXPECT_EQ(signInWith(c.key, c.input), std::nullopt);
     EXPECT_EQ(output_, c.output);
     EXPECT_EQ(keysSent(), c.keys);

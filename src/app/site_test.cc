@@ -70,7 +70,7 @@ TEST_F(SiteTest, PostSendsTheBodyExactly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    server.clearRequests();
+    server.ClearRequests();
     auto r = s.call("POST", c.body);
     ASSERT_TRUE(r.ok()) << r.error.message();
     ASSERT_EQ(server.requests().size(), 1u);
@@ -165,7 +165,7 @@ TEST_F(SiteTest, PathIsAppendedToBaseAsIs) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.base);
-    server.clearRequests();
+    server.ClearRequests();
     s.base = c.base;
     ASSERT_TRUE(s.call("GET", std::nullopt).ok());
     ASSERT_EQ(server.requests().size(), 1u);
@@ -197,7 +197,7 @@ TEST_F(SiteTest, RedirectedRequestsReachTheNewAddress) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HttpServer there([&](const RecordedRequest&) { return c.there; });
-    server.clearRequests();
+    server.ClearRequests();
     next = Reply::with(c.status, "Moved", "");
     next.headers = {{"Location", there.url() + "/api/now-playing"}};
     auto r = s.call("POST", body);

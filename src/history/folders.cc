@@ -9,17 +9,17 @@
 namespace history {
 
 std::vector<std::string> vdjFolders(platform::Env& env) {
-  const std::string home = env.homeFolder();
-  std::string local = env.getEnv("LOCALAPPDATA");
+  const std::string home = env.HomeFolder();
+  std::string local = env.GetEnv("LOCALAPPDATA");
   if (local.empty()) local = joinPath({home, "AppData", "Local"});
   std::vector<std::string> candidates;
   const std::optional<std::string> registered =
-      env.userRegistryText("Software\\VirtualDJ", "HomeFolder");
+      env.UserRegistryText("Software\\VirtualDJ", "HomeFolder");
   if (registered && !registered->empty()) candidates.push_back(joinPath({*registered}));
   candidates.push_back(joinPath({local, "VirtualDJ"}));
   candidates.push_back(joinPath({home, "Documents", "VirtualDJ"}));
   candidates.push_back(joinPath({home, "OneDrive", "Documents", "VirtualDJ"}));
-  if (const std::string documents = env.documentsFolder(); !documents.empty()) {
+  if (const std::string documents = env.DocumentsFolder(); !documents.empty()) {
     candidates.push_back(joinPath({documents, "VirtualDJ"}));
   }
   std::vector<std::string> folders;
@@ -35,7 +35,7 @@ std::string findHistoryFolder(platform::Env& env, const std::string& given) {
   if (!given.empty()) return given;
   for (const std::string& home : vdjFolders(env)) {
     std::string history = joinPath({home, "History"});
-    std::optional<platform::FileStatus> status = env.fileStatus(history);
+    std::optional<platform::FileStatus> status = env.StatusOf(history);
     if (status && status->isFolder) return history;
   }
   return {};
@@ -48,7 +48,7 @@ bool isPlaylistName(std::string_view name) {
 }
 
 std::string historyFolderInside(platform::Env& env, const std::string& folder) {
-  const std::optional<std::vector<platform::FolderEntry>> entries = env.listFolder(folder);
+  const std::optional<std::vector<platform::FolderEntry>> entries = env.ListFolder(folder);
   if (!entries) return {};
   std::string inside;
   for (const platform::FolderEntry& entry : *entries) {
@@ -59,7 +59,7 @@ std::string historyFolderInside(platform::Env& env, const std::string& folder) {
     if (inside.empty() && text::equalAsciiFold(name, "History")) {
       std::string path = joinPath({folder, name});
       // Through a link too: the DJ may have moved it.
-      std::optional<platform::FileStatus> status = env.fileStatus(path);
+      std::optional<platform::FileStatus> status = env.StatusOf(path);
       if (status && status->isFolder) inside = std::move(path);
     }
   }
@@ -67,14 +67,14 @@ std::string historyFolderInside(platform::Env& env, const std::string& folder) {
 }
 
 FolderTrouble folderTrouble(platform::Env& env, const std::string& path) {
-  std::optional<platform::FileStatus> status = env.fileStatus(path);
+  std::optional<platform::FileStatus> status = env.StatusOf(path);
   if (!status) return FolderTrouble::Missing;
   return status->isFolder ? FolderTrouble::None : FolderTrouble::NotAFolder;
 }
 
 bool historyOff(platform::Env& env, const std::string& historyFolder) {
   std::optional<std::string> settings =
-      env.readFile(joinPath({parentFolder(cleanPath(historyFolder)), "settings.xml"}));
+      env.ReadFile(joinPath({parentFolder(cleanPath(historyFolder)), "settings.xml"}));
   if (!settings) return false;
   const std::string value = text::toLower(tag("writeHistory", *settings));
   return value == "no" || value == "false" || value == "0";

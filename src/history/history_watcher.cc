@@ -43,7 +43,7 @@ int number(std::string_view digits) {
 
 PlaylistFile newestHistoryFile(platform::Env& env, const std::string& folder) {
   std::vector<platform::FolderFile> files;
-  if (!env.listFolderFiles(folder, files)) return {};
+  if (!env.ListFolderFiles(folder, files)) return {};
   PlaylistFile newest;
   for (const platform::FolderFile& f : files) {
     if (!isPlaylist(f)) continue;
@@ -75,7 +75,7 @@ text::Time fileDay(const std::string& path, text::Time mod, const platform::Time
     const int month = number(name.substr(i + 5, 2));
     const int day = number(name.substr(i + 8, 2));
     if (!text::validDate(year, month, day)) return mod;
-    return zone.fromLocal(text::Civil{year, month, day, 0, 0, 0, 0});
+    return zone.FromLocal(text::Civil{year, month, day, 0, 0, 0, 0});
   }
   return mod;
 }
@@ -85,7 +85,7 @@ bool birthBefore(const platform::FileStatus& status, text::Time t) { return stat
 std::vector<music::Track> HistoryWatcher::Poll() {
   const text::Time now = clock_.Now();
   Begin();
-  if (!observe(now, clock_.Steady(), looked_ ? Look::kLater : Look::kFirst)) return {};
+  if (!observe(now, clock_.Steady(), looked_ ? Look::Later : Look::First)) return {};
   looked_ = true;
 
   Playlist* followed = pickFollowed();
@@ -120,7 +120,7 @@ std::vector<std::string> HistoryWatcher::TakeSkippedLines() {
 }
 
 bool HistoryWatcher::observe(text::Time now, text::Time steady, Look look) {
-  if (!env_.listFolderFiles(folder_, files_)) return false;
+  if (!env_.ListFolderFiles(folder_, files_)) return false;
   ++looks_;
   listed_.clear();
   for (platform::FolderFile& f : files_) {
@@ -138,15 +138,15 @@ bool HistoryWatcher::observe(text::Time now, text::Time steady, Look look) {
     p.mod = f.modified;
     if (added) {
       bool handled = true;
-      if (look == Look::kFirst) {
+      if (look == Look::First) {
         // There before the first poll, unless VirtualDJ wrote it since (or just as the poll
         // began); a time further ahead than that is a lie.
         handled = f.modified < started_ || f.modified - now > kFirstPollSlack;
-      } else if (look == Look::kLater) {
+      } else if (look == Look::Later) {
         handled = birthBefore(platform::FileStatus{false, f.modified}, started_);
       }
       if (handled) p.cursor.MarkHandled(p.size);
-      p.changed = look == Look::kFirst && handled ? 0 : looks_;
+      p.changed = look == Look::First && handled ? 0 : looks_;
       p.due = p.changed != 0;
       p.quietSince = steady;
       continue;

@@ -128,7 +128,7 @@ class HistoryWatcher {
     PlaylistCursor cursor;
   };
 
-  enum class Look { kFirst, kLater };
+  enum class Look { First, Later };
 
   // Lists the folder and notes what changed since the last look. The first look takes what
   // the playlists hold as handled, a later one only for playlists last modified before the

@@ -26,7 +26,7 @@ const platform::FakeTimeZone kUtc;
 
 // The local clock time on a day.
 text::Time local(int year, int month, int day, int hour = 0, int minute = 0) {
-  return kUtc.fromLocal(text::Civil{year, month, day, hour, minute, 0, 0});
+  return kUtc.FromLocal(text::Civil{year, month, day, hour, minute, 0, 0});
 }
 
 // Playlist lines for the titles, each with a play time one minute after the previous one.

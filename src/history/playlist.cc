@@ -73,7 +73,7 @@ std::optional<int> parseClock(std::string_view s) {
 // Whether the time can be written with a four-digit year in the zone's local time.
 bool writable(text::Time t, const platform::TimeZone& zone) {
   if (t.sec >= kYear10000 + kZoneMargin) return false;
-  if (t.sec >= kYear10000 - kZoneMargin) return zone.toLocal(t).year <= 9999;
+  if (t.sec >= kYear10000 - kZoneMargin) return zone.ToLocal(t).year <= 9999;
   return true;
 }
 
@@ -224,18 +224,18 @@ std::vector<music::Track> parseHistory(std::string_view text, text::Time day,
   PlaylistParser parser(zone, day);
   PlaylistLines lines(text);
   std::string_view line;
-  while (lines.next(line)) parser.feed(line, entries);
+  while (lines.next(line)) parser.Feed(line, entries);
   return entries;
 }
 
-void PlaylistParser::feed(std::string_view line, std::vector<music::Track>& out) {
+void PlaylistParser::Feed(std::string_view line, std::vector<music::Track>& out) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   std::string decoded;  // the line read from the old code page, when it is no UTF-8
   line = prepare(line, decoded);
   if (startsWith(line, kEntryPrefix)) {
     entryLine(line, out);
   } else if (startsWith(line, kInfoPrefix)) {
-    pending_ = Pending::kInfo;
+    pending_ = Pending::Info;
     info_ = line;
   } else if (!line.empty() && line[0] != '#') {
     pathLine(line, out);
@@ -261,27 +261,27 @@ void PlaylistParser::entryLine(std::string_view line, std::vector<music::Track>&
                  played};
   std::string remix = elements.value(EntryElements::kRemix);
   if (t.Title.empty()) {
-    pending_ = Pending::kUntitled;
+    pending_ = Pending::Untitled;
     untitled_ = std::move(t);
     untitledRemix_ = std::move(remix);
     return;
   }
   addRemix(t, remix);
   out.push_back(std::move(t));
-  pending_ = Pending::kNone;
+  pending_ = Pending::None;
 }
 
 void PlaylistParser::pathLine(std::string_view line, std::vector<music::Track>& out) {
   const Pending pending = pending_;
-  pending_ = Pending::kNone;
-  if (pending == Pending::kUntitled) {
+  pending_ = Pending::None;
+  if (pending == Pending::Untitled) {
     if (endsWithIgnoringAsciiCase(fileName(line), kSampleSuffix)) return;  // a sampler pad
     untitled_.Title = std::string(fileTitle(line));
     addRemix(untitled_, untitledRemix_);
     if (!untitled_.Title.empty()) out.push_back(std::move(untitled_));
     return;
   }
-  if (pending != Pending::kInfo) return;
+  if (pending != Pending::Info) return;
   const size_t comma = info_.find(',');
   const std::string_view display =
       comma == std::string::npos ? std::string_view() : std::string_view(info_).substr(comma + 1);
@@ -301,7 +301,7 @@ void PlaylistParser::pathLine(std::string_view line, std::vector<music::Track>& 
 
 text::Time PlaylistParser::clockTime(int minuteOfDay) {
   if (!date_ || dateOffset_ != dayOffset_) {
-    text::Civil date = zone_->toLocal(day_);
+    text::Civil date = zone_->ToLocal(day_);
     if (dayOffset_ != 0) {
       // Midnight, so the seconds are whole days.
       const int64_t days =
@@ -320,7 +320,7 @@ text::Time PlaylistParser::clockTime(int minuteOfDay) {
   c.minute = minuteOfDay % 60;
   c.second = 0;
   c.nsec = 0;
-  const text::Time t = zone_->fromLocal(c);
+  const text::Time t = zone_->FromLocal(c);
   return writable(t, *zone_) ? t : text::Time{};
 }
 

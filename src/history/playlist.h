@@ -45,20 +45,20 @@ class PlaylistParser {
 
   // The day that clock times of the lines fed from now on refer to (see parseHistory), as
   // far as the clock times before them have not moved on past midnight.
-  void setDay(text::Time day) {
+  void SetDay(text::Time day) {
     if (day != day_) date_.reset();
     day_ = day;
   }
 
   // Feeds one line, without its LF (one CR at its end is dropped). An entry that the line
   // completes is appended to `out`.
-  void feed(std::string_view line, std::vector<music::Track>& out);
+  void Feed(std::string_view line, std::vector<music::Track>& out);
 
  private:
   enum class Pending {
-    kNone,
-    kInfo,      // an "#EXTINF:" line
-    kUntitled,  // an "#EXTVDJ:" line without a title: the file name will give it
+    None,
+    Info,      // an "#EXTINF:" line
+    Untitled,  // an "#EXTVDJ:" line without a title: the file name will give it
   };
 
   void entryLine(std::string_view line, std::vector<music::Track>& out);
@@ -68,7 +68,7 @@ class PlaylistParser {
 
   const platform::TimeZone* zone_;
   text::Time day_;
-  Pending pending_ = Pending::kNone;
+  Pending pending_ = Pending::None;
   std::string info_;       // the pending info line
   music::Track untitled_;  // artist and play time of a pending untitled entry line
   std::string untitledRemix_;

@@ -16,7 +16,7 @@ constexpr size_t kCheckBytes = 64;
 // The bytes just before `end`, at most kCheckBytes of them; nothing when they cannot be read.
 std::optional<std::string> bytesBefore(const platform::FileReader& reader, uint64_t end) {
   std::string bytes(static_cast<size_t>(std::min<uint64_t>(end, kCheckBytes)), '\0');
-  if (reader.readAt(end - bytes.size(), bytes.data(), bytes.size()) !=
+  if (reader.ReadAt(end - bytes.size(), bytes.data(), bytes.size()) !=
       std::optional<size_t>(bytes.size())) {
     return std::nullopt;
   }
@@ -51,7 +51,7 @@ struct PlaylistCursor::Pass {
 };
 
 void PlaylistCursor::MarkHandled(uint64_t listedSize) {
-  std::optional<platform::FileReader> reader = env_.openFile(path_);
+  std::optional<platform::FileReader> reader = env_.OpenFile(path_);
   std::optional<uint64_t> size = reader ? reader->size() : std::nullopt;
   if (!size) {
     mark_ = HandledMark{listedSize, std::nullopt};
@@ -62,12 +62,12 @@ void PlaylistCursor::MarkHandled(uint64_t listedSize) {
 
 std::optional<PlaylistCursor::Step> PlaylistCursor::ReadOn(text::Time day, bool quiet,
                                                            size_t& budget) {
-  std::optional<platform::FileReader> reader = env_.openFile(path_);
+  std::optional<platform::FileReader> reader = env_.OpenFile(path_);
   if (!reader) return std::nullopt;
   const std::optional<uint64_t> size = reader->size();
   if (!size) return std::nullopt;
   begun_ = true;
-  parser_.setDay(day);
+  parser_.SetDay(day);
   if (rewritten(*reader, *size)) restart(day);
   identity_ = reader->identity();
   checkMark(*reader, *size);
@@ -128,7 +128,7 @@ bool PlaylistCursor::readLines(Pass& pass) {
   while (at < pass.size && (pass.budget > 0 || !pass.line.empty())) {
     const size_t want = static_cast<size_t>(
         std::min<uint64_t>({block.size(), pass.size - at, pass.budget > 0 ? pass.budget : kBlock}));
-    const std::optional<size_t> got = pass.reader.readAt(at, block.data(), want);
+    const std::optional<size_t> got = pass.reader.ReadAt(at, block.data(), want);
     if (!got || *got == 0) return false;  // an error, or the file shrank meanwhile
     const bool pastBudget = pass.budget == 0;
     const uint64_t blockStart = at;
@@ -175,7 +175,7 @@ void PlaylistCursor::startSkipping(Pass& pass) {
 
 void PlaylistCursor::takeLine(std::string_view line, Pass& pass) {
   pass.made.clear();
-  parser_.feed(line, pass.made);
+  parser_.Feed(line, pass.made);
   pos_ += line.size() + 1;
   deal(made_, mark_ && pos_ <= mark_->end, pass);
   made_ += pass.made.size();
@@ -185,7 +185,7 @@ size_t PlaylistCursor::takeLastLine(uint64_t size, Pass& pass) {
   // On a copy, so that the line is read again, whole, once its line end comes.
   PlaylistParser copy = parser_;
   pass.made.clear();
-  copy.feed(wholeCharacters(pass.line), pass.made);
+  copy.Feed(wholeCharacters(pass.line), pass.made);
   deal(made_, mark_ && size <= mark_->end, pass);
   return pass.made.size();
 }

@@ -18,7 +18,7 @@ const platform::FakeTimeZone kUtc;
 
 // The local clock time on a day.
 text::Time local(int year, int month, int day, int hour = 0, int minute = 0) {
-  return kUtc.fromLocal(text::Civil{year, month, day, hour, minute, 0, 0});
+  return kUtc.FromLocal(text::Civil{year, month, day, hour, minute, 0, 0});
 }
 
 text::Time unset() { return text::Time{}; }

@@ -22,7 +22,7 @@ class TestFolder {
     std::string name = std::string("h4_") + (info ? info->name() : "test") + "_" +
                        std::to_string(std::random_device{}());
     path_ = joinPath({::testing::TempDir(), name});
-    EXPECT_TRUE(platform::systemEnv().makeFolders(path_, 0700)) << path_;
+    EXPECT_TRUE(platform::systemEnv().MakeFolders(path_, 0700)) << path_;
   }
   ~TestFolder() {
     std::error_code ignored;
@@ -37,13 +37,13 @@ class TestFolder {
   std::string at(const std::string& relative) const { return joinPath({path_, relative}); }
 
   void makeFolder(const std::string& relative) const {
-    EXPECT_TRUE(platform::systemEnv().makeFolders(at(relative), 0700)) << relative;
+    EXPECT_TRUE(platform::systemEnv().MakeFolders(at(relative), 0700)) << relative;
   }
 
   // Writes the file and gives it the modification time.
   void write(const std::string& relative, const std::string& data, text::Time modified) const {
     const std::string file = at(relative);
-    ASSERT_TRUE(platform::systemEnv().writeFile(file, data, 0600)) << file;
+    ASSERT_TRUE(platform::systemEnv().WriteFile(file, data, 0600)) << file;
     setModified(file, modified);
   }
 

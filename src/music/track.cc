@@ -10,7 +10,7 @@ bool Track::same(const Track& other) const {
 }
 
 bool appendTrackJson(std::string& out, const Track& track, const platform::TimeZone& zone) {
-  const auto playedAt = text::timeText(track.PlayedAt, zone.localOffset(track.PlayedAt));
+  const auto playedAt = text::timeText(track.PlayedAt, zone.LocalOffset(track.PlayedAt));
   if (!playedAt) return false;
   out += "{\"title\":";
   text::appendJsonString(out, track.Title);

@@ -89,7 +89,7 @@ TEST_F(QueryTest, AuthorizationOnlyWithAPassword) {
   serve(ok("yes"));
   for (const Case& c : cases) {
     SCOPED_TRACE("password \"" + c.password + "\"");
-    server_->clearRequests();
+    server_->ClearRequests();
     NetworkWatcher w(server_->port(), c.password, env_);
     ASSERT_FALSE(w.query("sandbox").error);
     const auto requests = server_->requests();

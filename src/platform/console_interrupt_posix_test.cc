@@ -35,7 +35,7 @@ TEST(ConsoleInterruptTest, PendingLooksWithoutTaking) {
 
 TEST(ConsoleInterruptTest, ConsoleTickerReturnsAWaitingInterrupt) {
   ConsoleInterrupt::Start();
-  std::unique_ptr<LoopEvents> ticker = systemEnv().newLoopEvents(std::chrono::seconds(3));
+  std::unique_ptr<LoopEvents> ticker = systemEnv().NewLoopEvents(std::chrono::seconds(3));
   auto start = std::chrono::steady_clock::now();
   raise(SIGINT);
   EXPECT_EQ(ticker->Next(), LoopEvent::Interrupt);

@@ -13,49 +13,49 @@ namespace {
 // The real world, over the platform's own pieces.
 class SystemEnv : public Env {
  public:
-  std::optional<std::string> readFile(const std::string& path) override {
+  std::optional<std::string> ReadFile(const std::string& path) override {
     return platform::readFile(path);
   }
-  Result<std::optional<std::string>> readFileIfAny(const std::string& path) override {
+  Result<std::optional<std::string>> ReadFileIfAny(const std::string& path) override {
     return platform::readFileIfAny(path);
   }
-  bool writeFile(const std::string& path, const std::string& data, int mode) override {
+  bool WriteFile(const std::string& path, const std::string& data, int mode) override {
     return platform::writeFile(path, data, mode);
   }
-  Error replaceFile(const std::string& path, const std::string& data, int mode) override {
+  Error ReplaceWholeFile(const std::string& path, const std::string& data, int mode) override {
     return platform::replaceFile(path, data, mode);
   }
-  bool makeFolders(const std::string& path, int mode) override {
+  bool MakeFolders(const std::string& path, int mode) override {
     return platform::makeFolders(path, mode);
   }
-  std::optional<FileStatus> fileStatus(const std::string& path) override {
+  std::optional<FileStatus> StatusOf(const std::string& path) override {
     return platform::fileStatus(path);
   }
-  bool listFolderFiles(const std::string& path, std::vector<FolderFile>& files) override {
+  bool ListFolderFiles(const std::string& path, std::vector<FolderFile>& files) override {
     return platform::listFolderFiles(path, files);
   }
-  std::optional<std::vector<FolderEntry>> listFolder(const std::string& path) override {
+  std::optional<std::vector<FolderEntry>> ListFolder(const std::string& path) override {
     return platform::listFolder(path);
   }
-  std::optional<FileReader> openFile(const std::string& path) override {
-    return FileReader::open(path);
+  std::optional<FileReader> OpenFile(const std::string& path) override {
+    return FileReader::Open(path);
   }
-  std::string getEnv(const std::string& name) override { return processVariable(name); }
-  std::string homeFolder() override { return homeFolderOf(*this); }
-  std::string configFolder() override { return configFolderOf(*this); }
-  std::string documentsFolder() override { return documentsFolderOf(*this); }
-  std::optional<std::string> userRegistryText(const std::string& key,
+  std::string GetEnv(const std::string& name) override { return processVariable(name); }
+  std::string HomeFolder() override { return homeFolderOf(*this); }
+  std::string ConfigFolder() override { return configFolderOf(*this); }
+  std::string DocumentsFolder() override { return documentsFolderOf(*this); }
+  std::optional<std::string> UserRegistryText(const std::string& key,
                                               const std::string& name) override {
     return platform::userRegistryText(key, name);
   }
-  std::string readKey(const std::string& entry) override { return KeyStore(entry).Read(); }
-  Error replaceKey(const std::string& entry, const std::string& secret) override {
+  std::string ReadKey(const std::string& entry) override { return KeyStore(entry).Read(); }
+  Error ReplaceKey(const std::string& entry, const std::string& secret) override {
     return KeyStore(entry).Replace(secret);
   }
-  void removeKey(const std::string& entry) override { KeyStore(entry).Remove(); }
-  std::unique_ptr<HttpTransport> newHttpTransport() override { return makeHttpTransport(); }
+  void RemoveKey(const std::string& entry) override { KeyStore(entry).Remove(); }
+  std::unique_ptr<HttpTransport> NewHttpTransport() override { return makeHttpTransport(); }
   Clock& clock() override { return systemClock(); }
-  std::unique_ptr<LoopEvents> newLoopEvents(std::chrono::milliseconds period) override {
+  std::unique_ptr<LoopEvents> NewLoopEvents(std::chrono::milliseconds period) override {
     return std::make_unique<ConsoleTicker>(clock(), period);
   }
 };
@@ -67,10 +67,10 @@ Env& systemEnv() {
   return env;
 }
 
-std::unique_ptr<HttpTransport> EnvWrapper::newHttpTransport() { return target_.newHttpTransport(); }
+std::unique_ptr<HttpTransport> EnvWrapper::NewHttpTransport() { return target_.NewHttpTransport(); }
 
-std::unique_ptr<LoopEvents> EnvWrapper::newLoopEvents(std::chrono::milliseconds period) {
-  return target_.newLoopEvents(period);
+std::unique_ptr<LoopEvents> EnvWrapper::NewLoopEvents(std::chrono::milliseconds period) {
+  return target_.NewLoopEvents(period);
 }
 
 }  // namespace platform

@@ -27,65 +27,65 @@ class Env {
   // Files and folders.
 
   // The whole file, or nothing when it cannot be read.
-  virtual std::optional<std::string> readFile(const std::string& path) = 0;
+  virtual std::optional<std::string> ReadFile(const std::string& path) = 0;
   // The whole file. Nothing and no error when there is no file at the path (nor the folder that
   // would hold it); nothing and the cause when it is there but cannot be read.
-  virtual Result<std::optional<std::string>> readFileIfAny(const std::string& path) = 0;
+  virtual Result<std::optional<std::string>> ReadFileIfAny(const std::string& path) = 0;
   // Creates or truncates the file (new files get the mode, where the file system has modes) and
   // writes the data. False on any failure.
-  virtual bool writeFile(const std::string& path, const std::string& data, int mode) = 0;
+  virtual bool WriteFile(const std::string& path, const std::string& data, int mode) = 0;
   // Replaces the whole file at once: a reader finds the old content or the new, never a part,
   // even when the write fails half-way. The error names the step, the path and the cause.
-  virtual Error replaceFile(const std::string& path, const std::string& data, int mode) = 0;
+  virtual Error ReplaceWholeFile(const std::string& path, const std::string& data, int mode) = 0;
   // Creates the folder and any missing parents with the mode. False on failure.
-  virtual bool makeFolders(const std::string& path, int mode) = 0;
+  virtual bool MakeFolders(const std::string& path, int mode) = 0;
   // The status of a path, following links; nothing when it cannot be queried.
-  virtual std::optional<FileStatus> fileStatus(const std::string& path) = 0;
+  virtual std::optional<FileStatus> StatusOf(const std::string& path) = 0;
   // Puts into `files` the entries of a folder with their size and modification time, in the
   // order the folder gives them (without "." and ".."); an entry gone meanwhile is left out.
   // False, with `files` empty, when the folder cannot be listed. `files` keeps its room.
-  virtual bool listFolderFiles(const std::string& path, std::vector<FolderFile>& files) = 0;
+  virtual bool ListFolderFiles(const std::string& path, std::vector<FolderFile>& files) = 0;
   // The entries of a folder sorted by name (without "." and ".."); nothing when it cannot be
   // listed.
-  virtual std::optional<std::vector<FolderEntry>> listFolder(const std::string& path) = 0;
+  virtual std::optional<std::vector<FolderEntry>> ListFolder(const std::string& path) = 0;
   // A regular file opened for reading while others write it; nothing when the path cannot be
   // opened or is no regular file (see FileReader).
-  virtual std::optional<FileReader> openFile(const std::string& path) = 0;
+  virtual std::optional<FileReader> OpenFile(const std::string& path) = 0;
 
   // The environment and the user's folders.
 
   // An environment variable; empty when it is not set.
-  virtual std::string getEnv(const std::string& name) = 0;
+  virtual std::string GetEnv(const std::string& name) = 0;
   // The user's home folder (USERPROFILE on Windows, $HOME on Linux), or empty when the platform
   // cannot name it.
-  virtual std::string homeFolder() = 0;
+  virtual std::string HomeFolder() = 0;
   // The user's configuration folder (%AppData% on Windows; $XDG_CONFIG_HOME or ~/.config on
   // Linux), or empty when the platform cannot name it.
-  virtual std::string configFolder() = 0;
+  virtual std::string ConfigFolder() = 0;
   // The user's Documents folder as the platform reports it (the known folder on Windows, which
   // may have been moved or synced elsewhere; XDG_DOCUMENTS_DIR, from the environment or
   // user-dirs.dirs, on Linux), or empty when it names none.
-  virtual std::string documentsFolder() = 0;
+  virtual std::string DocumentsFolder() = 0;
   // A text value of the current user's registry: the value `name` of the key
   // HKEY_CURRENT_USER\`key`. A REG_SZ value as it is, a REG_EXPAND_SZ value with its
   // %VARIABLES% expanded. Nothing when the key or the value is missing, holds another type or
   // cannot be read, and always where there is no registry (Linux).
-  virtual std::optional<std::string> userRegistryText(const std::string& key,
+  virtual std::optional<std::string> UserRegistryText(const std::string& key,
                                                       const std::string& name) = 0;
 
   // The operating system's protected per-user store of this program's secrets, one per entry
   // name. A store that cannot be reached reads as holding no entry, quickly and silently.
 
   // The stored secret, or empty when there is none or the store cannot be reached.
-  virtual std::string readKey(const std::string& entry) = 0;
+  virtual std::string ReadKey(const std::string& entry) = 0;
   // Stores the secret in place of any earlier one; the cause when it could not be stored.
-  virtual Error replaceKey(const std::string& entry, const std::string& secret) = 0;
+  virtual Error ReplaceKey(const std::string& entry, const std::string& secret) = 0;
   // Removes the entry, if any.
-  virtual void removeKey(const std::string& entry) = 0;
+  virtual void RemoveKey(const std::string& entry) = 0;
 
   // The network: the platform's HTTP library, one hop at a time (see HttpClient, which is built
   // on it).
-  virtual std::unique_ptr<HttpTransport> newHttpTransport() = 0;
+  virtual std::unique_ptr<HttpTransport> NewHttpTransport() = 0;
 
   // Time and the waits.
 
@@ -94,7 +94,7 @@ class Env {
   virtual Clock& clock() = 0;
   // The loop's events: a tick every `period` on the clock's steady reading, from now on, and the
   // console interrupt (ConsoleInterrupt::Start must have been called).
-  virtual std::unique_ptr<LoopEvents> newLoopEvents(std::chrono::milliseconds period) = 0;
+  virtual std::unique_ptr<LoopEvents> NewLoopEvents(std::chrono::milliseconds period) = 0;
 };
 
 // The real world: this computer's files, environment, key store, network and clock. Lives for
@@ -108,49 +108,49 @@ class EnvWrapper : public Env {
   explicit EnvWrapper(Env& target) : target_(target) {}
   Env& target() const { return target_; }
 
-  std::optional<std::string> readFile(const std::string& path) override {
-    return target_.readFile(path);
+  std::optional<std::string> ReadFile(const std::string& path) override {
+    return target_.ReadFile(path);
   }
-  Result<std::optional<std::string>> readFileIfAny(const std::string& path) override {
-    return target_.readFileIfAny(path);
+  Result<std::optional<std::string>> ReadFileIfAny(const std::string& path) override {
+    return target_.ReadFileIfAny(path);
   }
-  bool writeFile(const std::string& path, const std::string& data, int mode) override {
-    return target_.writeFile(path, data, mode);
+  bool WriteFile(const std::string& path, const std::string& data, int mode) override {
+    return target_.WriteFile(path, data, mode);
   }
-  Error replaceFile(const std::string& path, const std::string& data, int mode) override {
-    return target_.replaceFile(path, data, mode);
+  Error ReplaceWholeFile(const std::string& path, const std::string& data, int mode) override {
+    return target_.ReplaceWholeFile(path, data, mode);
   }
-  bool makeFolders(const std::string& path, int mode) override {
-    return target_.makeFolders(path, mode);
+  bool MakeFolders(const std::string& path, int mode) override {
+    return target_.MakeFolders(path, mode);
   }
-  std::optional<FileStatus> fileStatus(const std::string& path) override {
-    return target_.fileStatus(path);
+  std::optional<FileStatus> StatusOf(const std::string& path) override {
+    return target_.StatusOf(path);
   }
-  bool listFolderFiles(const std::string& path, std::vector<FolderFile>& files) override {
-    return target_.listFolderFiles(path, files);
+  bool ListFolderFiles(const std::string& path, std::vector<FolderFile>& files) override {
+    return target_.ListFolderFiles(path, files);
   }
-  std::optional<std::vector<FolderEntry>> listFolder(const std::string& path) override {
-    return target_.listFolder(path);
+  std::optional<std::vector<FolderEntry>> ListFolder(const std::string& path) override {
+    return target_.ListFolder(path);
   }
-  std::optional<FileReader> openFile(const std::string& path) override {
-    return target_.openFile(path);
+  std::optional<FileReader> OpenFile(const std::string& path) override {
+    return target_.OpenFile(path);
   }
-  std::string getEnv(const std::string& name) override { return target_.getEnv(name); }
-  std::string homeFolder() override { return target_.homeFolder(); }
-  std::string configFolder() override { return target_.configFolder(); }
-  std::string documentsFolder() override { return target_.documentsFolder(); }
-  std::optional<std::string> userRegistryText(const std::string& key,
+  std::string GetEnv(const std::string& name) override { return target_.GetEnv(name); }
+  std::string HomeFolder() override { return target_.HomeFolder(); }
+  std::string ConfigFolder() override { return target_.ConfigFolder(); }
+  std::string DocumentsFolder() override { return target_.DocumentsFolder(); }
+  std::optional<std::string> UserRegistryText(const std::string& key,
                                               const std::string& name) override {
-    return target_.userRegistryText(key, name);
+    return target_.UserRegistryText(key, name);
   }
-  std::string readKey(const std::string& entry) override { return target_.readKey(entry); }
-  Error replaceKey(const std::string& entry, const std::string& secret) override {
-    return target_.replaceKey(entry, secret);
+  std::string ReadKey(const std::string& entry) override { return target_.ReadKey(entry); }
+  Error ReplaceKey(const std::string& entry, const std::string& secret) override {
+    return target_.ReplaceKey(entry, secret);
   }
-  void removeKey(const std::string& entry) override { target_.removeKey(entry); }
-  std::unique_ptr<HttpTransport> newHttpTransport() override;
+  void RemoveKey(const std::string& entry) override { target_.RemoveKey(entry); }
+  std::unique_ptr<HttpTransport> NewHttpTransport() override;
   Clock& clock() override { return target_.clock(); }
-  std::unique_ptr<LoopEvents> newLoopEvents(std::chrono::milliseconds period) override;
+  std::unique_ptr<LoopEvents> NewLoopEvents(std::chrono::milliseconds period) override;
 
  private:
   Env& target_;

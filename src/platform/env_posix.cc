@@ -12,10 +12,10 @@ std::string processVariable(const std::string& name) {
   return value ? value : "";
 }
 
-std::string homeFolderOf(Env& env) { return env.getEnv("HOME"); }
+std::string homeFolderOf(Env& env) { return env.GetEnv("HOME"); }
 
 std::string configFolderOf(Env& env) {
-  std::string xdg = env.getEnv("XDG_CONFIG_HOME");
+  std::string xdg = env.GetEnv("XDG_CONFIG_HOME");
   if (!xdg.empty() && xdg[0] == '/') return xdg;
   std::string home = homeFolderOf(env);
   return home.empty() ? "" : home + "/.config";
@@ -28,7 +28,7 @@ namespace {
 // counts. Empty when the file has none.
 std::string userDirsDocuments(Env& env, const std::string& file) {
   constexpr std::string_view kKey = "XDG_DOCUMENTS_DIR=\"";
-  std::istringstream in(env.readFile(file).value_or(""));
+  std::istringstream in(env.ReadFile(file).value_or(""));
   std::string line, value;
   while (std::getline(in, line)) {
     if (line.rfind(kKey, 0) != 0) continue;
@@ -44,7 +44,7 @@ std::string userDirsDocuments(Env& env, const std::string& file) {
 }  // namespace
 
 std::string documentsFolderOf(Env& env) {
-  std::string dir = env.getEnv("XDG_DOCUMENTS_DIR");
+  std::string dir = env.GetEnv("XDG_DOCUMENTS_DIR");
   const std::string config = configFolderOf(env);
   if (dir.empty() && !config.empty()) dir = userDirsDocuments(env, config + "/user-dirs.dirs");
   const std::string home = homeFolderOf(env);

@@ -18,12 +18,12 @@ namespace {
 TEST(EnvTest, ReadsTheProcessEnvironment) {
 #ifdef _WIN32
   EXPECT_FALSE(processVariable("SystemRoot").empty());
-  EXPECT_EQ(systemEnv().homeFolder(), processVariable("USERPROFILE"));
+  EXPECT_EQ(systemEnv().HomeFolder(), processVariable("USERPROFILE"));
 #else
   EXPECT_FALSE(processVariable("PATH").empty());
-  EXPECT_EQ(systemEnv().homeFolder(), processVariable("HOME"));
+  EXPECT_EQ(systemEnv().HomeFolder(), processVariable("HOME"));
 #endif
-  EXPECT_EQ(systemEnv().getEnv("BL_NO_SUCH_VARIABLE_ANYWHERE"), "");
+  EXPECT_EQ(systemEnv().GetEnv("BL_NO_SUCH_VARIABLE_ANYWHERE"), "");
 }
 
 #ifdef _WIN32

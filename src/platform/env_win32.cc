@@ -19,9 +19,9 @@ std::string processVariable(const std::string& name) {
   return narrow(value);
 }
 
-std::string homeFolderOf(Env& env) { return env.getEnv("USERPROFILE"); }
+std::string homeFolderOf(Env& env) { return env.GetEnv("USERPROFILE"); }
 
-std::string configFolderOf(Env& env) { return env.getEnv("AppData"); }
+std::string configFolderOf(Env& env) { return env.GetEnv("AppData"); }
 
 std::string documentsFolderOf(Env&) {
   PWSTR path = nullptr;

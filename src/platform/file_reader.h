@@ -23,7 +23,7 @@ struct FileIdentity {
 class FileReader {
  public:
   // Nothing when the path cannot be opened or is no regular file.
-  static std::optional<FileReader> open(const std::string& path);
+  static std::optional<FileReader> Open(const std::string& path);
 
   FileReader(FileReader&& other) noexcept
       : native_(std::exchange(other.native_, kClosed)), identity_(other.identity_) {}
@@ -44,7 +44,7 @@ class FileReader {
   std::optional<uint64_t> size() const;
   // Reads up to `n` bytes at `offset` into `out`: how many were read (0 at the end), or
   // nothing on an error.
-  std::optional<size_t> readAt(uint64_t offset, char* out, size_t n) const;
+  std::optional<size_t> ReadAt(uint64_t offset, char* out, size_t n) const;
 
  private:
   // The descriptor (POSIX) or HANDLE (Windows), as a number.

@@ -8,7 +8,7 @@
 
 namespace platform {
 
-std::optional<FileReader> FileReader::open(const std::string& path) {
+std::optional<FileReader> FileReader::Open(const std::string& path) {
   // Non-blocking, so that a FIFO without a writer does not hold the open; the type is checked
   // on the open descriptor, so the file cannot be swapped between the check and the reads.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -33,7 +33,7 @@ std::optional<uint64_t> FileReader::size() const {
   return static_cast<uint64_t>(st.st_size);
 }
 
-std::optional<size_t> FileReader::readAt(uint64_t offset, char* out, size_t n) const {
+std::optional<size_t> FileReader::ReadAt(uint64_t offset, char* out, size_t n) const {
   for (;;) {
     const ssize_t got = pread(static_cast<int>(native_), out, n, static_cast<off_t>(offset));
     if (got >= 0) return static_cast<size_t>(got);

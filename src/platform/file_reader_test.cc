@@ -33,7 +33,7 @@ class FileReaderTest : public ::testing::Test {
   }
   static std::string readAt(const FileReader& f, uint64_t offset, size_t n) {
     std::string out(n, '\0');
-    const std::optional<size_t> got = f.readAt(offset, out.data(), n);
+    const std::optional<size_t> got = f.ReadAt(offset, out.data(), n);
     EXPECT_TRUE(got);
     out.resize(got.value_or(0));
     return out;
@@ -44,7 +44,7 @@ class FileReaderTest : public ::testing::Test {
 
 TEST_F(FileReaderTest, ReadsPiecesWhileTheFileGrows) {
   write("Caf\xC3\xA9.m3u", "#EXTM3U\n");
-  std::optional<FileReader> f = FileReader::open(path("Caf\xC3\xA9.m3u"));
+  std::optional<FileReader> f = FileReader::Open(path("Caf\xC3\xA9.m3u"));
   ASSERT_TRUE(f);
   EXPECT_EQ(f->size(), 8u);
   EXPECT_EQ(readAt(*f, 1, 3), "EXT");
@@ -65,9 +65,9 @@ TEST_F(FileReaderTest, IdentityFollowsTheFileNotTheName) {
   write("b.m3u", "two\n");
   FileIdentity a;
   {
-    const auto first = FileReader::open(path("a.m3u"));
-    const auto again = FileReader::open(path("a.m3u"));
-    const auto b = FileReader::open(path("b.m3u"));
+    const auto first = FileReader::Open(path("a.m3u"));
+    const auto again = FileReader::Open(path("a.m3u"));
+    const auto b = FileReader::Open(path("b.m3u"));
     ASSERT_TRUE(first && again && b);
     EXPECT_EQ(first->identity(), again->identity());
     EXPECT_NE(first->identity(), b->identity());
@@ -77,15 +77,15 @@ TEST_F(FileReaderTest, IdentityFollowsTheFileNotTheName) {
   // refuses to replace a file while it is open, so the readers are closed first.)
   write("c.tmp", "one\n");
   fs::rename(native(path("c.tmp")), native(path("a.m3u")));
-  const auto replaced = FileReader::open(path("a.m3u"));
+  const auto replaced = FileReader::Open(path("a.m3u"));
   ASSERT_TRUE(replaced);
   EXPECT_NE(replaced->identity(), a);
 }
 
 TEST_F(FileReaderTest, OnlyRegularFilesOpen) {
   fs::create_directories(native(path("folder.m3u")));
-  EXPECT_FALSE(FileReader::open(path("folder.m3u")));
-  EXPECT_FALSE(FileReader::open(path("missing.m3u")));
+  EXPECT_FALSE(FileReader::Open(path("folder.m3u")));
+  EXPECT_FALSE(FileReader::Open(path("missing.m3u")));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ HANDLE handleOf(intptr_t native) { return reinterpret_cast<HANDLE>(native); }
 
 }  // namespace
 
-std::optional<FileReader> FileReader::open(const std::string& path) {
+std::optional<FileReader> FileReader::Open(const std::string& path) {
   // Shares everything, so that VirtualDJ can go on writing, renaming or deleting the playlist.
   const HANDLE h = CreateFileW(widen(path).c_str(), GENERIC_READ,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -39,7 +39,7 @@ std::optional<uint64_t> FileReader::size() const {
   return static_cast<uint64_t>(size.QuadPart);
 }
 
-std::optional<size_t> FileReader::readAt(uint64_t offset, char* out, size_t n) const {
+std::optional<size_t> FileReader::ReadAt(uint64_t offset, char* out, size_t n) const {
   OVERLAPPED at{};
   at.Offset = static_cast<DWORD>(offset);
   at.OffsetHigh = static_cast<DWORD>(offset >> 32);

@@ -141,7 +141,7 @@ HttpClient::HttpClient(Env& env, std::chrono::milliseconds timeout)
     : HttpClient(env, timeout, &ConsoleInterrupt::Pending) {}
 
 HttpClient::HttpClient(Env& env, std::chrono::milliseconds timeout, AbandonCheck abandon)
-    : impl_(new Impl{env, timeout, std::move(abandon), env.newHttpTransport()}) {}
+    : impl_(new Impl{env, timeout, std::move(abandon), env.NewHttpTransport()}) {}
 
 HttpClient::~HttpClient() = default;
 
@@ -186,7 +186,7 @@ Result<HttpResponse> HttpClient::Do(const HttpRequest& request, std::size_t body
       hop.headers.push_back(h);
     }
     Result<std::optional<Proxy>> proxy =
-        proxyFor(hop.url, [this](const std::string& name) { return impl_->env.getEnv(name); });
+        proxyFor(hop.url, [this](const std::string& name) { return impl_->env.GetEnv(name); });
     if (!proxy.ok()) return fail(proxy.error.message());
     hop.proxy = proxy.value;
     const text::Duration left = deadline - clock.Steady();

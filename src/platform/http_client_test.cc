@@ -34,7 +34,7 @@ using testing_support::Reply;
 class ProxyEnv : public EnvWrapper {
  public:
   ProxyEnv() : EnvWrapper(systemEnv()) {}
-  std::string getEnv(const std::string& name) override {
+  std::string GetEnv(const std::string& name) override {
     auto found = variables.find(name);
     return found == variables.end() ? "" : found->second;
   }
@@ -115,7 +115,7 @@ TEST_F(HttpClientTest, PostCarriesExactlyItsBody) {
   HttpClient client(env, milliseconds(5000));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    server.clearRequests();
+    server.ClearRequests();
     auto r = client.Do(
         HttpRequest{"POST", server.url() + "/p", {{"Content-Type", "application/json"}}, c.body},
         1000);
@@ -291,7 +291,7 @@ TEST_F(HttpClientTest, AnAbandonedExchangeEndsAtOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    server.clearRequests();
+    server.ClearRequests();
     handle = [&c](const RecordedRequest&) {
       Reply reply;
       c.slow(reply);
@@ -374,7 +374,7 @@ TEST_F(HttpClientTest, RedirectedPostKeepsItsBodyUnlessToldToGet) {
   HttpClient client(env, milliseconds(5000));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
-    server.clearRequests();
+    server.ClearRequests();
     handle = [&](const RecordedRequest& r) {
       Reply reply;
       if (r.target == "/a") {
@@ -415,7 +415,7 @@ TEST_F(HttpClientTest, TenRedirectsAreFollowedNotEleven) {
   EXPECT_EQ(ten.value.body, "arrived");
   EXPECT_EQ(server.requests().size(), 11u);
 
-  server.clearRequests();
+  server.ClearRequests();
   hops = 11;
   auto eleven = get(client, server.url() + "/0");
   ASSERT_FALSE(eleven.ok());

@@ -4,9 +4,9 @@
 
 namespace platform {
 
-text::Civil TimeZone::toLocal(text::Time t) const {
+text::Civil TimeZone::ToLocal(text::Time t) const {
   int64_t wall;
-  if (__builtin_add_overflow(t.sec, int64_t{localOffset(t)}, &wall)) wall = t.sec;
+  if (__builtin_add_overflow(t.sec, int64_t{LocalOffset(t)}, &wall)) wall = t.sec;
   return text::civilFromSeconds(wall, t.nsec);
 }
 

@@ -23,15 +23,15 @@ int offsetAt(int64_t seconds) {
 
 class SystemTimeZone final : public TimeZone {
  public:
-  int localOffset(text::Time t) const override;
-  text::Time fromLocal(const text::Civil& local) const override;
+  int LocalOffset(text::Time t) const override;
+  text::Time FromLocal(const text::Civil& local) const override;
 };
 
 }  // namespace
 
-int SystemTimeZone::localOffset(text::Time t) const { return offsetAt(t.sec); }
+int SystemTimeZone::LocalOffset(text::Time t) const { return offsetAt(t.sec); }
 
-text::Time SystemTimeZone::fromLocal(const text::Civil& local) const {
+text::Time SystemTimeZone::FromLocal(const text::Civil& local) const {
   const int64_t wall = text::secondsFromCivil(local);
   if (local.year >= 1 && local.year <= 9999) {
     struct tm tm = {};

@@ -81,14 +81,14 @@ TEST(LocalTimeTest, KnownZones) {
     SCOPED_TRACE(zone.tz);
     for (const auto& c : zone.instants) {
       SCOPED_TRACE(c.name);
-      EXPECT_EQ(systemTimeZone().localOffset(c.t), c.offset);
-      EXPECT_EQ(text::timeText(c.t, systemTimeZone().localOffset(c.t)), std::string(c.text));
+      EXPECT_EQ(systemTimeZone().LocalOffset(c.t), c.offset);
+      EXPECT_EQ(text::timeText(c.t, systemTimeZone().LocalOffset(c.t)), std::string(c.text));
       const Civil want = wallOf(c);
-      const Civil got = systemTimeZone().toLocal(c.t);
+      const Civil got = systemTimeZone().ToLocal(c.t);
       EXPECT_EQ(text::secondsFromCivil(got), text::secondsFromCivil(want));
       EXPECT_EQ(got.nsec, c.t.nsec);
       if (!c.ambiguous) {
-        EXPECT_EQ(systemTimeZone().fromLocal(want), c.t);
+        EXPECT_EQ(systemTimeZone().FromLocal(want), c.t);
       }
     }
     leaveZoneForTest();
@@ -101,13 +101,13 @@ TEST(LocalTimeTest, CurrentZoneIsConsistent) {
   for (Time t : {utc(2025, 1, 15, 12, 0, 0), utc(2025, 7, 1, 12, 0, 0, 250),
                  utc(1999, 12, 31, 23, 0, 0), utc(2100, 6, 1, 0, 0, 0)}) {
     SCOPED_TRACE(t.sec);
-    const int offset = systemTimeZone().localOffset(t);
+    const int offset = systemTimeZone().LocalOffset(t);
     EXPECT_LE(offset, 14 * 3600);
     EXPECT_GE(offset, -12 * 3600);
-    const Civil wall = systemTimeZone().toLocal(t);
+    const Civil wall = systemTimeZone().ToLocal(t);
     EXPECT_EQ(text::secondsFromCivil(wall), t.sec + offset);
     EXPECT_EQ(wall.nsec, t.nsec);
-    EXPECT_EQ(systemTimeZone().fromLocal(wall), t);
+    EXPECT_EQ(systemTimeZone().FromLocal(wall), t);
   }
 }
 
@@ -118,19 +118,19 @@ TEST(LocalTimeTest, WholeRangeIsSafe) {
         utc(1601, 1, 1, 0, 0, 0), utc(9999, 12, 31, 23, 59, 59), utc(30827, 12, 31, 23, 0, 0),
         utc(30828, 1, 1, 0, 0, 0), utc(-5000, 3, 1, 0, 0, 0)}) {
     SCOPED_TRACE(t.sec);
-    const int offset = systemTimeZone().localOffset(t);
+    const int offset = systemTimeZone().LocalOffset(t);
     EXPECT_LE(offset, 15 * 3600);
     EXPECT_GE(offset, -15 * 3600);
-    (void)systemTimeZone().toLocal(t);
+    (void)systemTimeZone().ToLocal(t);
   }
   for (int64_t year : {kMin, int64_t{-1}, int64_t{0}, int64_t{1}, int64_t{1600}, int64_t{9999},
                        int64_t{10000}, int64_t{40000}, kMax}) {
     SCOPED_TRACE(year);
     Civil c{year, 6, 15, 12, 0, 0, 7};
-    const Time t = systemTimeZone().fromLocal(c);
+    const Time t = systemTimeZone().FromLocal(c);
     EXPECT_EQ(t.nsec, 7);
     if (year > -100000 && year < 100000) {
-      EXPECT_EQ(text::civilFromSeconds(t.sec + systemTimeZone().localOffset(t)).year, year);
+      EXPECT_EQ(text::civilFromSeconds(t.sec + systemTimeZone().LocalOffset(t)).year, year);
     }
   }
 }

@@ -56,13 +56,13 @@ int64_t secondsOf(const SYSTEMTIME& st) {
 
 class SystemTimeZone final : public TimeZone {
  public:
-  int localOffset(text::Time t) const override;
-  text::Time fromLocal(const text::Civil& local) const override;
+  int LocalOffset(text::Time t) const override;
+  text::Time FromLocal(const text::Civil& local) const override;
 };
 
 }  // namespace
 
-int SystemTimeZone::localOffset(text::Time t) const {
+int SystemTimeZone::LocalOffset(text::Time t) const {
   DYNAMIC_TIME_ZONE_INFORMATION zone;
   if (!currentZone(zone)) return 0;
   SYSTEMTIME utc, local;
@@ -74,7 +74,7 @@ int SystemTimeZone::localOffset(text::Time t) const {
   return standardOffset(zone);
 }
 
-text::Time SystemTimeZone::fromLocal(const text::Civil& local) const {
+text::Time SystemTimeZone::FromLocal(const text::Civil& local) const {
   const int64_t wall = text::secondsFromCivil(local);
   DYNAMIC_TIME_ZONE_INFORMATION zone;
   if (!currentZone(zone)) return text::Time{wall, local.nsec};

@@ -9,11 +9,11 @@
 namespace platform {
 
 bool claimOnlyCopy(Env& env, const std::string& name) {
-  std::string folder = env.getEnv("XDG_RUNTIME_DIR");
+  std::string folder = env.GetEnv("XDG_RUNTIME_DIR");
   if (folder.empty()) {
-    folder = env.configFolder();
+    folder = env.ConfigFolder();
     if (folder.empty()) return true;
-    env.makeFolders(folder, 0700);
+    env.MakeFolders(folder, 0700);
   }
   const std::string path = folder + "/" + name + ".lock";
   // Never closed: the lock lasts as long as the process, and the system drops it at its end.

@@ -11,39 +11,39 @@ FakeEnv::FakeEnv() : EnvWrapper(platform::systemEnv()), clock_(&ownClock_) {}
 
 FakeEnv::FakeEnv(platform::FakeClock& clock) : EnvWrapper(platform::systemEnv()), clock_(&clock) {}
 
-std::optional<platform::FileReader> FakeEnv::openFile(const std::string& path) {
+std::optional<platform::FileReader> FakeEnv::OpenFile(const std::string& path) {
   if (vanishing.erase(path) > 0) {
     std::error_code ignored;
     std::filesystem::remove(std::filesystem::path(path), ignored);
   }
-  return EnvWrapper::openFile(path);
+  return EnvWrapper::OpenFile(path);
 }
 
-std::string FakeEnv::getEnv(const std::string& name) {
+std::string FakeEnv::GetEnv(const std::string& name) {
   auto found = variables.find(name);
   return found == variables.end() ? "" : found->second;
 }
 
-std::optional<std::string> FakeEnv::userRegistryText(const std::string& key,
+std::optional<std::string> FakeEnv::UserRegistryText(const std::string& key,
                                                      const std::string& name) {
   auto found = registry.find({key, name});
   if (found == registry.end()) return std::nullopt;
   return found->second;
 }
 
-std::string FakeEnv::readKey(const std::string& entry) {
+std::string FakeEnv::ReadKey(const std::string& entry) {
   if (keyStoreFails) return "";
   auto found = keys.find(entry);
   return found == keys.end() ? "" : found->second;
 }
 
-platform::Error FakeEnv::replaceKey(const std::string& entry, const std::string& secret) {
+platform::Error FakeEnv::ReplaceKey(const std::string& entry, const std::string& secret) {
   if (keyStoreFails) return kKeyStoreDown;
   keys[entry] = secret;
   return platform::Error();
 }
 
-void FakeEnv::removeKey(const std::string& entry) {
+void FakeEnv::RemoveKey(const std::string& entry) {
   if (!keyStoreFails) keys.erase(entry);
 }
 

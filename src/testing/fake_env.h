@@ -42,16 +42,16 @@ class FakeEnv : public platform::EnvWrapper {
 
   platform::FakeClock& fakeClock() { return *clock_; }
 
-  std::optional<platform::FileReader> openFile(const std::string& path) override;
-  std::string getEnv(const std::string& name) override;
-  std::string homeFolder() override { return home; }
-  std::string configFolder() override { return config; }
-  std::string documentsFolder() override { return documents; }
-  std::optional<std::string> userRegistryText(const std::string& key,
+  std::optional<platform::FileReader> OpenFile(const std::string& path) override;
+  std::string GetEnv(const std::string& name) override;
+  std::string HomeFolder() override { return home; }
+  std::string ConfigFolder() override { return config; }
+  std::string DocumentsFolder() override { return documents; }
+  std::optional<std::string> UserRegistryText(const std::string& key,
                                               const std::string& name) override;
-  std::string readKey(const std::string& entry) override;
-  platform::Error replaceKey(const std::string& entry, const std::string& secret) override;
-  void removeKey(const std::string& entry) override;
+  std::string ReadKey(const std::string& entry) override;
+  platform::Error ReplaceKey(const std::string& entry, const std::string& secret) override;
+  void RemoveKey(const std::string& entry) override;
   platform::Clock& clock() override { return *clock_; }
 
   // The error of a key store that fails.

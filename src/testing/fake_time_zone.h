@@ -26,12 +26,12 @@ class FakeTimeZone : public TimeZone {
     after_ = after;
   }
 
-  int localOffset(text::Time t) const override {
+  int LocalOffset(text::Time t) const override {
     return change_ && t >= *change_ ? after_ : before_;
   }
   // A clock time that the change repeats is the earlier instant; one that it skips is read with
   // the offset before the change.
-  text::Time fromLocal(const text::Civil& local) const override {
+  text::Time FromLocal(const text::Civil& local) const override {
     const int64_t wall = text::secondsFromCivil(local);
     const text::Time before{wall - before_, local.nsec};
     if (!change_ || before < *change_) return before;

@@ -344,7 +344,7 @@ std::vector<RecordedRequest> HttpServer::requests() const {
   return impl_->requests;
 }
 
-void HttpServer::clearRequests() {
+void HttpServer::ClearRequests() {
   std::lock_guard<std::mutex> lock(impl_->recordMutex);
   impl_->requests.clear();
 }

@@ -69,7 +69,7 @@ class HttpServer {
   int port() const;
   std::string url() const;                        // "http://127.0.0.1:PORT"
   std::vector<RecordedRequest> requests() const;  // safe to call while serving
-  void clearRequests();
+  void ClearRequests();
   int connections() const;  // how many connections were accepted so far
 
  private:

@@ -62,7 +62,7 @@ size_t numericRef(std::string_view in, size_t i, std::string& out) {
 
 // Where the text stands: attribute values keep a legacy name without its ';' as it is when a
 // letter, a digit or '=' follows it ("&reg" in "Dub&reggae").
-enum class Context { kText, kAttribute };
+enum class Context { Text, Attribute };
 
 // Decodes the named reference at in[i] ("&name"), appending it; returns the length consumed,
 // or 0 when no name matches or the match stays as written.
@@ -81,7 +81,7 @@ size_t namedRef(std::string_view in, size_t i, Context context, std::string& out
   }
   for (size_t k = std::min(run, kLongestLegacyName); k >= 2; --k) {
     if (const NamedRef* r = findNamed(in.substr(start, k))) {
-      if (context == Context::kAttribute && start + k < in.size() &&
+      if (context == Context::Attribute && start + k < in.size() &&
           (isAsciiLetter(in[start + k]) || isDigit(in[start + k]) || in[start + k] == '=')) {
         return 0;
       }
@@ -122,8 +122,8 @@ std::string decode(std::string_view in, Context context) {
 
 }  // namespace
 
-std::string decodeHtmlText(std::string_view in) { return decode(in, Context::kText); }
+std::string decodeHtmlText(std::string_view in) { return decode(in, Context::Text); }
 
-std::string decodeHtmlAttribute(std::string_view in) { return decode(in, Context::kAttribute); }
+std::string decodeHtmlAttribute(std::string_view in) { return decode(in, Context::Attribute); }
 
 }  // namespace text
