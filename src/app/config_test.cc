@@ -11,6 +11,7 @@
 
 #include "app/defaults.h"
 #include "platform/env.h"
+#include "platform/fs.h"
 #include "testing/fake_clock.h"
 #include "testing/fake_env.h"
 
@@ -48,7 +49,7 @@ class ConfigTest : public ::testing::Test {
 
   void writeSettings(const std::string& data) {
     ASSERT_TRUE(env_.MakeFolders(settingsFolder(), 0700));
-    ASSERT_TRUE(env_.WriteFile(settingsFile(), data, 0600));
+    ASSERT_TRUE(platform::writeFile(settingsFile(), data, 0600));
   }
 
   std::string storedKey() { return env_.ReadKey(std::string(kKeyStoreEntry)); }
@@ -93,7 +94,7 @@ TEST_F(ConfigTest, SaveCreatesMissingFolders) {
 TEST_F(ConfigTest, SaveFailuresAreReportedWithTheCause) {
   // The settings folder's place is taken by a file: nothing can be written.
   ASSERT_TRUE(env_.MakeFolders(join(root_, "config"), 0700));
-  ASSERT_TRUE(env_.WriteFile(settingsFolder(), "x", 0600));
+  ASSERT_TRUE(platform::writeFile(settingsFolder(), "x", 0600));
   SaveProblems problems = saveConfig(env_, "", "https://boothline.app");
   ASSERT_TRUE(problems.file);
   EXPECT_EQ(problems.file.message().rfind("create \"" + settingsFile() + ".tmp-", 0), 0u)
@@ -241,7 +242,7 @@ TEST_F(ConfigTest, AKeyTheKeyStoreRefusesIsNeverLostNorWrittenInTheClear) {
     setFolders(join(root_, std::to_string(i)), "");
     if (c.before) {
       ASSERT_TRUE(env_.MakeFolders(join(env_.config, "boothline"), 0700));
-      ASSERT_TRUE(env_.WriteFile(configPath(env_), *c.before, 0600));
+      ASSERT_TRUE(platform::writeFile(configPath(env_), *c.before, 0600));
     }
     SaveProblems problems = saveConfig(env_, c.key, site);
     EXPECT_EQ(env_.ReadFile(configPath(env_)).value_or("(none)"), c.after);

@@ -11,6 +11,7 @@
 #include "history/test_folder.h"
 #include "network/fake_vdj_test_support.h"
 #include "platform/env.h"
+#include "platform/fs.h"
 #include "testing/fake_clock.h"
 #include "testing/fake_env.h"
 #include "testing/http_server.h"
@@ -145,7 +146,7 @@ class LoopTest : public ::testing::Test {
     playlist_ += "\n";
     const std::string file =
         history::joinPath({folder.empty() ? settings_.history : folder, "2025-03-01.m3u"});
-    ASSERT_TRUE(env_.WriteFile(file, playlist_, 0600));
+    ASSERT_TRUE(platform::writeFile(file, playlist_, 0600));
     TestFolder::setModified(file, clock_.Now());  // VirtualDJ writes it now, by the test's clock
   }
 
@@ -278,8 +279,8 @@ TEST_F(LoopTest, AFailedPostKeepsEverythingForTheNextTick) {
 
 TEST_F(LoopTest, HistoryReadingPostsNewEntriesAndKeepsTheNewestFifty) {
   settings_.history = historyFolder();
-  env_.WriteFile(home_.at("VirtualDJ/settings.xml"),
-                 "<settings>\n<writeHistory>No</writeHistory>\n</settings>", 0600);
+  platform::writeFile(home_.at("VirtualDJ/settings.xml"),
+                      "<settings>\n<writeHistory>No</writeHistory>\n</settings>", 0600);
   ASSERT_TRUE(tick());
   EXPECT_EQ(lines(),
             (std::vector<std::string>{
@@ -293,7 +294,7 @@ TEST_F(LoopTest, HistoryReadingPostsNewEntriesAndKeepsTheNewestFifty) {
         "#EXTVDJ:<time>21:05</time><artist>A</artist><title>T" + std::to_string(i) + "</title>\n";
   }
   for (int i = 0; i < 2; ++i) service_.queue(503, "Service Unavailable");
-  env_.WriteFile(history::joinPath({settings_.history, "2025-03-01.m3u"}), playlist, 0600);
+  platform::writeFile(history::joinPath({settings_.history, "2025-03-01.m3u"}), playlist, 0600);
   ASSERT_TRUE(tick());
   ASSERT_EQ(loop().unsent().size(), PollLoop::kMaxUnsent);
   EXPECT_EQ(loop().unsent().front().Title, "T2");
@@ -431,12 +432,12 @@ TEST_F(LoopTest, ALineTooLongToReadIsSaidOnceAndSkipped) {
   const std::string playlist = "#EXTVDJ:<title>A</title>\n" +
                                std::string(history::kMaxPlaylistLine, 'x') +
                                "\n#EXTVDJ:<title>B</title>\n";
-  ASSERT_TRUE(env_.WriteFile(file, playlist, 0600));
+  ASSERT_TRUE(platform::writeFile(file, playlist, 0600));
   ASSERT_TRUE(tick());
   EXPECT_EQ(lines(),
             (std::vector<std::string>{"A line in " + file + " is too long to read; I skipped it.",
                                       "Now playing: A", "Now playing: B"}));
-  ASSERT_TRUE(env_.WriteFile(file, playlist + "#EXTVDJ:<title>C</title>\n", 0600));
+  ASSERT_TRUE(platform::writeFile(file, playlist + "#EXTVDJ:<title>C</title>\n", 0600));
   ASSERT_TRUE(tick());
   EXPECT_EQ(lines(), std::vector<std::string>{"Now playing: C"});
 }
@@ -521,9 +522,9 @@ TEST_F(LoopTest, SaysWhatIsWrongWithTheHistoryOption) {
   const std::string history = historyFolder();
   const std::string typo = home_.at("VirtualDJ/Histroy");
   const std::string sep(1, platform::pathSeparator());
-  ASSERT_TRUE(env_.WriteFile(home_.at("VirtualDJ/file.m3u"), "", 0600));
-  ASSERT_TRUE(
-      env_.WriteFile(home_.at("VirtualDJ/settings.xml"), "<writeHistory>no</writeHistory>", 0600));
+  ASSERT_TRUE(platform::writeFile(home_.at("VirtualDJ/file.m3u"), "", 0600));
+  ASSERT_TRUE(platform::writeFile(home_.at("VirtualDJ/settings.xml"),
+                                  "<writeHistory>no</writeHistory>", 0600));
   const std::string turnedOff =
       "VirtualDJ's history is turned off. In VirtualDJ: Settings "
       "\xE2\x86\x92 Options, search writeHistory, set it to Yes.";
@@ -591,8 +592,8 @@ TEST_F(LoopTest, AHistoryOptionNamingVirtualDJsFolderReadsTheHistoryFolderInside
   settings_.history = home_.at("VirtualDJ");
   const std::string history = historyFolder();
   // VirtualDJ's settings stand beside the History folder: in the folder given.
-  ASSERT_TRUE(
-      env_.WriteFile(home_.at("VirtualDJ/settings.xml"), "<writeHistory>no</writeHistory>", 0600));
+  ASSERT_TRUE(platform::writeFile(home_.at("VirtualDJ/settings.xml"),
+                                  "<writeHistory>no</writeHistory>", 0600));
   ASSERT_TRUE(tick());
   EXPECT_EQ(lines(), (std::vector<std::string>{
                          silence(), "Reading the History folder inside " + settings_.history + ".",
@@ -708,13 +709,13 @@ TEST_F(LoopTest, SaysOnceThatNetworkControlWantsAPassword) {
 TEST_F(LoopTest, ARefusedKeyEndsTheRunAndForgetsTheKey) {
   settings_.history = historyFolder();
   env_.keys[std::string(kKeyStoreEntry)] = "k";
-  env_.WriteFile(history::joinPath({settings_.history, "2025-03-01.m3u"}),
-                 "#EXTVDJ:<title>Song</title>\n", 0600);
+  platform::writeFile(history::joinPath({settings_.history, "2025-03-01.m3u"}),
+                      "#EXTVDJ:<title>Song</title>\n", 0600);
   ASSERT_TRUE(tick());  // there at the first poll: its entry counts as handled
   lines();
   service_.queue(401, "Unauthorized");
-  env_.WriteFile(history::joinPath({settings_.history, "2025-03-01.m3u"}),
-                 "#EXTVDJ:<title>Song</title>\n#EXTVDJ:<title>Next</title>\n", 0600);
+  platform::writeFile(history::joinPath({settings_.history, "2025-03-01.m3u"}),
+                      "#EXTVDJ:<title>Song</title>\n#EXTVDJ:<title>Next</title>\n", 0600);
   EXPECT_FALSE(tick());
   EXPECT_EQ(lines(), std::vector<std::string>{"Your key stopped working. It may have been "
                                               "replaced on your dashboard. Restart me and paste "
@@ -731,18 +732,18 @@ TEST_F(LoopTest, BackToHistoryAfterLiveReadingPostsWhatWasLoggedMeanwhile) {
   const std::string playlist = history::joinPath({settings_.history, "2025-03-01.m3u"});
   vdj.setDown(true);
   ASSERT_TRUE(tick());  // history reading, with no playlist yet
-  env_.WriteFile(playlist, "#EXTVDJ:<title>One</title>\n", 0600);
+  platform::writeFile(playlist, "#EXTVDJ:<title>One</title>\n", 0600);
   ASSERT_TRUE(tick());
   vdj.setDown(false);
   ASSERT_TRUE(tick());  // live reading; VirtualDJ logs a play meanwhile
-  env_.WriteFile(playlist, "#EXTVDJ:<title>One</title>\n#EXTVDJ:<title>Two</title>\n", 0600);
+  platform::writeFile(playlist, "#EXTVDJ:<title>One</title>\n#EXTVDJ:<title>Two</title>\n", 0600);
   ASSERT_TRUE(tick());
   vdj.setDown(true);
   ASSERT_TRUE(tick());  // back to the history: live reading never saw Two
-  env_.WriteFile(playlist,
-                 "#EXTVDJ:<title>One</title>\n#EXTVDJ:<title>Two</title>\n"
-                 "#EXTVDJ:<title>Three</title>\n",
-                 0600);
+  platform::writeFile(playlist,
+                      "#EXTVDJ:<title>One</title>\n#EXTVDJ:<title>Two</title>\n"
+                      "#EXTVDJ:<title>Three</title>\n",
+                      0600);
   ASSERT_TRUE(tick());
   std::vector<std::string> posted;
   for (const std::string& line : lines()) {
@@ -890,7 +891,7 @@ TEST_F(LoopTest, APostFollowsAMovedServiceAndOnlyARefusalOfTheKeyForgetsIt) {
   env_.keys[std::string(kKeyStoreEntry)] = "k";
   const std::string playlist = history::joinPath({settings_.history, "2025-03-01.m3u"});
   ASSERT_TRUE(tick());  // history reading, before VirtualDJ logs the play
-  env_.WriteFile(playlist, "#EXTVDJ:<title>Song</title>\n", 0600);
+  platform::writeFile(playlist, "#EXTVDJ:<title>Song</title>\n", 0600);
   ASSERT_TRUE(tick());
   EXPECT_EQ(lines(), (std::vector<std::string>{
                          silence(), "Reading VirtualDJ's history in " + settings_.history,
@@ -901,7 +902,7 @@ TEST_F(LoopTest, APostFollowsAMovedServiceAndOnlyARefusalOfTheKeyForgetsIt) {
   EXPECT_EQ(old.requests()[0].body, service_.bodies()[0]);
 
   service_.queue(401, "Unauthorized");
-  env_.WriteFile(playlist, "#EXTVDJ:<title>Song</title>\n#EXTVDJ:<title>Next</title>\n", 0600);
+  platform::writeFile(playlist, "#EXTVDJ:<title>Song</title>\n#EXTVDJ:<title>Next</title>\n", 0600);
   EXPECT_TRUE(tick());
   EXPECT_EQ(lines(), std::vector<std::string>{
                          "Couldn't send (boothline said 401 Unauthorized). Will try again."});

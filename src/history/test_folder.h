@@ -11,6 +11,7 @@
 
 #include "history/paths.h"
 #include "platform/env.h"
+#include "platform/fs.h"
 #include "text/time.h"
 
 namespace history {
@@ -43,7 +44,7 @@ class TestFolder {
   // Writes the file and gives it the modification time.
   void write(const std::string& relative, const std::string& data, text::Time modified) const {
     const std::string file = at(relative);
-    ASSERT_TRUE(platform::systemEnv().WriteFile(file, data, 0600)) << file;
+    ASSERT_TRUE(platform::writeFile(file, data, 0600)) << file;
     setModified(file, modified);
   }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "network/network_watcher.h"
+#include "platform/env.h"
 #include "testing/fake_clock.h"
 #include "testing/fake_env.h"
 
@@ -32,9 +33,9 @@ namespace fs = std::filesystem;
 class FakeVdjProcess : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* source = std::getenv("BL_SOURCE_DIR");
-    ASSERT_NE(source, nullptr) << "BL_SOURCE_DIR names the source tree";
-    script_ = std::string(source) + "/tools/fake_vdj.py";
+    const std::string source = platform::systemEnv().GetEnv("BL_SOURCE_DIR");
+    ASSERT_FALSE(source.empty()) << "BL_SOURCE_DIR names the source tree";
+    script_ = source + "/tools/fake_vdj.py";
     char pattern[] = "/tmp/fake_vdj_test_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;

@@ -19,9 +19,6 @@ class SystemEnv : public Env {
   Result<std::optional<std::string>> ReadFileIfAny(const std::string& path) override {
     return platform::readFileIfAny(path);
   }
-  bool WriteFile(const std::string& path, const std::string& data, int mode) override {
-    return platform::writeFile(path, data, mode);
-  }
   Error ReplaceWholeFile(const std::string& path, const std::string& data, int mode) override {
     return platform::replaceFile(path, data, mode);
   }

@@ -31,9 +31,6 @@ class Env {
   // The whole file. Nothing and no error when there is no file at the path (nor the folder that
   // would hold it); nothing and the cause when it is there but cannot be read.
   virtual Result<std::optional<std::string>> ReadFileIfAny(const std::string& path) = 0;
-  // Creates or truncates the file (new files get the mode, where the file system has modes) and
-  // writes the data. False on any failure.
-  virtual bool WriteFile(const std::string& path, const std::string& data, int mode) = 0;
   // Replaces the whole file at once: a reader finds the old content or the new, never a part,
   // even when the write fails half-way. The error names the step, the path and the cause.
   virtual Error ReplaceWholeFile(const std::string& path, const std::string& data, int mode) = 0;
@@ -113,9 +110,6 @@ class EnvWrapper : public Env {
   }
   Result<std::optional<std::string>> ReadFileIfAny(const std::string& path) override {
     return target_.ReadFileIfAny(path);
-  }
-  bool WriteFile(const std::string& path, const std::string& data, int mode) override {
-    return target_.WriteFile(path, data, mode);
   }
   Error ReplaceWholeFile(const std::string& path, const std::string& data, int mode) override {
     return target_.ReplaceWholeFile(path, data, mode);
