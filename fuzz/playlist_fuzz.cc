@@ -7,6 +7,7 @@
 #include "check.h"
 #include "history/playlist.h"
 #include "music/track.h"
+#include "platform/local_time.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   require(sameEntries(readInPieces(in, day), tracks), "a playlist read in pieces gives the same");
 
   std::string json;
-  if (music::appendTrackArrayJson(json, tracks)) {
+  if (music::appendTrackArrayJson(json, tracks, platform::systemTimeZone())) {
     const nlohmann::json back = nlohmann::json::parse(json, nullptr, false);
     require(back.is_array() && back.size() == tracks.size(), "entries go out as JSON");
     for (size_t i = 0; i < tracks.size(); ++i) {
