@@ -15,8 +15,9 @@ constexpr std::chrono::milliseconds kQueryTimeout{1500};
 constexpr std::size_t kAnswerCap = 4096;
 
 bool unreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '_' || c == '.' || c == '~';
+  const char ch = static_cast<char>(c);
+  return text::isAsciiLetter(ch) || text::isDigit(ch) || c == '-' || c == '_' || c == '.' ||
+         c == '~';
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/http_transport.h"
 #include "platform/proxy.h"
 #include "platform/url.h"
+#include "text/ascii.h"
 #include "text/case.h"
 
 namespace platform {
@@ -22,7 +23,7 @@ constexpr int kMaxRedirects = 10;
 bool isToken(const std::string& s) {
   if (s.empty()) return false;
   for (char c : s) {
-    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    bool ok = text::isAsciiLetter(c) || text::isDigit(c);
     if (!ok) {
       for (char t : std::string("!#$%&'*+-.^_`|~")) ok = ok || c == t;
     }

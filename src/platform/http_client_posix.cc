@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/http_transport.h"
+#include "text/ascii.h"
 #include "text/case.h"
 
 namespace platform {
@@ -57,8 +58,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     rest = sp == std::string_view::npos ? std::string_view() : rest.substr(sp + 1);
     int code = 0;
     std::size_t i = 0;
-    while (i < rest.size() && i < 3 && rest[i] >= '0' && rest[i] <= '9')
-      code = code * 10 + (rest[i++] - '0');
+    while (i < rest.size() && i < 3 && text::isDigit(rest[i])) code = code * 10 + (rest[i++] - '0');
     c->status = code;
     c->reason = std::string(trimLine(rest.substr(i)));
   } else if (trimLine(line).empty()) {

@@ -26,7 +26,7 @@ std::optional<uint32_t> parseIPv4(std::string_view s) {
     }
     std::size_t digits = 0;
     uint32_t value = 0;
-    while (digits < s.size() && s[digits] >= '0' && s[digits] <= '9' && digits < 3) {
+    while (digits < s.size() && text::isDigit(s[digits]) && digits < 3) {
       value = value * 10 + static_cast<uint32_t>(s[digits] - '0');
       ++digits;
     }
