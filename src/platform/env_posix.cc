@@ -1,9 +1,9 @@
 #include <cstdlib>
-#include <sstream>
 #include <string_view>
 
 #include "platform/env.h"
 #include "platform/known_folders.h"
+#include "platform/user_dirs.h"
 
 namespace platform {
 
@@ -21,32 +21,11 @@ std::string configFolderOf(Env& env) {
   return home.empty() ? "" : home + "/.config";
 }
 
-namespace {
-
-// The XDG_DOCUMENTS_DIR line of user-dirs.dirs: XDG_DOCUMENTS_DIR="$HOME/Documents", or an
-// absolute path, in double quotes with backslash escapes; as in the shell, the last such line
-// counts. Empty when the file has none.
-std::string userDirsDocuments(Env& env, const std::string& file) {
-  constexpr std::string_view kKey = "XDG_DOCUMENTS_DIR=\"";
-  std::istringstream in(env.ReadFile(file).value_or(""));
-  std::string line, value;
-  while (std::getline(in, line)) {
-    if (line.rfind(kKey, 0) != 0) continue;
-    value.clear();
-    for (size_t i = kKey.size(); i < line.size() && line[i] != '"'; ++i) {
-      if (line[i] == '\\' && i + 1 < line.size()) ++i;
-      value += line[i];
-    }
-  }
-  return value;
-}
-
-}  // namespace
-
 std::string documentsFolderOf(Env& env) {
   std::string dir = env.GetEnv("XDG_DOCUMENTS_DIR");
   const std::string config = configFolderOf(env);
-  if (dir.empty() && !config.empty()) dir = userDirsDocuments(env, config + "/user-dirs.dirs");
+  if (dir.empty() && !config.empty())
+    dir = userDirsDocuments(env.ReadFile(config + "/user-dirs.dirs").value_or(""));
   const std::string home = homeFolderOf(env);
   if (dir == "$HOME" || dir.rfind("$HOME/", 0) == 0) dir = home.empty() ? "" : home + dir.substr(5);
   // Only an absolute path counts; one that is the home folder itself means "none".
