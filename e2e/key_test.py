@@ -5,9 +5,9 @@ On Linux the runs share one private keyring (tools/with-keyring.sh); -reset make
 
     key_test.py PROGRAM
 
-A key that can never be sent, a settings file that does not read, one that cannot be written,
-and on Linux a machine without a Secret Service and a real terminal (a pseudo-terminal) at the
-key prompt. PROGRAM is the built program; a .exe runs under Wine, where the Linux-only cases are
+A key that can never be sent, a service address that would send it in the clear, a settings file
+that does not read, one that cannot be written, and on Linux a machine without a Secret Service
+and a real terminal (a pseudo-terminal) at the key prompt. PROGRAM is the built program; a .exe runs under Wine, where the Linux-only cases are
 skipped. Every case has a private machine of its own.
 """
 
@@ -15,8 +15,10 @@ import fcntl
 import os
 import re
 import signal
+import socket
 import subprocess
 import sys
+import threading
 import time
 import unittest
 
@@ -37,6 +39,50 @@ STOPPED = re.compile(b"\n" + STAMP.pattern + re.escape(
 NO_INPUT = stamped("No key could be read: the input has ended. Start me again with -key and your "
                    "key from your boothline dashboard.")
 NO_BUS = {"DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent/boothline-e2e-bus"}
+IN_CLEAR = ("I won't send your key over plain http to %s: anyone on the way could read it. Start "
+            "me with -site and an https:// address.")
+
+
+class LoggingProxy:
+    """A proxy on 127.0.0.1 that answers nothing and keeps what each connection sent first."""
+
+    def __init__(self):
+        self.server = socket.create_server(("127.0.0.1", 0))
+        self.url = "http://127.0.0.1:%d" % self.server.getsockname()[1]
+        self.received = []
+        self.lock = threading.Lock()
+        threading.Thread(target=self.serve, daemon=True).start()
+
+    def serve(self):
+        while True:
+            try:
+                connection, _ = self.server.accept()
+            except OSError:
+                return
+            with connection:
+                connection.settimeout(5)
+                try:
+                    data = connection.recv(65536)
+                except OSError:
+                    data = b""
+            with self.lock:
+                self.received.append(data)
+
+    def everything(self):
+        """What reached the proxy so far. Connections are taken in turn, so once a marker of our
+        own has been taken, every earlier one has been."""
+        with socket.create_connection(self.server.getsockname()) as marker:
+            marker.sendall(b"marker")
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            with self.lock:
+                if self.received and self.received[-1] == b"marker":
+                    return self.received[:-1]
+            time.sleep(0.01)
+        raise AssertionError("the proxy took no marker")
+
+    def close(self):
+        self.server.close()
 
 
 class KeyTest(unittest.TestCase):
@@ -102,6 +148,44 @@ class KeyTest(unittest.TestCase):
                           CONNECTED, ANY, STOPPED)
         self.assertEqual(self.service.keys_sent()[before:], ["Bearer good-key"])
         self.assertLess(time.monotonic() - started, 30, "no 15-second retries")
+
+    def test_plain_http_to_another_computer_is_refused_before_any_request(self):
+        proxy = LoggingProxy()
+        self.addCleanup(proxy.close)
+        # Every request for another computer would go through the proxy, which keeps it.
+        machine = self.machine({"HTTP_PROXY": proxy.url, "http_proxy": proxy.url})
+        other = "http://boothline.example"
+        status, out, err = machine.run(["-site", other, "-key", "good-key"], timeout=30)
+        self.assertEqual((status, err), (1, b""))
+        self.assertOutput(out, BANNER, stamped(IN_CLEAR % other))
+        self.assertIsNone(machine.settings_file(), "nothing saved")
+
+        # Over http to this computer the key still goes, and it is saved with the address.
+        status, out, err = machine.sign_in(["-site", self.service.url, "-key", "good-key"])
+        self.assertEqual((status, err), (0, b""))
+        # An address of another computer left by an older version: the saved key is not sent,
+        # and neither the key nor the settings are touched.
+        settings = b'{\n  "key": "",\n  "site": "http://user:pw@boothline.example:8080"\n}'
+        self.write_settings(machine, settings)
+        status, out, err = machine.run([])
+        self.assertEqual((status, err), (1, b""))
+        self.assertOutput(out, BANNER,
+                          stamped(IN_CLEAR % "http://user:***@boothline.example:8080"))
+        self.assertEqual(self.read_settings(machine), settings)
+        self.assertEqual(proxy.everything(), [])
+        before = len(self.service.keys_sent())
+        status, out, err = machine.sign_in(["-site", self.service.url])
+        self.assertEqual((status, err), (0, b""))
+        self.assertOutput(out, BANNER, CONNECTED, ANY, STOPPED)
+        self.assertEqual(self.service.keys_sent()[before:], ["Bearer good-key"])
+
+    def test_direction_overrides_from_the_service_are_not_shown(self):
+        service = support.FakeService(["good-key"], "DJ \u202eAnn\u2066", PAGE + "/\u202d\x1b[2J")
+        self.addCleanup(service.stop)
+        status, out, err = self.machine().sign_in(["-site", service.url, "-key", "good-key"])
+        self.assertEqual((status, err), (0, b""))
+        self.assertOutput(out, BANNER, stamped("Connected to DJ \ufffdAnn\ufffd. Your page: %s/"
+                                               "\ufffd\ufffd[2J" % PAGE), ANY, STOPPED)
 
     def test_settings_that_do_not_read_are_told_and_replaced_whole(self):
         machine = self.machine()

@@ -88,7 +88,12 @@ void checkMixed(std::string_view in) {
           "a line of Windows-1252 alone reads as before");
 }
 
-bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+// What the console must never show: C0, DEL, C1 and the direction embeddings, overrides and
+// isolates.
+bool isControl(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069);
+}
 
 void checkPrintable(std::string_view in) {
   const std::string out = text::printable(in);
@@ -96,7 +101,7 @@ void checkPrintable(std::string_view in) {
   bool anyControl = false;
   for (size_t i = 0; i < out.size();) {
     const text::Rune r = text::decodeRune(out, i);
-    require(!isControl(r.cp), "printable text holds no control character");
+    require(!isControl(r.cp), "printable text holds no control character or direction control");
     i += r.len;
   }
   for (size_t i = 0; i < in.size();) {

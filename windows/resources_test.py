@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Checks the Windows resources and the header of boothline-now-playing.exe by reading the PE
-file itself: the version resource, the icon, the manifest, and a link time stamp of zero.
+file itself: the version resource, the icon, the manifest, a link time stamp of zero, and the
+DLLs imported at start.
 
 Usage: resources_test.py EXE VERSION
 """
@@ -10,6 +11,13 @@ import sys
 import unittest
 
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
+
+# Windows 10's KnownDLLs (HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\KnownDLLs), and
+# kernel32's own ntdll: always loaded from System32, never from the .exe's folder.
+KNOWN_DLLS = {"advapi32", "clbcatq", "combase", "comdlg32", "coml2", "difxapi", "gdi32", "gdiplus",
+              "imagehlp", "imm32", "kernel32", "msctf", "msvcrt", "normaliz", "nsi", "ntdll",
+              "ole32", "oleaut32", "psapi", "rpcrt4", "sechost", "setupapi", "shcore", "shell32",
+              "shlwapi", "user32", "wldap32", "ws2_32"}
 
 
 class PeFile:
@@ -26,12 +34,21 @@ class PeFile:
         optional = pe + 24
         magic = struct.unpack_from("<H", data, optional)[0]
         directories = optional + (112 if magic == 0x20B else 96)
+        import_rva, _ = struct.unpack_from("<II", data, directories + 1 * 8)
         rsrc_rva, _ = struct.unpack_from("<II", data, directories + 2 * 8)
         self.sections = []
         table = optional + optional_size
         for i in range(sections):
             size, rva, raw_size, raw = struct.unpack_from("<IIII", data, table + 40 * i + 8)
             self.sections.append((rva, max(size, raw_size), raw))
+        # The import directory: descriptors of 20 bytes, the fourth field the name's address, up to
+        # one of zeros.
+        self.imports = []
+        at = self.offset(import_rva) if import_rva else None
+        while at is not None and any(data[at:at + 20]):
+            name = self.offset(struct.unpack_from("<I", data, at + 12)[0])
+            self.imports.append(data[name:data.index(b"\0", name)].decode("ascii"))
+            at += 20
         self.resources = {}
         if rsrc_rva:
             base = self.offset(rsrc_rva)
@@ -106,6 +123,13 @@ class Resources(unittest.TestCase):
 
     def test_no_link_time_stamp(self):
         self.assertEqual(self.pe.timestamp, 0)
+
+    def test_only_known_dlls_imported_at_start(self):
+        # Any other DLL imported at start Windows would look for in the .exe's folder first, where
+        # anything may lie beside a download; WinHTTP, CRYPT32 and Secur32 are delay-loaded.
+        names = {name.lower().removesuffix(".dll") for name in self.pe.imports}
+        self.assertIn("kernel32", names)
+        self.assertEqual(names - KNOWN_DLLS, set())
 
     def test_version_resource(self):
         fixed, strings = version_info(self.pe.resources[RT_VERSION][1])

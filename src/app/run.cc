@@ -20,6 +20,7 @@
 #include "platform/http_client.h"
 #include "platform/one_copy.h"
 #include "platform/ticker.h"
+#include "platform/url.h"
 #include "text/printable.h"
 
 namespace app {
@@ -31,6 +32,10 @@ constexpr char kOneCopyName[] = "boothline-now-playing";
 constexpr std::string_view kAnotherCopy =
     "I'm already running in another window. Close this one; the other keeps your page up to "
     "date.";
+
+constexpr std::string_view kKeyInClear =
+    "I won't send your key over plain http to %s: anyone on the way could read it. Start me "
+    "with -site and an https:// address.";
 
 constexpr std::string_view kPressEnter = "\nPress Enter to close this window.";
 
@@ -70,6 +75,12 @@ int runToEnd(platform::Env& env, const std::vector<std::string>& args) {
   site service(resolveSite(options.site, saved.site),
                resolveKey(options.key, options.reset, saved.key),
                std::make_unique<platform::HttpClient>(env, kServiceTimeout));
+  // Refused before any request, and so never saved: whether it came from -site or from the
+  // settings of an older version, such an address would hand the key to anyone on the way.
+  if (service.sendsKeyInClear()) {
+    console.say(kKeyInClear, platform::redactUrl(service.base));
+    return 1;
+  }
   std::optional<apiReply> reply = signIn(service, console, answers, env);
   if (!reply) return 1;
   // From here on nothing is read from the console, and a click in its window must never pause

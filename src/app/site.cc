@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/url.h"
 #include "text/json_reader.h"
 
 namespace app {
@@ -9,6 +10,8 @@ namespace app {
 namespace {
 
 constexpr std::size_t kBodyCap = 65536;
+
+constexpr std::string_view kEndpoint = "/api/now-playing";
 
 }  // namespace
 
@@ -37,7 +40,7 @@ platform::Result<apiReply> site::call(const std::string& method,
                                       const std::optional<std::string>& body) {
   platform::Result<apiReply> result;
   platform::HttpRequest request{method,
-                                base + "/api/now-playing",
+                                base + std::string(kEndpoint),
                                 {{"Authorization", "Bearer " + key},
                                  {"Content-Type", "application/json"},
                                  {"User-Agent", "boothline-now-playing/" + std::string(version)}},
@@ -60,6 +63,12 @@ platform::Result<apiReply> site::call(const std::string& method,
     result.error = platform::Error("boothline said " + response.value.statusText);
   }
   return result;
+}
+
+bool site::sendsKeyInClear() const {
+  // The very address call() asks for, read as the HTTP client reads it.
+  const platform::Result<platform::Url> url = platform::parseUrl(base + std::string(kEndpoint));
+  return url.ok() && url.value.scheme == "http" && !platform::isLoopbackHost(url.value.host);
 }
 
 }  // namespace app

@@ -54,6 +54,12 @@ class site {
   platform::Result<apiReply> call(const std::string& method,
                                   const std::optional<std::string>& body);
 
+  // Whether call() would send the key in the clear to another computer: the address is plain
+  // http to a host that is not this computer's (localhost, 127.0.0.0/8, [::1], where tests and
+  // demonstrations run the service). An address that does not read as one is left to call(),
+  // whose error names the fault.
+  bool sendsKeyInClear() const;
+
   std::string base;
   std::string key;
 

@@ -263,5 +263,36 @@ TEST(SiteFailureTest, UnusableBaseOrKeySendsNothing) {
   EXPECT_TRUE(server.requests().empty());
 }
 
+TEST(SiteAddressTest, PlainHttpOnlyToThisComputer) {
+  struct Case {
+    const char* base;
+    bool inClear;
+  } cases[] = {
+      {"https://boothline.example", false},
+      {"https://203.0.113.7:8443/base", false},
+      {"http://127.0.0.1:8080", false},
+      {"http://127.255.255.254", false},
+      {"http://localhost:9", false},
+      {"HTTP://LocalHost", false},
+      {"http://[::1]:8080", false},
+      {"http://boothline.example", true},
+      {"HTTP://boothline.example:443", true},
+      {"http://128.0.0.1", true},
+      {"http://10.0.0.2", true},
+      {"http://127.0.0.1.boothline.example", true},
+      {"http://localhost.boothline.example", true},
+      {"http://127.0.0.1@boothline.example", true},  // the host is after the '@'
+      {"http://boothline.example?127.0.0.1", true},  // the query is no host
+      {"http://[::ffff:127.0.0.1]", true},           // only ::1 counts as this computer's
+      {"http://0x7f.1", true},
+      {"boothline.example", false},  // no address: call() names the fault
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.base);
+    site s(c.base, kKey, std::make_unique<platform::HttpClient>(env(), milliseconds(2000)));
+    EXPECT_EQ(s.sendsKeyInClear(), c.inClear);
+  }
+}
+
 }  // namespace
 }  // namespace app

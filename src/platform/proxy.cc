@@ -16,34 +16,6 @@ std::string_view trimBlanks(std::string_view s) {
   return s;
 }
 
-// Parses a dotted IPv4 address.
-std::optional<uint32_t> parseIPv4(std::string_view s) {
-  uint32_t addr = 0;
-  for (int part = 0; part < 4; ++part) {
-    if (part > 0) {
-      if (s.empty() || s[0] != '.') return std::nullopt;
-      s.remove_prefix(1);
-    }
-    std::size_t digits = 0;
-    uint32_t value = 0;
-    while (digits < s.size() && text::isDigit(s[digits]) && digits < 3) {
-      value = value * 10 + static_cast<uint32_t>(s[digits] - '0');
-      ++digits;
-    }
-    if (digits == 0 || value > 255) return std::nullopt;
-    s.remove_prefix(digits);
-    addr = (addr << 8) | value;
-  }
-  if (!s.empty()) return std::nullopt;
-  return addr;
-}
-
-bool isLoopback(const std::string& host) {
-  if (host == "localhost" || host == "::1" || host == "0:0:0:0:0:0:0:1") return true;
-  std::optional<uint32_t> v4 = parseIPv4(host);
-  return v4 && (*v4 >> 24) == 127;
-}
-
 std::string percentDecode(std::string_view s) {
   std::string out;
   for (std::size_t i = 0; i < s.size(); ++i) {
@@ -161,7 +133,7 @@ std::string Proxy::address() const {
 
 Result<std::optional<Proxy>> proxyFor(const Url& url, const EnvLookup& env) {
   Result<std::optional<Proxy>> result;
-  if (isLoopback(url.host)) return result;
+  if (isLoopbackHost(url.host)) return result;
   bool https = url.scheme == "https";
   const char* name = https ? "HTTPS_PROXY" : "HTTP_PROXY";
   std::string value(trimBlanks(https ? firstSet(env, "HTTPS_PROXY", "https_proxy")

@@ -198,6 +198,33 @@ std::optional<HostPort> splitHostPort(std::string_view s) {
   return HostPort{s.substr(1, close - 1), after.empty() ? after : after.substr(1), true};
 }
 
+std::optional<uint32_t> parseIPv4(std::string_view s) {
+  uint32_t addr = 0;
+  for (int part = 0; part < 4; ++part) {
+    if (part > 0) {
+      if (s.empty() || s[0] != '.') return std::nullopt;
+      s.remove_prefix(1);
+    }
+    std::size_t digits = 0;
+    uint32_t value = 0;
+    while (digits < s.size() && text::isDigit(s[digits]) && digits < 3) {
+      value = value * 10 + static_cast<uint32_t>(s[digits] - '0');
+      ++digits;
+    }
+    if (digits == 0 || value > 255) return std::nullopt;
+    s.remove_prefix(digits);
+    addr = (addr << 8) | value;
+  }
+  if (!s.empty()) return std::nullopt;
+  return addr;
+}
+
+bool isLoopbackHost(std::string_view host) {
+  if (host == "localhost" || host == "::1" || host == "0:0:0:0:0:0:0:1") return true;
+  std::optional<uint32_t> v4 = parseIPv4(host);
+  return v4 && (*v4 >> 24) == 127;
+}
+
 std::optional<int> parsePort(std::string_view s) {
   if (s.empty() || s.size() > 5) return std::nullopt;
   int port = 0;

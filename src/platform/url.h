@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +55,13 @@ std::optional<HostPort> splitHostPort(std::string_view s);
 
 // A port number: one to five ASCII digits, 1 to 65535.
 std::optional<int> parsePort(std::string_view s);
+
+// A dotted IPv4 address, four parts of one to three decimal digits each up to 255, as a number.
+std::optional<uint32_t> parseIPv4(std::string_view s);
+
+// Whether the host (as a Url holds it: lower case, an IPv6 address without brackets) is this
+// computer: localhost, 127.0.0.0/8 or ::1.
+bool isLoopbackHost(std::string_view host);
 
 // The address for messages: any password in it replaced by "***".
 std::string redactUrl(std::string_view text);

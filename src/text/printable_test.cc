@@ -46,6 +46,19 @@ TEST(Printable, ControlsAndInvalidBytes) {
        "\xE2\x82"
        "A",
        F + F + "A", F + F + "A"},
+      // U+202E (right-to-left override) and U+2066 (left-to-right isolate) and the ends of both
+      // ranges; U+2029 and U+202F, U+2065 and U+206A beside them stay.
+      {"direction overrides and isolates",
+       "a\xE2\x80\xAE"
+       "b\xE2\x81\xA6"
+       "c\xE2\x80\xAA\xE2\x81\xA9",
+       "a" + F + "b" + F + "c" + F + F,
+       "a\xE2\x80\xAE"
+       "b\xE2\x81\xA6"
+       "c\xE2\x80\xAA\xE2\x81\xA9"},
+      {"beside the direction controls", "\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA",
+       "\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA",
+       "\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA"},
       {"an overlong slash and a surrogate", "\xC0\xAF\xED\xA0\x80", F + F + F + F + F,
        F + F + F + F + F},
   };
