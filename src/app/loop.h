@@ -124,8 +124,8 @@ class PollLoop {
   bool givenLooked_ = false;      // the -history folder was looked into for a History folder
   bool insideUnsaid_ = false;     // a History folder found inside it, not yet told
   RetryWait retry_;
-  std::string failing_;        // the failure of the last post as last said; empty once one went
-  text::Time failureSaidAt_;   // steady reading
+  std::string failing_;       // the failure of the last post as last said; empty once one went
+  text::Time failureSaidAt_;  // steady reading
   RecentPlays plays_;
   std::vector<music::Track> unsent_;
   music::TrackList pendingUpNext_;

@@ -102,8 +102,8 @@ class LoopTest : public ::testing::Test {
 
   PollLoop& loop() {
     if (!loop_) {
-      loop_ = std::make_unique<PollLoop>(site_, settings_, env_, console_,
-                                         [this] { return draw_; });
+      loop_ =
+          std::make_unique<PollLoop>(site_, settings_, env_, console_, [this] { return draw_; });
     }
     return *loop_;
   }
@@ -291,11 +291,10 @@ TEST_F(LoopTest, AFailedPostKeepsEverythingForTheNextTry) {
   EXPECT_NE(bodies.back().find("\"title\":\"One\""), std::string::npos);
   EXPECT_NE(bodies.back().find("\"title\":\"Two\""), std::string::npos);
   EXPECT_EQ(bodies[0], bodies[1]);  // One alone, until Two joins it
-  EXPECT_EQ(lines(),
-            (std::vector<std::string>{
-                "Couldn't send (boothline said 503 Service Unavailable). Will try again.",
-                "Sending works again.", "Now playing: One \xC2\xB7 A", "Now playing: Two",
-                "Marked 3 song request(s) as played."}));
+  EXPECT_EQ(lines(), (std::vector<std::string>{
+                         "Couldn't send (boothline said 503 Service Unavailable). Will try again.",
+                         "Sending works again.", "Now playing: One \xC2\xB7 A", "Now playing: Two",
+                         "Marked 3 song request(s) as played."}));
   EXPECT_TRUE(loop().unsent().empty());
 }
 
@@ -312,13 +311,14 @@ TEST_F(LoopTest, AnOutageIsToldOnceInTenMinutesAndTriedLessAndLessOften) {
   ASSERT_TRUE(tick());
   ASSERT_EQ(service_.bodies().size(), 1u);
   EXPECT_EQ(lines(), std::vector<std::string>{failed});
-  EXPECT_EQ(triesWithin(600), (std::vector<int>{3, 9, 21, 45, 93, 153, 213, 273, 333, 393, 453,
-                                                513, 573}));
+  EXPECT_EQ(triesWithin(600),
+            (std::vector<int>{3, 9, 21, 45, 93, 153, 213, 273, 333, 393, 453, 513, 573}));
   EXPECT_EQ(lines(), std::vector<std::string>{});
   EXPECT_EQ(triesWithin(60), std::vector<int>{33});  // 633 s after the first failure
   EXPECT_EQ(lines(), std::vector<std::string>{failed});
   EXPECT_EQ(triesWithin(60), std::vector<int>{33});  // a minute on, it goes through
-  EXPECT_EQ(lines(), (std::vector<std::string>{"Sending works again.", "Now playing: Song \xC2\xB7 A"}));
+  EXPECT_EQ(lines(),
+            (std::vector<std::string>{"Sending works again.", "Now playing: Song \xC2\xB7 A"}));
 
   service_.queue(503, "Service Unavailable");
   logPlay("Next", "B", clock_.Now());
@@ -338,8 +338,8 @@ TEST_F(LoopTest, ANewTrackWaitsForTheNextTry) {
   ASSERT_TRUE(tick());  // fails: the next try 3.3 s on
   logPlay("Two", "A", clock_.Now());
   EXPECT_EQ(triesWithin(15), (std::vector<int>{6, 15}));  // fails: the next 6.6 s on
-  EXPECT_EQ(postedTitles(), (std::vector<std::vector<std::string>>{
-                                {"One"}, {"One", "Two"}, {"One", "Two"}}));
+  EXPECT_EQ(postedTitles(),
+            (std::vector<std::vector<std::string>>{{"One"}, {"One", "Two"}, {"One", "Two"}}));
   EXPECT_TRUE(loop().unsent().empty());
 }
 
@@ -402,7 +402,7 @@ TEST_F(LoopTest, HistoryReadingPostsNewEntriesAndKeepsTheNewestFifty) {
   ASSERT_EQ(loop().unsent().size(), PollLoop::kMaxUnsent);
   EXPECT_EQ(loop().unsent().front().Title, "T2");
   EXPECT_EQ(loop().unsent().back().Title, "T51");
-  ASSERT_TRUE(tick());  // fails again, 3 s on
+  ASSERT_TRUE(tick());                              // fails again, 3 s on
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(tick());  // and goes through 6 s after that
   auto printed = lines();
   ASSERT_EQ(printed.size(), 52u);  // the failure, that it works again, then 50 tracks

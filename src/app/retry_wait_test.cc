@@ -48,8 +48,8 @@ TEST(RetryWaitTest, AWaitAskedForIsKeptUpToAMinuteAndOnlyLengthened) {
     double draw;
     text::Duration wait;
   } cases[] = {
-      {20s, 0, 20s},   {20s, 0.5, 22s},  {20s, 0.9999999, 24s}, {0s, 0.5, 0s},
-      {600s, 0, 60s},  {600s, 0.5, 66s}, {1500ms, 0, 1500ms},
+      {20s, 0, 20s},  {20s, 0.5, 22s},  {20s, 0.9999999, 24s}, {0s, 0.5, 0s},
+      {600s, 0, 60s}, {600s, 0.5, 66s}, {1500ms, 0, 1500ms},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.asked.count());
