@@ -86,7 +86,7 @@ class LoopTest(unittest.TestCase):
             program.wait_for(LIVE, 10)
             self.assertLess(time.time() - connected, 5, "the first reading comes after 3 s")
 
-            # The automix list stood 10 s: its post fails once and goes out again at the next tick.
+            # The automix list stood 10 s: its post fails once and goes out again about 3 s later.
             program.wait_for(stamped("Up next: Blue Monday"), 30)
             self.assertIn(b"] Couldn't send (boothline said 500 Internal Server Error). "
                           b"Will try again.\n", program.out)

@@ -2,7 +2,9 @@
 """A service that misbehaves the way real ones do, end to end: the real program against
 tools/fake_service.py, in real time. A post that is redirected still delivers its tracks, a 401
 from a server that never had the key leaves the key alone, a dropped post is sent once and
-reported, and a refused connection and an untrusted certificate read alike on every platform.
+reported, an outage of a minute is tried less and less often and told once, Ctrl+C during the
+wait after a failure ends the run at once, and a refused connection and an untrusted
+certificate read alike on every platform.
 
     service_faults_test.py PROGRAM
 """
@@ -18,9 +20,10 @@ import time
 import unittest
 
 import support
-from support import stamped
+from support import ZONE, local_text, stamped
 
 PROGRAM = sys.argv[1] if len(sys.argv) > 1 else ""
+STOPPED = stamped("Stopped. Your page shows nothing new until you start me again.")
 
 
 class ServiceFaultsTest(unittest.TestCase):
@@ -28,7 +31,7 @@ class ServiceFaultsTest(unittest.TestCase):
         self.service = support.FakeService(["good-key"], "DJ Ann", "https://b.example/ann")
         # A server that takes no key at all: every request it gets is answered 401.
         self.elsewhere = support.FakeService([], "Nobody", "https://b.example/nobody")
-        self.machine = support.Machine(PROGRAM)
+        self.machine = support.Machine(PROGRAM, {"TZ": ZONE})
         self.history = os.path.join(self.machine.root, "VirtualDJ", "History")
         os.makedirs(self.history)
         self.entries = 0
@@ -38,12 +41,25 @@ class ServiceFaultsTest(unittest.TestCase):
         self.elsewhere.stop()
         self.service.stop()
 
-    def play(self, title):
-        """VirtualDJ appends a history entry."""
+    def play(self, title, played=None):
+        """VirtualDJ appends a history entry, played at the Unix time `played` (by default one
+        long ago, which the program takes as played now)."""
         self.entries += 1
         with open(os.path.join(self.history, "2025-03-01.m3u"), "a", encoding="utf-8") as f:
             f.write("#EXTVDJ:<lastplaytime>%d</lastplaytime><title>%s</title>\n"
-                    % (1740859445 + self.entries, title))
+                    % (played or 1740859445 + self.entries, title))
+
+    def start_reading_history(self):
+        """Starts the program reading live, so that its first look at the history is over once
+        it says so; then Network Control goes away and what is logged from then on is read
+        from the history."""
+        vdj = support.FakeVirtualDj({})
+        program = self.machine.start(["-key", "good-key", "-site", self.service.url,
+                                      "-port", str(vdj.port), "-history", self.history])
+        program.wait_for(stamped("Reading VirtualDJ live (Network Control). Tracks show up "
+                                 "about 20 seconds after they go on air."), 30)
+        vdj.set({"silent": "closed"})
+        return program, vdj
 
     def posts_of(self, title):
         return [b for b in self.service.posts() if b'"title":"%s"' % title.encode() in b]
@@ -88,6 +104,59 @@ class ServiceFaultsTest(unittest.TestCase):
             self.assertNotIn(b"Your key stopped working", program.out)
             program.interrupt()
             self.assertEqual(program.finish(), 0)
+        finally:
+            program.kill()
+            vdj.stop()
+
+    def test_an_outage_of_a_minute_is_told_once_and_tried_less_and_less_often(self):
+        self.service.script({"status": 503, "method": "POST", "for": 60})
+        program, vdj = self.start_reading_history()
+        try:
+            played = int(time.time()) - 30
+            self.play("Through \u00e9 the \"outage\"", played)
+            failed = stamped("Couldn't send (boothline said 503 Service Unavailable). "
+                             "Will try again.")
+            program.wait_for(failed, 30)
+            program.wait_for(stamped("Sending works again."), 60 + 72 + 30)
+            program.wait_for(stamped("Now playing: Through \u00e9 the \"outage\""), 5)
+            self.assertEqual(len(failed.findall(program.out)), 1)
+
+            tries = [r for r in self.service.requests() if r["method"] == "POST"]
+            refused = [r for r in tries if r["step"].get("status") == 503]
+            self.assertEqual(tries[:-1], refused)
+            # 3 s, then twice as long each time, each varied by up to a fifth and taken at the
+            # tick after it ended: not a try every 3 s.
+            self.assertLessEqual(len(refused), 6)
+            for n, (before, after) in enumerate(zip(tries, tries[1:])):
+                wait = min(3 * 2 ** n, 60)
+                self.assertGreaterEqual(after["time"] - before["time"], 0.8 * wait - 0.2, n)
+                self.assertLessEqual(after["time"] - before["time"], 1.2 * wait + 3 + 2, n)
+            self.assertGreaterEqual(tries[-1]["time"] - tries[0]["time"], 60)
+            # Every try carried the track, byte for byte, and the last one delivered it.
+            body = ('{"tracks":[{"title":"Through \u00e9 the \\"outage\\"","playedAt":"%s"}]}'
+                    % local_text(played)).encode()
+            self.assertEqual(self.service.posts(), [body] * len(tries))
+
+            program.interrupt()
+            self.assertEqual(program.finish(), 0)
+        finally:
+            program.kill()
+            vdj.stop()
+
+    def test_ctrl_c_during_the_wait_after_a_failure_ends_the_run_at_once(self):
+        self.service.script({"status": 503, "headers": {"Retry-After": "60"}, "method": "POST",
+                             "for": 120})
+        program, vdj = self.start_reading_history()
+        try:
+            self.play("Waiting")
+            program.wait_for(stamped("Couldn't send (boothline said 503 Service Unavailable). "
+                                     "Will try again."), 30)
+            asked = time.monotonic()
+            program.interrupt()
+            self.assertEqual(program.finish(), 0)
+            self.assertLess(time.monotonic() - asked, 10)
+            self.assertRegex(program.out, STOPPED)
+            self.assertEqual(len(self.service.posts()), 1)  # no try during the wait
         finally:
             program.kill()
             vdj.stop()

@@ -19,6 +19,8 @@ file; blank lines and lines starting with # are skipped. A step is a status code
   "headers": {...}     more headers
   "requestsPlayed": 3  this reply's count
   "method": "POST"     wait for a request with this method; others get the normal answer
+  "for": 60            answer every such request with this step for 60 s from the first one
+                       it answered (an outage), then go on with the next step
 
 Every request (any path) is written to --record FILE as one JSON line, flushed at once:
   {"time":..., "method":"POST", "path":"/api/now-playing", "version":"HTTP/1.1",
@@ -73,6 +75,7 @@ class Service:
         self.requests_played = args.requests_played
         self.lock = threading.Lock()
         self.script = []
+        self.step_ends = None  # when the step of a "for" that has begun ends (time.monotonic())
         self.records = []
         self.record_file = open(args.record, "a", encoding="utf-8") if args.record else None
         if args.script:
@@ -88,10 +91,20 @@ class Service:
 
     def next_step(self, method):
         with self.lock:
-            if self.script:
-                wanted = self.script[0].get("method")
-                if wanted is None or wanted.upper() == method:
+            while self.script:
+                step = self.script[0]
+                wanted = step.get("method")
+                if wanted is not None and wanted.upper() != method:
+                    break
+                if "for" not in step:
                     return self.script.pop(0)
+                now = time.monotonic()
+                if self.step_ends is None:
+                    self.step_ends = now + float(step["for"])
+                if now < self.step_ends:
+                    return step
+                self.script.pop(0)
+                self.step_ends = None
         return {}
 
     def add_steps(self, steps):

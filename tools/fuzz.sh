@@ -5,7 +5,7 @@
 # there too. Exits non-zero when a target fails to build, crashes or breaks a property.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-targets="answers html options playlist proxy reply settings tag text url user_dirs"
+targets="answers html options playlist proxy reply retry_after settings tag text url user_dirs"
 usage() { echo "usage: $0 all|TARGET SECONDS   (targets: $targets)" >&2; exit 2; }
 [ $# -eq 2 ] || usage
 case "$2" in '' | *[!0-9]* | 0*) usage ;; esac  # libFuzzer takes 0 as no limit

@@ -1,6 +1,7 @@
 #include "app/loop.h"
 
 #include <chrono>
+#include <utility>
 
 #include "app/config.h"
 #include "history/folders.h"
@@ -16,14 +17,15 @@ using namespace std::chrono_literals;
 constexpr std::chrono::seconds kSilenceBeforeTelling{60};
 
 PollLoop::PollLoop(site& service, const LoopSettings& settings, platform::Env& env,
-                   Console& console)
+                   Console& console, RetryWait::Draw draw)
     : site_(service),
       settings_(settings),
       env_(env),
       clock_(env.clock()),
       console_(console),
       network_(settings.port, settings.password, env),
-      history_(env) {}
+      history_(env),
+      retry_(std::move(draw)) {}
 
 void PollLoop::Run(platform::LoopEvents& events) {
   for (;;) {
@@ -60,6 +62,7 @@ bool PollLoop::Tick() {
   if (upNext) pendingUpNext_ = std::move(upNext);
 
   if (unsent_.empty() && !pendingUpNext_) return true;
+  if (!retry_.Ready(clock_.Steady())) return true;  // what came meanwhile waits with the rest
   return send();
 }
 
@@ -225,8 +228,14 @@ bool PollLoop::send() {
   // Ctrl+C abandoned the post: it counts as not sent, and the run ends at the next wait.
   if (reply.error == platform::errAbandoned) return true;
   if (reply.error) {
-    console_.say("Couldn't send (%v). Will try again.", reply.error);
+    retry_.Failed(clock_.Steady(), reply.value.retryAfter);
+    noteFailure(reply.error);
     return true;
+  }
+  retry_.Succeeded();
+  if (!failing_.empty()) {
+    failing_.clear();
+    console_.say("Sending works again.");
   }
   for (const music::Track& track : unsent_) {
     if (track.Artist.empty()) {
@@ -244,6 +253,14 @@ bool PollLoop::send() {
   unsent_.clear();
   pendingUpNext_.reset();
   return true;
+}
+
+void PollLoop::noteFailure(const platform::Error& error) {
+  const text::Time now = clock_.Steady();
+  if (error.message() == failing_ && now - failureSaidAt_ < kFailureRepeat) return;
+  failing_ = error.message();
+  failureSaidAt_ = now;
+  console_.say("Couldn't send (%v). Will try again.", error);
 }
 
 std::string payload(const std::vector<music::Track>& tracks, const music::TrackList& upNext,

@@ -7,6 +7,7 @@
 
 #include "app/console.h"
 #include "app/recent_plays.h"
+#include "app/retry_wait.h"
 #include "app/site.h"
 #include "history/history_watcher.h"
 #include "music/track.h"
@@ -20,6 +21,9 @@ namespace app {
 
 // How often the loop reads VirtualDJ.
 inline constexpr std::chrono::seconds kTickPeriod{3};
+
+// How often the same failure to post is said again while it lasts.
+inline constexpr std::chrono::minutes kFailureRepeat{10};
 
 // What the loop takes from the command line.
 struct LoopSettings {
@@ -50,10 +54,17 @@ struct LoopSettings {
 // what the DJ loses by it. Once it has answered (or asked for a password), it is said again only
 // after a minute of silence, so that a Network Control that is gone for a few seconds says
 // nothing.
+//
+// After a failed post the loop keeps reading VirtualDJ on every tick but posts again only once
+// its RetryWait is over; a new track does not cut the wait short, it goes with the next post.
+// That the post failed is said at the first failure, again when the cause changes, and otherwise
+// at most every 10 minutes; once a post goes through again, the loop says so.
 class PollLoop {
  public:
-  // Reads the world and saves the settings through `env`, which must outlive the loop.
-  PollLoop(site& service, const LoopSettings& settings, platform::Env& env, Console& console);
+  // Reads the world and saves the settings through `env`, which must outlive the loop. `draw`
+  // varies the waits after failed posts (systemDraw() but in tests).
+  PollLoop(site& service, const LoopSettings& settings, platform::Env& env, Console& console,
+           RetryWait::Draw draw);
 
   // Runs until the console interrupt or until the service refuses the key. The interrupt
   // abandons an exchange in flight (platform::HttpClient); the tick then ends without a word, and
@@ -94,6 +105,8 @@ class PollLoop {
   void readLive(std::vector<music::Track>& fresh, music::TrackList& upNext);
   // Posts what is pending; false when the key was refused.
   bool send();
+  // Says that a post failed, unless the same failure was said less than 10 minutes ago.
+  void noteFailure(const platform::Error& error);
 
   site& site_;
   LoopSettings settings_;
@@ -110,6 +123,9 @@ class PollLoop {
   bool silenceSaid_ = false;      // why the history is read, since it last answered
   bool givenLooked_ = false;      // the -history folder was looked into for a History folder
   bool insideUnsaid_ = false;     // a History folder found inside it, not yet told
+  RetryWait retry_;
+  std::string failing_;       // the failure of the last post as last said; empty once one went
+  text::Time failureSaidAt_;  // steady reading
   RecentPlays plays_;
   std::vector<music::Track> unsent_;
   music::TrackList pendingUpNext_;

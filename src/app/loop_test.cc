@@ -32,8 +32,11 @@ class FakeService {
  public:
   FakeService() : server_([this](const RecordedRequest&) { return next(); }) {}
   void queue(int status, const std::string& reason, const std::string& body = "{}") {
+    queue(Reply::with(status, reason, body));
+  }
+  void queue(Reply reply) {
     std::lock_guard<std::mutex> lock(mu_);
-    replies_.push_back(Reply::with(status, reason, body));
+    replies_.push_back(std::move(reply));
   }
   std::vector<std::string> bodies() const {
     std::vector<std::string> out;
@@ -98,7 +101,10 @@ class LoopTest : public ::testing::Test {
   }
 
   PollLoop& loop() {
-    if (!loop_) loop_ = std::make_unique<PollLoop>(site_, settings_, env_, console_);
+    if (!loop_) {
+      loop_ =
+          std::make_unique<PollLoop>(site_, settings_, env_, console_, [this] { return draw_; });
+    }
     return *loop_;
   }
 
@@ -150,6 +156,18 @@ class LoopTest : public ::testing::Test {
     TestFolder::setModified(file, clock_.Now());  // VirtualDJ writes it now, by the test's clock
   }
 
+  // Ticks for `seconds` and returns when each post in that time went out, in seconds from now.
+  std::vector<int> triesWithin(int seconds) {
+    std::vector<int> at;
+    size_t posts = service_.bodies().size();
+    for (int t = 3; t <= seconds; t += 3) {
+      EXPECT_TRUE(tick());
+      if (service_.bodies().size() != posts) at.push_back(t);
+      posts = service_.bodies().size();
+    }
+    return at;
+  }
+
   // The titles of the tracks in each post.
   std::vector<std::vector<std::string>> postedTitles() const {
     std::vector<std::vector<std::string>> posts;
@@ -174,6 +192,7 @@ class LoopTest : public ::testing::Test {
   site site_;
   TestFolder home_;
   LoopSettings settings_;
+  double draw_ = 0.5;  // what varies the waits after failed posts: 0.5 varies them not at all
   std::unique_ptr<PollLoop> loop_;
 };
 
@@ -246,35 +265,119 @@ TEST_F(LoopTest, UpNextIsSentBesideNullTracks) {
   EXPECT_TRUE(lines().empty());
 }
 
-TEST_F(LoopTest, AFailedPostKeepsEverythingForTheNextTick) {
+TEST_F(LoopTest, AFailedPostKeepsEverythingForTheNextTry) {
   network::FakeVirtualDj vdj;
   settings_.port = vdj.port();
   // Every post fails until both tracks are waiting.
   service_.queue(503, "Service Unavailable");
   service_.queue(500, "Internal Server Error");
-  for (int i = 0; i < 6; ++i) service_.queue(503, "Service Unavailable");
+  service_.queue(503, "Service Unavailable");
+  service_.queue(503, "Service Unavailable");
   service_.queue(200, "OK", "{\"requestsPlayed\":3}");
   vdj.setDeck(2, {true, true, "One", "A"});
-  for (int i = 0; i < 8; ++i) ASSERT_TRUE(tick());  // One confirmed at 21 s; the post fails
-  lines();
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(tick());  // One confirmed at 24 s; the post fails
+  EXPECT_EQ(lines().back(),
+            "Couldn't send (boothline said 503 Service Unavailable). Will try again.");
   vdj.setDeck(2, {true, true, "Two", ""});
-  ASSERT_TRUE(tick());  // 24 s: Two is seen; the post of One fails again
+  ASSERT_TRUE(tick());  // 27 s: Two is seen; the post of One fails again, for another cause
   EXPECT_EQ(lines(),
             std::vector<std::string>{
                 "Couldn't send (boothline said 500 Internal Server Error). Will try again."});
-  for (int i = 0; i < 7; ++i) ASSERT_TRUE(tick());  // Two confirmed at 45 s; both go out
+  // Tries at 33 s (its cause changes back) and 45 s fail; Two is confirmed at 48 s and goes
+  // out with One at 69 s.
+  for (int i = 0; i < 14; ++i) ASSERT_TRUE(tick());
   auto bodies = service_.bodies();
-  ASSERT_EQ(bodies.size(), 9u);
+  ASSERT_EQ(bodies.size(), 5u);
   EXPECT_NE(bodies.back().find("\"title\":\"One\""), std::string::npos);
   EXPECT_NE(bodies.back().find("\"title\":\"Two\""), std::string::npos);
-  // Failing ticks post again, each with One alone, until Two joins it.
-  EXPECT_EQ(bodies[0], bodies[1]);
-  std::vector<std::string> printed = lines();
-  ASSERT_EQ(printed.size(), 9u);  // six more failures, then the successful post
-  EXPECT_EQ(std::vector<std::string>(printed.begin() + 6, printed.end()),
-            (std::vector<std::string>{"Now playing: One \xC2\xB7 A", "Now playing: Two",
-                                      "Marked 3 song request(s) as played."}));
+  EXPECT_EQ(bodies[0], bodies[1]);  // One alone, until Two joins it
+  EXPECT_EQ(lines(), (std::vector<std::string>{
+                         "Couldn't send (boothline said 503 Service Unavailable). Will try again.",
+                         "Sending works again.", "Now playing: One \xC2\xB7 A", "Now playing: Two",
+                         "Marked 3 song request(s) as played."}));
   EXPECT_TRUE(loop().unsent().empty());
+}
+
+// A long outage: tries 3 s apart at first, each wait twice the one before up to a minute, and
+// one line in 10 minutes; once a post goes through, the next failure waits 3 s again.
+TEST_F(LoopTest, AnOutageIsToldOnceInTenMinutesAndTriedLessAndLessOften) {
+  settings_.history = historyFolder();
+  ASSERT_TRUE(tick());
+  lines();
+  const std::string failed =
+      "Couldn't send (boothline said 503 Service Unavailable). Will try again.";
+  for (int i = 0; i < 15; ++i) service_.queue(503, "Service Unavailable");
+  logPlay("Song", "A", clock_.Now());
+  ASSERT_TRUE(tick());
+  ASSERT_EQ(service_.bodies().size(), 1u);
+  EXPECT_EQ(lines(), std::vector<std::string>{failed});
+  EXPECT_EQ(triesWithin(600),
+            (std::vector<int>{3, 9, 21, 45, 93, 153, 213, 273, 333, 393, 453, 513, 573}));
+  EXPECT_EQ(lines(), std::vector<std::string>{});
+  EXPECT_EQ(triesWithin(60), std::vector<int>{33});  // 633 s after the first failure
+  EXPECT_EQ(lines(), std::vector<std::string>{failed});
+  EXPECT_EQ(triesWithin(60), std::vector<int>{33});  // a minute on, it goes through
+  EXPECT_EQ(lines(),
+            (std::vector<std::string>{"Sending works again.", "Now playing: Song \xC2\xB7 A"}));
+
+  service_.queue(503, "Service Unavailable");
+  logPlay("Next", "B", clock_.Now());
+  EXPECT_EQ(triesWithin(6), (std::vector<int>{3, 6}));
+  EXPECT_EQ(lines(), (std::vector<std::string>{failed, "Sending works again.",
+                                               "Now playing: Next \xC2\xB7 B"}));
+}
+
+// Each wait is varied (here by a tenth more), and a track that comes meanwhile goes with the
+// next try instead of cutting the wait short.
+TEST_F(LoopTest, ANewTrackWaitsForTheNextTry) {
+  settings_.history = historyFolder();
+  ASSERT_TRUE(tick());
+  draw_ = 0.75;
+  for (int i = 0; i < 2; ++i) service_.queue(503, "Service Unavailable");
+  logPlay("One", "A", clock_.Now());
+  ASSERT_TRUE(tick());  // fails: the next try 3.3 s on
+  logPlay("Two", "A", clock_.Now());
+  EXPECT_EQ(triesWithin(15), (std::vector<int>{6, 15}));  // fails: the next 6.6 s on
+  EXPECT_EQ(postedTitles(),
+            (std::vector<std::vector<std::string>>{{"One"}, {"One", "Two"}, {"One", "Two"}}));
+  EXPECT_TRUE(loop().unsent().empty());
+}
+
+// A 503 that says when to come back is taken at its word, up to a minute; a Retry-After that
+// does not read, or on another status, leaves the doubling waits as they were.
+TEST_F(LoopTest, ARetryAfterIsHonouredUpToAMinute) {
+  settings_.history = historyFolder();
+  ASSERT_TRUE(tick());
+  draw_ = 0;  // a wait asked for is not lengthened; the doubling ones are shortened by a fifth
+  for (const char* asked : {"20", "600", "soon"}) {
+    Reply busy = Reply::with(503, "Service Unavailable", "{}");
+    busy.headers = {{"Retry-After", asked}};
+    service_.queue(busy);
+  }
+  Reply broken = Reply::with(500, "Internal Server Error", "{}");
+  broken.headers = {{"Retry-After", "5"}};
+  service_.queue(broken);
+  logPlay("Song", "A", clock_.Now());
+  ASSERT_TRUE(tick());
+  // 20 s; 60 s; the third failure's 12 s less a fifth; the fourth's 24 s less a fifth.
+  EXPECT_EQ(triesWithin(120), (std::vector<int>{21, 81, 93, 114}));
+  EXPECT_TRUE(loop().unsent().empty());
+}
+
+// The loop does not sit out a wait: the interrupt that comes meanwhile is taken at the next wait
+// for a tick, with nothing posted.
+TEST_F(LoopTest, TheInterruptDuringAWaitEndsTheRunAtOnce) {
+  settings_.history = historyFolder();
+  ASSERT_TRUE(tick());
+  service_.queue(503, "Service Unavailable");
+  logPlay("Song", "A", clock_.Now());
+  ScriptedEvents events({platform::LoopEvent::Tick, platform::LoopEvent::Tick,
+                         platform::LoopEvent::Interrupt, platform::LoopEvent::Tick});
+  loop().Run(events);
+  EXPECT_EQ(service_.bodies().size(), 1u);
+  std::vector<std::string> printed = lines();
+  ASSERT_GE(printed.size(), 2u);
+  EXPECT_EQ(printed.back(), "Stopped. Your page shows nothing new until you start me again.");
 }
 
 TEST_F(LoopTest, HistoryReadingPostsNewEntriesAndKeepsTheNewestFifty) {
@@ -299,10 +402,11 @@ TEST_F(LoopTest, HistoryReadingPostsNewEntriesAndKeepsTheNewestFifty) {
   ASSERT_EQ(loop().unsent().size(), PollLoop::kMaxUnsent);
   EXPECT_EQ(loop().unsent().front().Title, "T2");
   EXPECT_EQ(loop().unsent().back().Title, "T51");
-  ASSERT_TRUE(tick());
-  ASSERT_TRUE(tick());
+  ASSERT_TRUE(tick());                              // fails again, 3 s on
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(tick());  // and goes through 6 s after that
   auto printed = lines();
-  ASSERT_EQ(printed.size(), 52u);  // two failures, then 50 tracks
+  ASSERT_EQ(printed.size(), 52u);  // the failure, that it works again, then 50 tracks
+  EXPECT_EQ(printed[1], "Sending works again.");
   EXPECT_EQ(printed[2], "Now playing: T2 \xC2\xB7 A");
   EXPECT_EQ(service_.bodies().size(), 3u);
 }
@@ -334,7 +438,7 @@ TEST_F(LoopTest, WithoutAHistoryFolderItWarnsOnceAMinuteAndPostsNothing) {
   ASSERT_TRUE(tick());
   EXPECT_EQ(lines(), (std::vector<std::string>{
                          "Reading VirtualDJ's history in " + home_.at("VirtualDJ/History"),
-                         "Now playing: Pending"}));
+                         "Sending works again.", "Now playing: Pending"}));
   // Network Control comes back: live reading again, with its line.
   vdj.setDown(false);
   ASSERT_TRUE(tick());
@@ -908,7 +1012,7 @@ TEST_F(LoopTest, APostFollowsAMovedServiceAndOnlyARefusalOfTheKeyForgetsIt) {
                          "Couldn't send (boothline said 401 Unauthorized). Will try again."});
   EXPECT_EQ(env_.keys[std::string(kKeyStoreEntry)], "k");
   ASSERT_TRUE(tick());
-  EXPECT_EQ(lines(), std::vector<std::string>{"Now playing: Next"});
+  EXPECT_EQ(lines(), (std::vector<std::string>{"Sending works again.", "Now playing: Next"}));
 }
 
 TEST_F(LoopTest, TheInterruptEndsTheRunWithoutSendingWhatIsPending) {

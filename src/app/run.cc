@@ -94,7 +94,7 @@ int runToEnd(platform::Env& env, const std::vector<std::string>& args) {
 
   std::unique_ptr<platform::LoopEvents> ticker = env.NewLoopEvents(kTickPeriod);
   PollLoop loop(service, LoopSettings{options.port, options.password, options.history}, env,
-                console);
+                console, systemDraw());
   loop.Run(*ticker);
   return 0;
 }

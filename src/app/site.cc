@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/retry_after.h"
 #include "platform/url.h"
 #include "text/json_reader.h"
 
@@ -61,6 +62,7 @@ platform::Result<apiReply> site::call(const std::string& method,
     // Accepted.
   } else {
     result.error = platform::Error("boothline said " + response.value.statusText);
+    if (status == 503) result.value.retryAfter = platform::retryAfter(response.value.headers);
   }
   return result;
 }

@@ -10,13 +10,15 @@
 #include "app/version.h"
 #include "platform/error.h"
 #include "platform/http_client.h"
+#include "text/time.h"
 
 namespace app {
 
 // The time limit of one exchange with the service: connecting, redirects and the reply body.
 inline constexpr std::chrono::seconds kServiceTimeout{15};
 
-// The service's reply. Every field stays empty, false or 0 unless the reply body fills it.
+// The service's reply. Every field but the last stays empty, false or 0 unless the reply body
+// fills it.
 struct apiReply {
   bool OK = false;             // "ok"
   std::string Error;           // "error"
@@ -24,6 +26,9 @@ struct apiReply {
   std::string Page;            // "page": the address of the DJ's page
   int64_t Saved = 0;           // "saved"
   int64_t RequestsPlayed = 0;  // "requestsPlayed"
+  // How long a 503 asked the caller to wait before it tries again (its Retry-After), when it
+  // said so in a form that reads.
+  std::optional<text::Duration> retryAfter;
 
   bool operator==(const apiReply&) const = default;
 };
@@ -50,7 +55,7 @@ class site {
   // a status below 300 or 429, errBadKey for 401 from a server that was sent the key,
   // "boothline said <status text>" for any other status (a 401 from a server a redirect took the
   // key away from included), and the HTTP client's error when no reply came (the reply is then
-  // empty). The key never appears in an error.
+  // empty). A 503's Retry-After is in the reply. The key never appears in an error.
   platform::Result<apiReply> call(const std::string& method,
                                   const std::optional<std::string>& body);
 

@@ -50,7 +50,7 @@ class SiteTest : public ::testing::Test {
 TEST_F(SiteTest, GetSendsKeyTypeAndAgentWithoutBody) {
   auto r = s.call("GET", std::nullopt);
   ASSERT_TRUE(r.ok()) << r.error.message();
-  EXPECT_EQ(r.value, (apiReply{true, "", "DJ Ada", "https://b.example/ada", 0, 0}));
+  EXPECT_EQ(r.value, (apiReply{true, "", "DJ Ada", "https://b.example/ada", 0, 0, std::nullopt}));
   ASSERT_EQ(server.requests().size(), 1u);
   RecordedRequest req = server.requests()[0];
   EXPECT_EQ(req.raw.substr(0, req.raw.find("\r\n")), "GET /api/now-playing HTTP/1.1");
@@ -87,7 +87,7 @@ TEST_F(SiteTest, PostSendsTheBodyExactly) {
 TEST_F(SiteTest, StatusDecidesTheOutcome) {
   const std::string full =
       R"({"ok":false,"error":"e","name":"N","page":"P","saved":2,"requestsPlayed":1})";
-  const apiReply decoded{false, "e", "N", "P", 2, 1};
+  const apiReply decoded{false, "e", "N", "P", 2, 1, std::nullopt};
   struct Case {
     int status;
     std::string reason;
@@ -124,6 +124,34 @@ TEST_F(SiteTest, StatusDecidesTheOutcome) {
   EXPECT_FALSE(platform::Error("bad key") == errBadKey);
 }
 
+// Only a 503 says when to come back; its Retry-After reaches the caller as the server sent it.
+TEST_F(SiteTest, AnUnavailableServiceSaysWhenToTryAgain) {
+  using namespace std::chrono_literals;
+  struct Case {
+    int status;
+    Headers headers;
+    std::optional<text::Duration> wait;
+  } cases[] = {
+      {503, {{"Retry-After", "120"}}, 120s},
+      {503,
+       {{"Date", "Wed, 21 Oct 2015 07:28:00 GMT"},
+        {"Retry-After", "Wed, 21 Oct 2015 07:28:30 GMT"}},
+       30s},
+      {503, {{"Retry-After", "later"}}, std::nullopt},
+      {503, {}, std::nullopt},
+      {500, {{"Retry-After", "120"}}, std::nullopt},
+      {429, {{"Retry-After", "120"}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    next = Reply::with(c.status, "", "{}");
+    next.headers = c.headers;
+    auto r = s.call("POST", "{}");
+    EXPECT_EQ(r.ok(), c.status == 429);
+    EXPECT_EQ(r.value.retryAfter, c.wait);
+  }
+}
+
 TEST_F(SiteTest, BodiesAreDecodedLeniently) {
   std::string big(70000, 'x');
   struct Case {
@@ -136,15 +164,19 @@ TEST_F(SiteTest, BodiesAreDecodedLeniently) {
       {"object not ending within 65,536 bytes", R"({"name":"A","pad":")" + big + R"("})", {}},
       {"object ending before the cap, more after",
        R"({"name":"A"})" + std::string(70000, ' ') + "{}",
-       {false, "", "A", "", 0, 0}},
-      {"capitals", R"({"NAME":"A","Page":"P","REQUESTSPLAYED":3})", {false, "", "A", "P", 0, 3}},
+       {false, "", "A", "", 0, 0, std::nullopt}},
+      {"capitals",
+       R"({"NAME":"A","Page":"P","REQUESTSPLAYED":3})",
+       {false, "", "A", "P", 0, 3, std::nullopt}},
       {"2.0 and text leave the count",
        R"({"requestsPlayed":2.0,"saved":"1","name":"A","page":"P"})",
-       {false, "", "A", "P", 0, 0}},
-      {"two objects: the first", R"({"name":"one"}{"name":"two"})", {false, "", "one", "", 0, 0}},
+       {false, "", "A", "P", 0, 0, std::nullopt}},
+      {"two objects: the first",
+       R"({"name":"one"}{"name":"two"})",
+       {false, "", "one", "", 0, 0, std::nullopt}},
       {"a lone surrogate and a number beyond a double",
        R"({"name":"DJ Ann \ud83c","saved":1e999,"page":"P","requestsPlayed":2})",
-       {false, "", "DJ Ann \xEF\xBF\xBD", "P", 0, 2}},
+       {false, "", "DJ Ann \xEF\xBF\xBD", "P", 0, 2, std::nullopt}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string_view>
 #include <utility>
 
 #include "platform/console_interrupt.h"
@@ -127,7 +128,27 @@ std::string standardReasonPhrase(int status) {
   }
 }
 
+bool isFieldSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
 }  // namespace
+
+std::string headerValue(const HttpHeaders& headers, std::string_view name) {
+  for (const auto& [field, value] : headers) {
+    if (text::equalAsciiFold(field, name)) return value;
+  }
+  return "";
+}
+
+std::optional<std::pair<std::string, std::string>> headerField(std::string_view line) {
+  const std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos || colon == 0) return std::nullopt;
+  const std::string name(line.substr(0, colon));
+  if (!isToken(name)) return std::nullopt;  // a status line, or a folded line's rest
+  std::string_view value = line.substr(colon + 1);
+  while (!value.empty() && isFieldSpace(value.front())) value.remove_prefix(1);
+  while (!value.empty() && isFieldSpace(value.back())) value.remove_suffix(1);
+  return std::make_pair(name, std::string(value));
+}
 
 const Error errAbandoned("abandoned");
 
@@ -161,7 +182,7 @@ Result<HttpResponse> HttpClient::Do(const HttpRequest& request, std::size_t body
   if (!parsed.ok()) return fail(parsed.error.message());
 
   // A later header replaces an earlier one of the same name, in the earlier one's place.
-  std::vector<std::pair<std::string, std::string>> headers;
+  HttpHeaders headers;
   for (const auto& [name, value] : request.headers) {
     if (!isToken(name)) return fail("invalid header field name " + quoteText(name));
     // The value is never shown: it may be a key.
@@ -203,9 +224,10 @@ Result<HttpResponse> HttpClient::Do(const HttpRequest& request, std::size_t body
       return result;
     }
     if (!reply.responded) return fail(reply.cause);
-    if (isRedirect(reply.status) && !reply.location.empty()) {
+    const std::string location = headerValue(reply.headers, "Location");
+    if (isRedirect(reply.status) && !location.empty()) {
       if (redirects == kMaxRedirects) return fail("too many redirects");
-      Result<Url> next = resolveUrl(hop.url, reply.location);
+      Result<Url> next = resolveUrl(hop.url, location);
       if (!next.ok()) return fail("bad redirect address: " + next.error.message());
       if (isDowngrade(hop.url, next.value)) return fail("redirect from https to http refused");
       // 303 says the request was handled: go on as a GET without body. Every other redirect
@@ -223,6 +245,7 @@ Result<HttpResponse> HttpClient::Do(const HttpRequest& request, std::size_t body
     std::string phrase = reply.reason.empty() ? standardReasonPhrase(reply.status) : reply.reason;
     response.statusText = std::to_string(reply.status);
     if (!phrase.empty()) response.statusText += " " + phrase;
+    response.headers = std::move(reply.headers);
     response.body = std::move(reply.body);
     response.sentAuthorization =
         std::any_of(hop.headers.begin(), hop.headers.end(),

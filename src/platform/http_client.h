@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,11 +15,17 @@
 
 namespace platform {
 
+// Header fields as name and value, in order.
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+// The value of the first field called `name` (compared without case); empty when there is none.
+std::string headerValue(const HttpHeaders& headers, std::string_view name);
+
 struct HttpRequest {
   std::string method;  // "GET", "POST"
   std::string url;
   // Set in this order; a later header replaces an earlier one of the same name.
-  std::vector<std::pair<std::string, std::string>> headers;
+  HttpHeaders headers;
   // No body: no Content-Length either. A body (even empty) goes out with its Content-Length.
   std::optional<std::string> body;
 };
@@ -26,6 +33,7 @@ struct HttpRequest {
 struct HttpResponse {
   int status = 0;
   std::string statusText;  // "503 Service Unavailable": the code and the phrase as sent
+  HttpHeaders headers;     // the reply's header fields, names as sent
   std::string body;        // at most the cap given to Do
   // Whether the server that gave this reply was sent the request's Authorization header (false
   // when the request had none, or a redirect took it to a server that may not see it).

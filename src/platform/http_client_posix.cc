@@ -39,18 +39,18 @@ struct Collected {
   bool headComplete = false;
   int status = 0;
   std::string reason;
-  std::string location;
+  HttpHeaders headers;
   std::string body;
 };
 
 // Headers arrive line by line, for every reply in turn (1xx ones included): keep the last
-// status line and the Location of that same reply.
+// status line and the header fields of that same reply.
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
   auto* c = static_cast<Collected*>(user);
   std::string_view line(data, size * count);
   if (startsWithIgnoreCase(line, "HTTP/")) {
     c->headComplete = false;
-    c->location.clear();
+    c->headers.clear();
     c->reason.clear();
     c->status = 0;
     std::string_view rest = trimLine(line);
@@ -63,8 +63,8 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     c->reason = std::string(trimLine(rest.substr(i)));
   } else if (trimLine(line).empty()) {
     if (c->status >= 200 || c->status == 101) c->headComplete = true;
-  } else if (startsWithIgnoreCase(line, "location:")) {
-    c->location = std::string(trimLine(line.substr(9)));
+  } else if (auto field = headerField(line)) {
+    c->headers.push_back(std::move(*field));
   }
   return size * count;
 }
@@ -209,7 +209,7 @@ class CurlTransport : public HttpTransport {
       result.responded = true;
       result.status = collected.status;
       result.reason = std::move(collected.reason);
-      result.location = std::move(collected.location);
+      result.headers = std::move(collected.headers);
       result.body = std::move(collected.body);
       return result;
     }

@@ -436,6 +436,37 @@ TEST_F(HttpClientTest, RedirectStatusWithoutLocationIsTheReply) {
   EXPECT_EQ(r.value.statusText, "304 Not Modified");
 }
 
+// The caller sees the header fields of the reply that ended the exchange, not of a redirect on
+// the way, with the white space around each value trimmed.
+TEST_F(HttpClientTest, TheFinalReplysHeaderFieldsReachTheCaller) {
+  handle = [](const RecordedRequest& r) {
+    if (r.target == "/moved") {
+      Reply moved = Reply::with(307, "Temporary Redirect");
+      moved.headers = {{"Location", "/api/now-playing"}, {"Retry-After", "1"}};
+      return moved;
+    }
+    Reply busy = Reply::with(503, "Service Unavailable", "{}");
+    busy.headers = {{"Retry-After", "120"},
+                    {"Date", "Wed, 21 Oct 2015 07:28:00 GMT"},
+                    {"X-Note", "\t two words  "},
+                    {"X-Empty", ""}};
+    return busy;
+  };
+  HttpClient client(env, milliseconds(5000));
+  auto r = get(client, server.url() + "/moved");
+  ASSERT_TRUE(r.ok()) << r.error.message();
+  EXPECT_EQ(r.value.status, 503);
+  EXPECT_EQ(headerValue(r.value.headers, "retry-after"), "120");
+  EXPECT_EQ(headerValue(r.value.headers, "DATE"), "Wed, 21 Oct 2015 07:28:00 GMT");
+  EXPECT_EQ(headerValue(r.value.headers, "X-Note"), "two words");
+  EXPECT_EQ(headerValue(r.value.headers, "Location"), "");
+  Headers ours;
+  for (const auto& h : r.value.headers) {
+    if (h.first.substr(0, 2) == "X-" || h.first == "Retry-After") ours.push_back(h);
+  }
+  EXPECT_EQ(ours, (Headers{{"Retry-After", "120"}, {"X-Note", "two words"}, {"X-Empty", ""}}));
+}
+
 TEST_F(HttpClientTest, GzipIsAskedForAndUnpacked) {
   static const char kPacked[] =
       "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\xff\xab\x56\xca\x4b\xcc\x4d\x55\xb2\x52\x0a\x48\x4c"

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <thread>
 
 #include "platform/http_transport.h"
@@ -217,7 +218,16 @@ HttpHopResult exchangeNow(const HttpHop& hop, HINTERNET pooled,
   result.status = static_cast<int>(status);
   result.reason = narrow(queryText(request.get(), WINHTTP_QUERY_STATUS_TEXT));
   while (!result.reason.empty() && result.reason.back() == ' ') result.reason.pop_back();
-  result.location = narrow(queryText(request.get(), WINHTTP_QUERY_LOCATION));
+  // The head as sent, one line each: the status line, then the header fields.
+  const std::string head = narrow(queryText(request.get(), WINHTTP_QUERY_RAW_HEADERS_CRLF));
+  for (std::size_t start = 0; start < head.size();) {
+    std::size_t end = head.find('\n', start);
+    if (end == std::string::npos) end = head.size();
+    if (auto field = headerField(std::string_view(head).substr(start, end - start))) {
+      result.headers.push_back(std::move(*field));
+    }
+    start = end + 1;
+  }
 
   // The body up to the cap; a failure or the deadline ends it where it is. Only what has
   // arrived is read, so a slow body does not hold the call past the deadline.

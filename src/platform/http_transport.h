@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/http_client.h"
 #include "platform/proxy.h"
 #include "platform/url.h"
 #include "text/time.h"
@@ -19,7 +20,7 @@ namespace platform {
 struct HttpHop {
   std::string method;
   Url url;
-  std::vector<std::pair<std::string, std::string>> headers;  // final: no duplicates
+  HttpHeaders headers;  // final: no duplicates
   std::optional<std::string> body;
   std::optional<Proxy> proxy;
 };
@@ -30,10 +31,14 @@ struct HttpHopResult {
   bool abandoned = false;  // the abandon check said so before the exchange ended
   std::string cause;       // why not, in plain words ("connection refused", "timed out")
   int status = 0;
-  std::string reason;    // the phrase as the server sent it, maybe empty
-  std::string location;  // the Location header, if any
-  std::string body;      // unpacked, at most the cap; cut short by the cap or the deadline
+  std::string reason;   // the phrase as the server sent it, maybe empty
+  HttpHeaders headers;  // the reply's header fields, in order
+  std::string body;     // unpacked, at most the cap; cut short by the cap or the deadline
 };
+
+// One line of a reply's head read as a header field: "Name: value" with the white space around
+// the value trimmed. Nothing for a status line, an empty line or a line without a field name.
+std::optional<std::pair<std::string, std::string>> headerField(std::string_view line);
 
 // The platform's HTTP library behind HttpClient: libcurl on Linux, WinHTTP on Windows; made by
 // the Env (Env::newHttpTransport). Keeps connections open between hops, but a hop with a body
