@@ -94,7 +94,7 @@ class LoopTest : public ::testing::Test {
     env_.home = home_.path();
     env_.config = home_.path();
     env_.variables["LOCALAPPDATA"] = home_.path();
-    settings_.port = silentPort();
+    settings_.ports = {silentPort()};
   }
 
   PollLoop& loop() {
@@ -125,9 +125,16 @@ class LoopTest : public ::testing::Test {
 
   // The line that tells why the history is read while Network Control does not answer.
   std::string silence() const {
-    return "VirtualDJ's Network Control doesn't answer on port " + std::to_string(settings_.port) +
+    return "VirtualDJ's Network Control doesn't answer on port " +
+           std::to_string(settings_.ports[0]) +
            ", so I'm reading its history: tracks show up once VirtualDJ writes them down, and "
            "what comes next isn't shown.";
+  }
+
+  // The line that tells live reading through the first port.
+  std::string live() const {
+    return "Reading VirtualDJ live (Network Control on port " + std::to_string(settings_.ports[0]) +
+           "). Tracks show up about 20 seconds after they go on air.";
   }
 
   std::string historyFolder() {
@@ -179,12 +186,11 @@ class LoopTest : public ::testing::Test {
 
 TEST_F(LoopTest, LiveTrackIsPostedTwentySecondsAfterItWentOnAir) {
   network::FakeVirtualDj vdj;
-  settings_.port = vdj.port();
+  settings_.ports = {vdj.port()};
   vdj.setDeck(1, {true, true, "Caf\xC3\xA9 <Live>", "\xC3\x89lodie"});
   ASSERT_TRUE(tick());
   text::Time firstSeen = clock_.Now();
-  EXPECT_EQ(lines(), std::vector<std::string>{"Reading VirtualDJ live (Network Control). Tracks "
-                                              "show up about 20 seconds after they go on air."});
+  EXPECT_EQ(lines(), std::vector<std::string>{live()});
   for (int i = 0; i < 6; ++i) ASSERT_TRUE(tick());  // 18 s
   EXPECT_TRUE(service_.bodies().empty());
   ASSERT_TRUE(tick());  // 21 s
@@ -203,7 +209,7 @@ TEST_F(LoopTest, LiveTrackIsPostedTwentySecondsAfterItWentOnAir) {
 // The service gets a title's exact text; the console shows its control characters as U+FFFD.
 TEST_F(LoopTest, ControlCharactersInATitleReachTheServiceButNotTheTerminal) {
   network::FakeVirtualDj vdj;
-  settings_.port = vdj.port();
+  settings_.ports = {vdj.port()};
   vdj.setDeck(1, {true, true, "Hit\x1B]0;x\x07",
                   "Ann\xC2\x9B"
                   "2J"});
@@ -225,7 +231,7 @@ TEST_F(LoopTest, ControlCharactersInATitleReachTheServiceButNotTheTerminal) {
 
 TEST_F(LoopTest, UpNextIsSentBesideNullTracks) {
   network::FakeVirtualDj vdj;
-  settings_.port = vdj.port();
+  settings_.ports = {vdj.port()};
   vdj.setAutomix(true, {{"Blue Monday", "New Order"}, {"Intro", ""}});
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(tick());  // the list has stood for 9 s
   EXPECT_TRUE(service_.bodies().empty());
@@ -248,7 +254,7 @@ TEST_F(LoopTest, UpNextIsSentBesideNullTracks) {
 
 TEST_F(LoopTest, AFailedPostKeepsEverythingForTheNextTick) {
   network::FakeVirtualDj vdj;
-  settings_.port = vdj.port();
+  settings_.ports = {vdj.port()};
   // Every post fails until both tracks are waiting.
   service_.queue(503, "Service Unavailable");
   service_.queue(500, "Internal Server Error");
@@ -309,7 +315,7 @@ TEST_F(LoopTest, HistoryReadingPostsNewEntriesAndKeepsTheNewestFifty) {
 
 TEST_F(LoopTest, WithoutAHistoryFolderItWarnsOnceAMinuteAndPostsNothing) {
   network::FakeVirtualDj vdj;
-  settings_.port = vdj.port();
+  settings_.ports = {vdj.port()};
   service_.queue(503, "Service Unavailable");
   vdj.setDeck(1, {true, true, "Pending", ""});
   for (int i = 0; i < 8; ++i) ASSERT_TRUE(tick());  // confirmed, post failed: one pending
@@ -338,8 +344,7 @@ TEST_F(LoopTest, WithoutAHistoryFolderItWarnsOnceAMinuteAndPostsNothing) {
   // Network Control comes back: live reading again, with its line.
   vdj.setDown(false);
   ASSERT_TRUE(tick());
-  EXPECT_EQ(lines(), std::vector<std::string>{"Reading VirtualDJ live (Network Control). Tracks "
-                                              "show up about 20 seconds after they go on air."});
+  EXPECT_EQ(lines(), std::vector<std::string>{live()});
 }
 
 // Network Control never answered: why the history is read is said once, before the folder
@@ -351,7 +356,7 @@ TEST_F(LoopTest, WhenNetworkControlNeverAnswersItSaysOnceWhyItReadsTheHistory) {
       "Can't find VirtualDJ's History folder yet. Is VirtualDJ installed on this computer? If it "
       "is, start me with -history and the path of VirtualDJ's History folder.";
   EXPECT_EQ(out_, stamp + "VirtualDJ's Network Control doesn't answer on port " +
-                      std::to_string(settings_.port) +
+                      std::to_string(settings_.ports[0]) +
                       ", so I'm reading its history: tracks show "
                       "up once VirtualDJ writes them down, and what comes next isn't shown.\n" +
                       stamp + warning + "\n");
@@ -373,11 +378,8 @@ TEST_F(LoopTest, WhenNetworkControlNeverAnswersItSaysOnceWhyItReadsTheHistory) {
 // for a minute: a plug-in that is gone for a few seconds says nothing more than the mode lines.
 TEST_F(LoopTest, AfterNetworkControlAnsweredOnlyAMinuteOfSilenceIsTold) {
   network::FakeVirtualDj vdj;
-  settings_.port = vdj.port();
+  settings_.ports = {vdj.port()};
   settings_.history = historyFolder();
-  const std::string live =
-      "Reading VirtualDJ live (Network Control). Tracks show up about 20 "
-      "seconds after they go on air.";
   const std::string reading = "Reading VirtualDJ's history in " + settings_.history;
   // Ticks with Network Control down (or up), and what they say.
   auto run = [&](bool down, int ticks) {
@@ -385,16 +387,16 @@ TEST_F(LoopTest, AfterNetworkControlAnsweredOnlyAMinuteOfSilenceIsTold) {
     for (int i = 0; i < ticks; ++i) EXPECT_TRUE(tick());
     return lines();
   };
-  EXPECT_EQ(run(false, 1), std::vector<std::string>{live});
+  EXPECT_EQ(run(false, 1), std::vector<std::string>{live()});
   EXPECT_EQ(run(true, 19), std::vector<std::string>{reading});  // 57 s of silence
-  EXPECT_EQ(run(false, 1), std::vector<std::string>{live});
+  EXPECT_EQ(run(false, 1), std::vector<std::string>{live()});
   EXPECT_EQ(run(true, 2), std::vector<std::string>{reading});  // a flap of a few seconds
-  EXPECT_EQ(run(false, 1), std::vector<std::string>{live});
+  EXPECT_EQ(run(false, 1), std::vector<std::string>{live()});
   EXPECT_EQ(run(true, 19), std::vector<std::string>{reading});
   EXPECT_EQ(run(true, 1), std::vector<std::string>{silence()});  // 60 s
   EXPECT_TRUE(run(true, 200).empty());                           // once
   // Back, and gone for a minute again: said again.
-  EXPECT_EQ(run(false, 1), std::vector<std::string>{live});
+  EXPECT_EQ(run(false, 1), std::vector<std::string>{live()});
   EXPECT_EQ(run(true, 20), (std::vector<std::string>{reading, silence()}));
 }
 
@@ -403,7 +405,7 @@ TEST_F(LoopTest, AfterNetworkControlAnsweredOnlyAMinuteOfSilenceIsTold) {
 TEST_F(LoopTest, ANetworkControlThatWantsAPasswordIsThere) {
   network::FakeVirtualDj vdj;
   vdj.setPassword("s3cret");
-  settings_.port = vdj.port();
+  settings_.ports = {vdj.port()};
   const std::string warning =
       "Can't find VirtualDJ's History folder yet. Start me with -history "
       "and the path of VirtualDJ's History folder.";
@@ -461,7 +463,7 @@ using Posts = std::vector<std::vector<std::string>>;
 
 TEST_F(LoopTest, APlayReadLiveAndThenFromTheHistoryIsPostedOnce) {
   network::FakeVirtualDj vdj;
-  settings_.port = vdj.port();
+  settings_.ports = {vdj.port()};
   settings_.history = historyFolder();
   vdj.setDeck(1, {true, true, "One", "A"});
   ASSERT_TRUE(tick());
@@ -500,7 +502,7 @@ TEST_F(LoopTest, APlayReadLiveAndThenFromTheHistoryIsPostedOnce) {
 
 TEST_F(LoopTest, APlayReadFromTheHistoryAndThenLiveIsPostedOnce) {
   network::FakeVirtualDj vdj;
-  settings_.port = vdj.port();
+  settings_.ports = {vdj.port()};
   settings_.history = historyFolder();
   vdj.setDown(true);
   ASSERT_TRUE(tick());
@@ -588,7 +590,7 @@ TEST_F(LoopTest, AMissingHistoryOptionFolderIsSaidOnceAMinuteAndFollowedOnceItIs
 TEST_F(LoopTest, AHistoryOptionNamingVirtualDJsFolderReadsTheHistoryFolderInside) {
   network::FakeVirtualDj vdj;
   vdj.setDown(true);
-  settings_.port = vdj.port();
+  settings_.ports = {vdj.port()};
   settings_.history = home_.at("VirtualDJ");
   const std::string history = historyFolder();
   // VirtualDJ's settings stand beside the History folder: in the folder given.
@@ -621,7 +623,7 @@ TEST_F(LoopTest, AHistoryOptionNamingVirtualDJsFolderReadsTheHistoryFolderInside
 
 TEST_F(LoopTest, ARunThatBeginsLiveReadsTheHistoryFolderInsideTheOneGiven) {
   network::FakeVirtualDj vdj;
-  settings_.port = vdj.port();
+  settings_.ports = {vdj.port()};
   settings_.history = home_.at("VirtualDJ");
   const std::string history = historyFolder();
   ASSERT_TRUE(tick());  // live: the history's first look goes into the History folder inside
@@ -659,12 +661,9 @@ TEST_F(LoopTest, SaysOnceThatNetworkControlWantsAPassword) {
   const std::string refused =
       "VirtualDJ's Network Control refused the password. Start me with "
       "-password and the password set in the plug-in.";
-  const std::string live =
-      "Reading VirtualDJ live (Network Control). Tracks show up about 20 "
-      "seconds after they go on air.";
   network::FakeVirtualDj vdj;
   vdj.setPassword("s3cret");
-  settings_.port = vdj.port();
+  settings_.ports = {vdj.port()};
   settings_.history = historyFolder();
   const std::string reading = "Reading VirtualDJ's history in " + settings_.history;
   const struct {
@@ -674,7 +673,7 @@ TEST_F(LoopTest, SaysOnceThatNetworkControlWantsAPassword) {
   } cases[] = {
       {"none given", "", {wanted, reading}},
       {"a wrong one", "secret", {refused, reading}},
-      {"the right one", "s3cret", {live}},
+      {"the right one", "s3cret", {live()}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -700,7 +699,7 @@ TEST_F(LoopTest, SaysOnceThatNetworkControlWantsAPassword) {
   vdj.setDown(false);
   vdj.setPassword("");  // the DJ takes the password out of the plug-in
   ASSERT_TRUE(tick());
-  EXPECT_EQ(lines(), std::vector<std::string>{live});
+  EXPECT_EQ(lines(), std::vector<std::string>{live()});
   vdj.setPassword("s3cret");  // and sets one again
   ASSERT_TRUE(tick());
   EXPECT_EQ(lines(), (std::vector<std::string>{wanted, reading}));
@@ -727,7 +726,7 @@ TEST_F(LoopTest, ARefusedKeyEndsTheRunAndForgetsTheKey) {
 
 TEST_F(LoopTest, BackToHistoryAfterLiveReadingPostsWhatWasLoggedMeanwhile) {
   network::FakeVirtualDj vdj;
-  settings_.port = vdj.port();
+  settings_.ports = {vdj.port()};
   settings_.history = historyFolder();
   const std::string playlist = history::joinPath({settings_.history, "2025-03-01.m3u"});
   vdj.setDown(true);
@@ -758,7 +757,7 @@ TEST_F(LoopTest, BackToHistoryAfterLiveReadingPostsWhatWasLoggedMeanwhile) {
 // posted is dropped.
 TEST_F(LoopTest, APlayLoggedButNeverConfirmedLiveIsPostedFromTheHistory) {
   network::FakeVirtualDj vdj;
-  settings_.port = vdj.port();
+  settings_.ports = {vdj.port()};
   settings_.history = historyFolder();
   logPlay("Before", "Z", clock_.Now() + -10min);
   vdj.setDeck(1, {true, true, "One", "A"});
@@ -784,7 +783,7 @@ TEST_F(LoopTest, APlayLoggedButNeverConfirmedLiveIsPostedFromTheHistory) {
 // confirmed: back in the history, only that one is posted.
 TEST_F(LoopTest, AfterALongLiveStretchTheHistoryAddsOnlyWhatLiveReadingMissed) {
   network::FakeVirtualDj vdj;
-  settings_.port = vdj.port();
+  settings_.ports = {vdj.port()};
   settings_.history = historyFolder();
   Posts want;
   for (int i = 0; i < 70; ++i) {
@@ -813,7 +812,7 @@ TEST_F(LoopTest, AfterALongLiveStretchTheHistoryAddsOnlyWhatLiveReadingMissed) {
 // time they were read, not their own: they still meet their live plays.
 TEST_F(LoopTest, AfterMoreThanSixHoursLiveTheOldestEntriesAreNotPostedAgain) {
   network::FakeVirtualDj vdj;
-  settings_.port = vdj.port();
+  settings_.ports = {vdj.port()};
   settings_.history = historyFolder();
   for (int hour = 0; hour < 8; ++hour) {
     const std::string title = hour == 5 ? "T0" : "T" + std::to_string(hour);  // T0 played twice
@@ -834,7 +833,7 @@ TEST_F(LoopTest, AfterMoreThanSixHoursLiveTheOldestEntriesAreNotPostedAgain) {
 // History titles carry the remix, the decks' titles do not: still one play, in either order.
 TEST_F(LoopTest, APlayNamedWithItsRemixByTheHistoryIsPostedOnce) {
   network::FakeVirtualDj vdj;
-  settings_.port = vdj.port();
+  settings_.ports = {vdj.port()};
   settings_.history = historyFolder();
   // Live first, then the history.
   vdj.setDeck(1, {true, true, "Song", "Ann"});
@@ -864,7 +863,7 @@ TEST_F(LoopTest, APlayNamedWithItsRemixByTheHistoryIsPostedOnce) {
 // Xtal live, Rej from the history, then Xtal again live: the second Xtal is a new play.
 TEST_F(LoopTest, ATrackAfterAHistoryPlayIsANewPlayLive) {
   network::FakeVirtualDj vdj;
-  settings_.port = vdj.port();
+  settings_.ports = {vdj.port()};
   settings_.history = historyFolder();
   vdj.setDeck(1, {true, true, "Xtal", "Aphex Twin"});
   for (int i = 0; i < 8; ++i) ASSERT_TRUE(tick());

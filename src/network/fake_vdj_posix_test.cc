@@ -128,7 +128,7 @@ TEST_F(FakeVdjProcess, AnswersTheWatcherFromTheStateFile) {
   start();
   platform::FakeClock clock;
   testing_support::FakeEnv env{clock};
-  NetworkWatcher w(port_, "", env);
+  NetworkWatcher w({port_}, "", env);
   ASSERT_TRUE(w.Available());
   EXPECT_EQ(w.query("deck 1 get_loaded_song 'title'").value, "Blue Monday");
   EXPECT_EQ(w.query("get_clock").value.size(), 8u);  // "09:18 AM"
@@ -170,9 +170,9 @@ TEST_F(FakeVdjProcess, Password) {
   start({"--password", "p w "});
   platform::FakeClock clock;
   testing_support::FakeEnv env{clock};
-  NetworkWatcher right(port_, "p w ", env);
-  NetworkWatcher wrong(port_, "p w", env);
-  NetworkWatcher none(port_, "", env);
+  NetworkWatcher right({port_}, "p w ", env);
+  NetworkWatcher wrong({port_}, "p w", env);
+  NetworkWatcher none({port_}, "", env);
   EXPECT_TRUE(right.Available());
   EXPECT_EQ(wrong.query("get_clock").error.message(), "VirtualDJ said 401 Unauthorized");
   EXPECT_FALSE(none.Available());
@@ -190,7 +190,7 @@ TEST_F(FakeVdjProcess, GoesSilentAndComesBack) {
   start();
   platform::FakeClock clock;
   testing_support::FakeEnv env{clock};
-  NetworkWatcher w(port_, "", env);
+  NetworkWatcher w({port_}, "", env);
   ASSERT_TRUE(w.Available());
 
   setState(R"({"silent": "closed"})");
