@@ -400,6 +400,104 @@ TEST_F(LoopTest, AfterNetworkControlAnsweredOnlyAMinuteOfSilenceIsTold) {
   EXPECT_EQ(run(true, 20), (std::vector<std::string>{reading, silence()}));
 }
 
+// Another program that serves HTTP on the port answers "get_clock" with something other than a
+// clock: the loop says so once, with the way out, reads the history and never claims live
+// reading.
+TEST_F(LoopTest, AnotherProgramOnThePortIsToldOnceAndTheHistoryIsRead) {
+  auto page = [](int status, std::string reason, std::string type, std::string body) {
+    Reply r = Reply::with(status, std::move(reason), std::move(body));
+    r.headers = {{"Content-Type", std::move(type)}};
+    return r;
+  };
+  const struct {
+    const char* name;
+    Reply reply;
+  } cases[] = {
+      {"a now-playing page", page(200, "OK", "text/html",
+                                  "<!DOCTYPE html><html><body><h1>Now Playing</h1></body></html>")},
+      {"a JSON service", page(200, "OK", "application/json", "{\"ok\":true}")},
+      {"an empty answer", page(200, "OK", "text/plain", "")},
+      {"a page not found", page(404, "Not Found", "text/html", "<h1>404</h1>")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpServer other([&c](const RecordedRequest&) { return c.reply; });
+    settings_.ports = {other.port()};
+    settings_.history = home_.at(c.name);  // a History folder of its own
+    ASSERT_TRUE(env_.MakeFolders(settings_.history, 0700));
+    loop_.reset();
+    playlist_.clear();
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(lines(), (std::vector<std::string>{
+                           "What answers on port " + std::to_string(other.port()) +
+                               " isn't VirtualDJ's Network Control, so I'm reading VirtualDJ's "
+                               "history: tracks show up once VirtualDJ writes them down, and what "
+                               "comes next isn't shown. If another program uses that port, start "
+                               "me with -port and the port set in VirtualDJ's Network Control.",
+                           "Reading VirtualDJ's history in " + settings_.history}));
+    logPlay(c.name, "Ann", clock_.Now());
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(tick());
+    EXPECT_EQ(lines(),
+              std::vector<std::string>{std::string("Now playing: ") + c.name + " \xC2\xB7 Ann"});
+    EXPECT_EQ(loop().mode(), PollLoop::Mode::History);
+    EXPECT_EQ(other.requests().size(), 31u);  // "get_clock" only
+  }
+}
+
+// A night without -port: another program holds 8080, VirtualDJ is started later with Network
+// Control on its own port 80, comes and goes. The stand-ins for both are on free ports.
+TEST_F(LoopTest, NetworkControlOnTheSecondPortIsFoundAndNamed) {
+  HttpServer other([](const RecordedRequest&) {
+    return Reply::with(200, "OK", "<html><body>Now Playing</body></html>");
+  });
+  network::FakeVirtualDj vdj;
+  vdj.setDown(true);
+  settings_.ports = {other.port(), vdj.port()};
+  settings_.history = historyFolder();
+  const std::string a = std::to_string(other.port());
+  const std::string b = std::to_string(vdj.port());
+  const std::string why = "What answers on port " + a +
+                          " isn't VirtualDJ's Network Control, and nothing answers on port " + b +
+                          ", so I'm reading VirtualDJ's history: tracks show up once VirtualDJ "
+                          "writes them down, and what comes next isn't shown. If another program "
+                          "uses that port, start me with -port and the port set in VirtualDJ's "
+                          "Network Control.";
+  const std::string reading = "Reading VirtualDJ's history in " + settings_.history;
+  const std::string liveOnB = "Reading VirtualDJ live (Network Control on port " + b +
+                              "). Tracks show up about 20 seconds after they go on air.";
+  auto run = [&](bool down, int ticks) {
+    vdj.setDown(down);
+    for (int i = 0; i < ticks; ++i) EXPECT_TRUE(tick());
+    return lines();
+  };
+  EXPECT_EQ(run(true, 5), (std::vector<std::string>{why, reading}));
+  EXPECT_EQ(run(false, 5), std::vector<std::string>{liveOnB});  // VirtualDJ starts
+  // Live, only VirtualDJ's port is asked.
+  other.ClearRequests();
+  vdj.takeScripts();
+  EXPECT_TRUE(run(false, 3).empty());
+  EXPECT_EQ(other.requests().size(), 0u);
+  EXPECT_EQ(vdj.takeScripts()[0], "get_clock");
+  // Gone for a few seconds, then for a minute.
+  EXPECT_EQ(run(true, 2), std::vector<std::string>{reading});
+  EXPECT_EQ(run(false, 1), std::vector<std::string>{liveOnB});
+  EXPECT_EQ(run(true, 20), (std::vector<std::string>{reading, why}));
+  EXPECT_EQ(run(false, 1), std::vector<std::string>{liveOnB});
+}
+
+TEST_F(LoopTest, WhenNoPortAnswersTheLineNamesEachPortAsked) {
+  settings_.ports = {silentPort(), silentPort()};
+  settings_.history = historyFolder();
+  ASSERT_TRUE(tick());
+  EXPECT_EQ(lines(), (std::vector<std::string>{
+                         "VirtualDJ's Network Control doesn't answer on port " +
+                             std::to_string(settings_.ports[0]) + " or " +
+                             std::to_string(settings_.ports[1]) +
+                             ", so I'm reading its history: tracks show up once VirtualDJ writes "
+                             "them down, and what comes next isn't shown.",
+                         "Reading VirtualDJ's history in " + settings_.history}));
+}
+
 // A Network Control that wants a password is there: the password line tells why it is not read,
 // and the folder warning does not ask whether VirtualDJ is installed.
 TEST_F(LoopTest, ANetworkControlThatWantsAPasswordIsThere) {
