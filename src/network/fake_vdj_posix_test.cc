@@ -184,6 +184,36 @@ TEST_F(FakeVdjProcess, Password) {
   for (const std::string& l : lines) EXPECT_EQ(l.find("p w"), std::string::npos) << l;
 }
 
+// The clock in each shape, and another program's replies in place of Network Control's.
+TEST_F(FakeVdjProcess, AnswersAnyClockOrAsAnotherProgram) {
+  setState("{}");
+  start({"--password", "pw"});
+  platform::FakeClock clock;
+  testing_support::FakeEnv env{clock};
+  NetworkWatcher w({port_}, "pw", env);
+  const struct {
+    const char* state;
+    NetworkWatcher::PortAnswer want;
+  } cases[] = {
+      {R"({"clock": "9:18 PM"})", NetworkWatcher::PortAnswer::Clock},
+      {R"({"clock": "21:18:05"})", NetworkWatcher::PortAnswer::Clock},
+      {R"({"clock": ""})", NetworkWatcher::PortAnswer::Other},
+      {R"({"other": {}})", NetworkWatcher::PortAnswer::Other},
+      {R"({"other": {"status": 404, "body": "gone"}})", NetworkWatcher::PortAnswer::Other},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.state);
+    setState(c.state);
+    EXPECT_TRUE(availableBecomes(w, c.want == NetworkWatcher::PortAnswer::Clock));
+    EXPECT_EQ(w.ports()[0].answer, c.want);
+  }
+  // Another program serves every path, and asks for no password.
+  setState(R"({"other": {"type": "application/json", "body": "{\"ok\": true}"}})");
+  NetworkWatcher none({port_}, "", env);
+  EXPECT_TRUE(availableBecomes(none, false));
+  EXPECT_EQ(none.query("anything").value, "{\"ok\": true}");
+}
+
 // Real time: a closed port and a hanging one, then back.
 TEST_F(FakeVdjProcess, GoesSilentAndComesBack) {
   setState("{}");
