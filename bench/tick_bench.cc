@@ -36,7 +36,7 @@ void fullScene(network::FakeVirtualDj& vdj) {
 
 // The scripts of that tick, in order, as the watcher sends them.
 std::vector<std::string> tickScripts(network::FakeVirtualDj& vdj, int port) {
-  network::NetworkWatcher w(port, "", platform::systemEnv());
+  network::NetworkWatcher w({port}, "", platform::systemEnv());
   vdj.takeScripts();
   w.Available();
   w.Poll();
@@ -46,7 +46,7 @@ std::vector<std::string> tickScripts(network::FakeVirtualDj& vdj, int port) {
 void BM_LiveTick(benchmark::State& state) {
   network::FakeVirtualDj vdj;
   fullScene(vdj);
-  network::NetworkWatcher w(vdj.port(), "", platform::systemEnv());
+  network::NetworkWatcher w({vdj.port()}, "", platform::systemEnv());
   int64_t queries = 0;
   for (auto _ : state) {
     if (!w.Available()) {

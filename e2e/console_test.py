@@ -156,8 +156,8 @@ class ConsoleTest(unittest.TestCase):
     def test_a_window_of_its_own_keeps_the_last_lines_until_enter(self):
         first = self.start(self.args())
         first.wait_for(CONNECTED, 60)
-        for args, status, last in ((["-h"], 0, b"forget the saved key"),
-                                   (["-port", "eighty"], 2, b"forget the saved key"),
+        for args, status, last in ((["-h"], 0, b"replace the saved one once it is accepted"),
+                                   (["-port", "eighty"], 2, b"replace the saved one once it is accepted"),
                                    (self.args(), 1, b"already running in another window.")):
             with self.subTest(args=args):
                 status_seen, out, waited = in_window(self.machine.command(args), self.machine.env)
@@ -177,7 +177,7 @@ class ConsoleTest(unittest.TestCase):
             status, out, waited = in_window([support.WINE, "cmd", "/c", program, "-h"],
                                             self.machine.env)
             self.assertEqual((status, waited), (0, False))
-            self.assertIn(b"forget the saved key", out)
+            self.assertIn(b"replace the saved one once it is accepted", out)
             self.assertNotIn(PRESS_ENTER, out)
 
     def test_ctrl_c_during_a_slow_post(self):

@@ -301,7 +301,8 @@ class KeyTest(unittest.TestCase):
         os.write(controller, b"half-a-k\x03")  # Ctrl+C typed at the terminal
         self.assertEqual(program.finish(), -signal.SIGINT, "ended the default way")
         self.assertTrue(self.echo(terminal), "the terminal shows typing again")
-        self.assertEqual(program.out, BANNER + PROMPT)
+        # The prompt's line ends, so that the shell's prompt does not run on after it.
+        self.assertEqual(program.out, BANNER + PROMPT + b"\n")
         self.assertIsNone(machine.settings_file(), "nothing saved")
 
     def test_the_end_of_input_at_the_prompt_ends_the_line_once(self):

@@ -19,8 +19,12 @@ from support import BANNER, STAMP, ZONE, local_text, stamped
 
 PROGRAM = sys.argv[1] if len(sys.argv) > 1 else ""
 
-LIVE = stamped("Reading VirtualDJ live (Network Control). Tracks show up about 20 seconds after "
-               "they go on air.")
+def live(port):
+    """The line that says live reading begins, through `port`."""
+    return stamped("Reading VirtualDJ live (Network Control on port %d). Tracks show up about 20 "
+                   "seconds after they go on air." % port)
+
+
 STOPPED = re.compile(b"\n" + STAMP.pattern +
                      re.escape(b"Stopped. Your page shows nothing new until you start me again.\n")
                      + b"$")
@@ -31,6 +35,14 @@ def silence(port):
     return stamped("VirtualDJ's Network Control doesn't answer on port %d, so I'm reading its "
                    "history: tracks show up once VirtualDJ writes them down, and what comes next "
                    "isn't shown." % port)
+
+
+def another_program(port):
+    """The line that says another program answers on the port."""
+    return stamped("What answers on port %d isn't VirtualDJ's Network Control, so I'm reading "
+                   "VirtualDJ's history: tracks show up once VirtualDJ writes them down, and what "
+                   "comes next isn't shown. If another program uses that port, start me with -port "
+                   "and the port set in VirtualDJ's Network Control." % port)
 
 
 class LoopTest(unittest.TestCase):
@@ -54,7 +66,7 @@ class LoopTest(unittest.TestCase):
         self.addCleanup(vdj.stop)
         program = self.start(vdj.port)
         self.addCleanup(program.kill)
-        program.wait_for(LIVE, 30)
+        program.wait_for(live(vdj.port), 30)
         on_air = time.time()
         program.wait_for(stamped("Now playing: %s \u00b7 %s" % (deck["title"], deck["artist"])),
                          30)
@@ -83,7 +95,7 @@ class LoopTest(unittest.TestCase):
         try:
             program.wait_for(stamped("Connected to DJ Ann. Your page: https://b.example/ann"), 30)
             connected = time.time()
-            program.wait_for(LIVE, 10)
+            program.wait_for(live(vdj.port), 10)
             self.assertLess(time.time() - connected, 5, "the first reading comes after 3 s")
 
             # The automix list stood 10 s: its post fails once and goes out again about 3 s later.
@@ -141,7 +153,7 @@ class LoopTest(unittest.TestCase):
 
         # Back to live reading while Two plays on: it is not posted again.
         vdj.set({"decks": {"1": dict(deck, title="Two", artist="Bo")}})
-        program.wait_for(LIVE, 15)
+        program.wait_for(live(vdj.port), 15)
         time.sleep(25)
         program.interrupt()
         self.assertEqual(program.finish(), 0)
@@ -185,6 +197,41 @@ class LoopTest(unittest.TestCase):
             vdj.stop()
         self.assertNotIn(b"Is VirtualDJ installed", program.out)
         self.assertEqual(len(silence(vdj.port).findall(program.out)), 1, program.out)
+
+    def test_only_a_clock_counts_as_network_control(self):
+        # A now-playing tool's page on the port: told once, and the history is read.
+        vdj = support.FakeVirtualDj({"other": {}})
+        program = self.start(vdj.port)
+        history = stamped("Reading VirtualDJ's history in " + self.history)
+        try:
+            program.wait_for(another_program(vdj.port), 30)
+            program.wait_for(history, 10)
+            self.append_entry("Song", "Ann", int(time.time()))
+            program.wait_for(stamped("Now playing: Song \u00b7 Ann"), 15)
+
+            # VirtualDJ takes the port, its clock in each shape; between the shapes, a JSON
+            # service, an empty answer and a page not found take it back.
+            deck = {"loaded": True, "audible": True, "title": "Song", "artist": "Ann"}
+            others = [{"type": "application/json", "body": '{"status":"ok"}'},
+                      {"type": "text/plain", "body": ""},
+                      {"status": 404, "body": "<h1>Not Found</h1>"}]
+            for n, clock in enumerate(["09:18 AM", "9:18 PM", "21:18", "21:18:05"]):
+                vdj.set({"decks": {"1": deck}, "clock": clock})
+                program.wait_for(live(vdj.port), 15, count=n + 1)
+                if n < len(others):
+                    vdj.set({"other": others[n]})
+                    program.wait_for(history, 15, count=n + 2)
+            time.sleep(4)
+            program.interrupt()
+            self.assertEqual(program.finish(), 0)
+        finally:
+            program.kill()
+            vdj.stop()
+        # Told once: the same program on the same port says nothing new. The song went out once,
+        # from the history; live reading never claimed another program's page.
+        self.assertEqual(len(another_program(vdj.port).findall(program.out)), 1, program.out)
+        self.assertEqual(self.titles_posted(), [["Song"]])
+        self.assertEqual(len(live(vdj.port).findall(program.out)), 4, program.out)
 
     def test_network_control_that_wants_a_password_is_said(self):
         vdj = support.FakeVirtualDj({}, ["--password", "s3cret"])

@@ -41,7 +41,7 @@ def queries(live, second):
 
 
 def console(modes):
-    line = {"live": "[12:00 am] Reading VirtualDJ live (Network Control).",
+    line = {"live": "[12:00 am] Reading VirtualDJ live (Network Control on port 8080).",
             "history": "[12:00 am] Reading VirtualDJ's history in /h"}
     return [(T0 + at, line[mode]) for at, mode in modes]
 

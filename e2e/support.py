@@ -227,15 +227,16 @@ class Running:
         self.proc = proc
         self.out = b""
 
-    def wait_for(self, pattern, timeout):
-        """Reads output until `pattern` (bytes or compiled) matches it; returns the match."""
+    def wait_for(self, pattern, timeout, count=1):
+        """Reads output until `pattern` (bytes or compiled) matches it `count` times; returns the
+        last match."""
         if isinstance(pattern, bytes):
             pattern = re.compile(re.escape(pattern))
         deadline = time.monotonic() + timeout
         while True:
-            match = pattern.search(self.out)
-            if match:
-                return match
+            matches = list(pattern.finditer(self.out))
+            if len(matches) >= count:
+                return matches[count - 1]
             left = deadline - time.monotonic()
             if left <= 0 or not self._read(left):
                 raise AssertionError("no %r within %ss; output:\n%s"

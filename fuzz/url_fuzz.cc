@@ -25,7 +25,8 @@ void checkAddress(const platform::Url& u) {
   fuzz::require(sendable(u), "a parsed address can be sent as it is");
   const platform::Result<platform::Url> again = platform::parseUrl(u.text());
   fuzz::require(again.ok() && sameParts(again.value, u), "an address written again parses alike");
-  fuzz::require(platform::mayCarryCredentials(u, u), "the key may go to the address it was meant for");
+  fuzz::require(platform::mayCarryCredentials(u, u),
+                "the key may go to the address it was meant for");
   fuzz::require(!platform::isDowngrade(u, u), "an address is no downgrade of itself");
 }
 
@@ -34,7 +35,8 @@ void checkAddress(const platform::Url& u) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view in = fuzz::bytes(data, size);
   const size_t nul = std::min(in.find('\0'), in.size());
-  const std::string_view address = in.substr(0, nul), reference = in.substr(std::min(nul + 1, size));
+  const std::string_view address = in.substr(0, nul),
+                         reference = in.substr(std::min(nul + 1, size));
   (void)platform::redactUrl(in);
   (void)platform::quoteText(in);
   const platform::Result<platform::Url> base = platform::parseUrl(address);

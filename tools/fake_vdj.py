@@ -31,6 +31,7 @@ The state file (every member optional):
       "sandbox": false,
       "clock": "09:18 AM",
       "silent": false,
+      "other": {"status": 200, "type": "text/html", "body": "<html>...</html>"},
       "replies": {"deck 3 loaded": {"status": 503, "body": ""}}
     }
 
@@ -39,12 +40,16 @@ automix     "on" answers the script "automix"; "songs" answers "get_automix_song
             "get_automix_song 'artist'" with an optional position " 2" to " N"; past the end
             the answer is empty.
 sandbox     answers "sandbox".
-clock       the answer to "get_clock"; by default the local time as "%I:%M %p".
+clock       the answer to "get_clock", any text ("21:18", "9:18 PM", "" for an empty answer);
+            by default the local time as "%I:%M %p".
 silent      false: answer. "hang": accept and read each request, answer nothing, and close
             the connection only when "silent" changes or the stand-in stops. "closed": close
             the listening port (connections are refused); when "silent" goes back to false or
             "hang", the same port is opened again.
-replies     answers by exact script, ahead of everything else: {"status": 200, "body": ""}.
+other       another program on the port instead of Network Control: every request, on any
+            path, gets this status (default 200), Content-Type (default "text/html") and body
+            (default a small HTML page), with no password asked.
+replies     answers by exact script, ahead of everything but "other": {"status": 200, "body": ""}.
 
 Scripts answered: get_clock, sandbox, automix, "deck N loaded", "deck N is_audible",
 "deck N get_loaded_song 'title'", "deck N get_loaded_song 'artist'" (N 1 to 4),
@@ -65,6 +70,9 @@ import time
 import urllib.parse
 
 E_FAIL = "error:-2147467259"
+# What another program on the port serves by default: a now-playing page.
+OTHER_PAGE = ("<!DOCTYPE html>\n<html><head><title>Now Playing</title></head>"
+              "<body><div id=\"track\"></div></body></html>\n")
 
 DECK_RE = re.compile(r"^deck ([0-9]+) (loaded|is_audible|get_loaded_song 'title'|get_loaded_song 'artist')$")
 AUTOMIX_RE = re.compile(r"^get_automix_song '(title|artist)'(?: ([0-9]+))?$")
@@ -119,7 +127,8 @@ def answer(state, script):
         r = replies[script] or {}
         return int(r.get("status", 200)), str(r.get("body", ""))
     if script == "get_clock":
-        return 200, str(state.get("clock") or time.strftime("%I:%M %p"))
+        clock = state.get("clock")
+        return 200, str(time.strftime("%I:%M %p") if clock is None else clock)
     if script == "sandbox":
         return 200, yes_no(state.get("sandbox", False))
     automix = state.get("automix") or {}
@@ -197,7 +206,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
             return
 
-        if entry["script"] is None:
+        other = app.state.refresh().get("other")
+        content_type = "text/plain; charset=utf-8"
+        if isinstance(other, dict):
+            status = int(other.get("status", 200))
+            content_type = str(other.get("type", "text/html"))
+            body = str(other.get("body", OTHER_PAGE))
+        elif entry["script"] is None:
             status, body = 404, "Not Found"
         elif app.password is not None and entry["auth"] != "ok":
             status, body = 401, "Unauthorized"
@@ -210,7 +225,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         app.recorder.write(entry)
         data = body.encode("utf-8", "replace")
         self.send_response(status)
-        self.send_header("Content-Type", "text/plain; charset=utf-8")
+        self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(data)))
         if status == 401:
             self.send_header("WWW-Authenticate", "Bearer")

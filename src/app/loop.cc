@@ -1,5 +1,6 @@
 #include "app/loop.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -16,6 +17,39 @@ using namespace std::chrono_literals;
 // history.
 constexpr std::chrono::seconds kSilenceBeforeTelling{60};
 
+using PortAnswer = network::NetworkWatcher::PortAnswer;
+
+namespace {
+
+// Whether any port gave this answer when last asked.
+bool anyPortSaid(const network::NetworkWatcher& network, PortAnswer answer) {
+  for (const network::NetworkWatcher::PortState& p : network.ports()) {
+    if (p.answer == answer) return true;
+  }
+  return false;
+}
+
+// The ports that gave this answer when last asked, in their order.
+std::vector<int64_t> portsThatSaid(const network::NetworkWatcher& network, PortAnswer answer) {
+  std::vector<int64_t> ports;
+  for (const network::NetworkWatcher::PortState& p : network.ports()) {
+    if (p.answer == answer) ports.push_back(p.port);
+  }
+  return ports;
+}
+
+// "port 8080", "port 8080 or 80", "ports 8080 and 80": the ports joined by the word given.
+std::string portNames(const std::vector<int64_t>& ports, const std::string& joiner) {
+  std::string names = ports.size() > 1 && joiner == "and" ? "ports " : "port ";
+  for (std::size_t i = 0; i < ports.size(); ++i) {
+    if (i > 0) names += i + 1 == ports.size() ? " " + joiner + " " : ", ";
+    names += std::to_string(ports[i]);
+  }
+  return names;
+}
+
+}  // namespace
+
 PollLoop::PollLoop(site& service, const LoopSettings& settings, platform::Env& env,
                    Console& console, RetryWait::Draw draw)
     : site_(service),
@@ -23,7 +57,7 @@ PollLoop::PollLoop(site& service, const LoopSettings& settings, platform::Env& e
       env_(env),
       clock_(env.clock()),
       console_(console),
-      network_(settings.port, settings.password, env),
+      network_(settings.ports, settings.password, env),
       history_(env),
       retry_(std::move(draw)) {}
 
@@ -171,7 +205,7 @@ std::string PollLoop::folderWarning() const {
 void PollLoop::notePassword(bool live) {
   if (live) passwordSaid_ = false;
   // Any other failure (not running, hanging) tells nothing about the password.
-  if (live || passwordSaid_ || network_.lastStatus() != 401) return;
+  if (live || passwordSaid_ || !anyPortSaid(network_, PortAnswer::Password)) return;
   passwordSaid_ = true;
   if (settings_.password.empty()) {
     console_.say(
@@ -187,27 +221,49 @@ void PollLoop::notePassword(bool live) {
 void PollLoop::noteSilence(bool live) {
   const text::Time now = clock_.Steady();
   // A 401 comes from a Network Control that is there, and notePassword tells why it is not read.
-  if (live || network_.lastStatus() == 401) {
+  if (live || anyPortSaid(network_, PortAnswer::Password)) {
     networkAnswered_ = true;
     lastAnswer_ = now;
     silenceSaid_ = false;
     return;
   }
-  if (silenceSaid_ || now - lastAnswer_ < kSilenceBeforeTelling) return;
+  // Another program on a port is told at once, the first time it answers there.
+  bool otherUnsaid = false;
+  for (int64_t port : portsThatSaid(network_, PortAnswer::Other)) {
+    if (std::find(othersSaid_.begin(), othersSaid_.end(), port) != othersSaid_.end()) continue;
+    othersSaid_.push_back(port);
+    otherUnsaid = true;
+  }
+  if (!otherUnsaid && (silenceSaid_ || now - lastAnswer_ < kSilenceBeforeTelling)) return;
   silenceSaid_ = true;
-  console_.say(
-      "VirtualDJ's Network Control doesn't answer on port %d, so I'm reading its "
-      "history: tracks show up once VirtualDJ writes them down, and what comes next "
-      "isn't shown.",
-      settings_.port);
+  console_.say("%s", silenceLine());
+}
+
+std::string PollLoop::silenceLine() const {
+  const std::string loss =
+      "tracks show up once VirtualDJ writes them down, and what comes next isn't shown.";
+  const std::vector<int64_t> silent = portsThatSaid(network_, PortAnswer::Silent);
+  const std::vector<int64_t> other = portsThatSaid(network_, PortAnswer::Other);
+  if (other.empty()) {
+    return "VirtualDJ's Network Control doesn't answer on " + portNames(silent, "or") +
+           ", so I'm reading its history: " + loss;
+  }
+  std::string line =
+      "What answers on " + portNames(other, "and") + " isn't VirtualDJ's Network Control";
+  if (!silent.empty()) line += ", and nothing answers on " + portNames(silent, "or");
+  return line + ", so I'm reading VirtualDJ's history: " + loss +
+         " If another program uses that port, start me with -port and the port set in "
+         "VirtualDJ's Network Control.";
 }
 
 void PollLoop::readLive(std::vector<music::Track>& fresh, music::TrackList& upNext) {
-  if (mode_ != Mode::Network) {
+  if (mode_ != Mode::Network || livePort_ != network_.port()) {
     console_.say(
-        "Reading VirtualDJ live (Network Control). Tracks show up about 20 seconds "
-        "after they go on air.");
+        "Reading VirtualDJ live (Network Control on port %d). Tracks show up about 20 seconds "
+        "after they go on air.",
+        network_.port());
     mode_ = Mode::Network;
+    livePort_ = network_.port();
   }
   platform::Result<music::TrackList> polled = network_.Poll();
   if (!polled.ok()) return;

@@ -27,7 +27,7 @@ inline constexpr std::chrono::minutes kFailureRepeat{10};
 
 // What the loop takes from the command line.
 struct LoopSettings {
-  int64_t port = 8080;
+  std::vector<int64_t> ports;  // where Network Control may listen, in the order tried; not empty
   std::string password;
   std::string history;  // the -history value; empty to look in VirtualDJ's usual places
 };
@@ -53,7 +53,8 @@ struct LoopSettings {
 // When Network Control does not answer at all, the loop says once why it reads the history and
 // what the DJ loses by it. Once it has answered (or asked for a password), it is said again only
 // after a minute of silence, so that a Network Control that is gone for a few seconds says
-// nothing.
+// nothing. A port where another program answers (no clock to "get_clock") is no Network Control:
+// the first time a port answers so, the loop says it at once, with the way out.
 //
 // After a failed post the loop keeps reading VirtualDJ on every tick but posts again only once
 // its RetryWait is over; a new track does not cut the wait short, it goes with the next post.
@@ -102,6 +103,8 @@ class PollLoop {
   // Says why the history is read while Network Control does not answer, after a tick's
   // "get_clock".
   void noteSilence(bool live);
+  // The line that says why: what each port gave.
+  std::string silenceLine() const;
   void readLive(std::vector<music::Track>& fresh, music::TrackList& upNext);
   // Posts what is pending; false when the key was refused.
   bool send();
@@ -121,8 +124,10 @@ class PollLoop {
   bool networkAnswered_ = false;  // Network Control answered at some point, if only with 401
   text::Time lastAnswer_;         // steady reading of its last answer; the zero time: never
   bool silenceSaid_ = false;      // why the history is read, since it last answered
-  bool givenLooked_ = false;      // the -history folder was looked into for a History folder
-  bool insideUnsaid_ = false;     // a History folder found inside it, not yet told
+  std::vector<int64_t> othersSaid_;  // ports told as served by another program
+  int64_t livePort_ = 0;             // the port named by the last live-reading line
+  bool givenLooked_ = false;         // the -history folder was looked into for a History folder
+  bool insideUnsaid_ = false;        // a History folder found inside it, not yet told
   RetryWait retry_;
   std::string failing_;       // the failure of the last post as last said; empty once one went
   text::Time failureSaidAt_;  // steady reading

@@ -97,7 +97,7 @@ class LoopTest : public ::testing::Test {
     env_.home = home_.path();
     env_.config = home_.path();
     env_.variables["LOCALAPPDATA"] = home_.path();
-    settings_.port = silentPort();
+    settings_.ports = {silentPort()};
   }
 
   PollLoop& loop() {
@@ -131,9 +131,16 @@ class LoopTest : public ::testing::Test {
 
   // The line that tells why the history is read while Network Control does not answer.
   std::string silence() const {
-    return "VirtualDJ's Network Control doesn't answer on port " + std::to_string(settings_.port) +
+    return "VirtualDJ's Network Control doesn't answer on port " +
+           std::to_string(settings_.ports[0]) +
            ", so I'm reading its history: tracks show up once VirtualDJ writes them down, and "
            "what comes next isn't shown.";
+  }
+
+  // The line that tells live reading through the first port.
+  std::string live() const {
+    return "Reading VirtualDJ live (Network Control on port " + std::to_string(settings_.ports[0]) +
+           "). Tracks show up about 20 seconds after they go on air.";
   }
 
   std::string historyFolder() {
@@ -198,12 +205,11 @@ class LoopTest : public ::testing::Test {
 
 TEST_F(LoopTest, LiveTrackIsPostedTwentySecondsAfterItWentOnAir) {
   network::FakeVirtualDj vdj;
-  settings_.port = vdj.port();
+  settings_.ports = {vdj.port()};
   vdj.setDeck(1, {true, true, "Caf\xC3\xA9 <Live>", "\xC3\x89lodie"});
   ASSERT_TRUE(tick());
   text::Time firstSeen = clock_.Now();
-  EXPECT_EQ(lines(), std::vector<std::string>{"Reading VirtualDJ live (Network Control). Tracks "
-                                              "show up about 20 seconds after they go on air."});
+  EXPECT_EQ(lines(), std::vector<std::string>{live()});
   for (int i = 0; i < 6; ++i) ASSERT_TRUE(tick());  // 18 s
   EXPECT_TRUE(service_.bodies().empty());
   ASSERT_TRUE(tick());  // 21 s
@@ -222,7 +228,7 @@ TEST_F(LoopTest, LiveTrackIsPostedTwentySecondsAfterItWentOnAir) {
 // The service gets a title's exact text; the console shows its control characters as U+FFFD.
 TEST_F(LoopTest, ControlCharactersInATitleReachTheServiceButNotTheTerminal) {
   network::FakeVirtualDj vdj;
-  settings_.port = vdj.port();
+  settings_.ports = {vdj.port()};
   vdj.setDeck(1, {true, true, "Hit\x1B]0;x\x07",
                   "Ann\xC2\x9B"
                   "2J"});
@@ -244,7 +250,7 @@ TEST_F(LoopTest, ControlCharactersInATitleReachTheServiceButNotTheTerminal) {
 
 TEST_F(LoopTest, UpNextIsSentBesideNullTracks) {
   network::FakeVirtualDj vdj;
-  settings_.port = vdj.port();
+  settings_.ports = {vdj.port()};
   vdj.setAutomix(true, {{"Blue Monday", "New Order"}, {"Intro", ""}});
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(tick());  // the list has stood for 9 s
   EXPECT_TRUE(service_.bodies().empty());
@@ -267,7 +273,7 @@ TEST_F(LoopTest, UpNextIsSentBesideNullTracks) {
 
 TEST_F(LoopTest, AFailedPostKeepsEverythingForTheNextTry) {
   network::FakeVirtualDj vdj;
-  settings_.port = vdj.port();
+  settings_.ports = {vdj.port()};
   // Every post fails until both tracks are waiting.
   service_.queue(503, "Service Unavailable");
   service_.queue(500, "Internal Server Error");
@@ -413,7 +419,7 @@ TEST_F(LoopTest, HistoryReadingPostsNewEntriesAndKeepsTheNewestFifty) {
 
 TEST_F(LoopTest, WithoutAHistoryFolderItWarnsOnceAMinuteAndPostsNothing) {
   network::FakeVirtualDj vdj;
-  settings_.port = vdj.port();
+  settings_.ports = {vdj.port()};
   service_.queue(503, "Service Unavailable");
   vdj.setDeck(1, {true, true, "Pending", ""});
   for (int i = 0; i < 8; ++i) ASSERT_TRUE(tick());  // confirmed, post failed: one pending
@@ -442,8 +448,7 @@ TEST_F(LoopTest, WithoutAHistoryFolderItWarnsOnceAMinuteAndPostsNothing) {
   // Network Control comes back: live reading again, with its line.
   vdj.setDown(false);
   ASSERT_TRUE(tick());
-  EXPECT_EQ(lines(), std::vector<std::string>{"Reading VirtualDJ live (Network Control). Tracks "
-                                              "show up about 20 seconds after they go on air."});
+  EXPECT_EQ(lines(), std::vector<std::string>{live()});
 }
 
 // Network Control never answered: why the history is read is said once, before the folder
@@ -455,7 +460,7 @@ TEST_F(LoopTest, WhenNetworkControlNeverAnswersItSaysOnceWhyItReadsTheHistory) {
       "Can't find VirtualDJ's History folder yet. Is VirtualDJ installed on this computer? If it "
       "is, start me with -history and the path of VirtualDJ's History folder.";
   EXPECT_EQ(out_, stamp + "VirtualDJ's Network Control doesn't answer on port " +
-                      std::to_string(settings_.port) +
+                      std::to_string(settings_.ports[0]) +
                       ", so I'm reading its history: tracks show "
                       "up once VirtualDJ writes them down, and what comes next isn't shown.\n" +
                       stamp + warning + "\n");
@@ -477,11 +482,8 @@ TEST_F(LoopTest, WhenNetworkControlNeverAnswersItSaysOnceWhyItReadsTheHistory) {
 // for a minute: a plug-in that is gone for a few seconds says nothing more than the mode lines.
 TEST_F(LoopTest, AfterNetworkControlAnsweredOnlyAMinuteOfSilenceIsTold) {
   network::FakeVirtualDj vdj;
-  settings_.port = vdj.port();
+  settings_.ports = {vdj.port()};
   settings_.history = historyFolder();
-  const std::string live =
-      "Reading VirtualDJ live (Network Control). Tracks show up about 20 "
-      "seconds after they go on air.";
   const std::string reading = "Reading VirtualDJ's history in " + settings_.history;
   // Ticks with Network Control down (or up), and what they say.
   auto run = [&](bool down, int ticks) {
@@ -489,17 +491,115 @@ TEST_F(LoopTest, AfterNetworkControlAnsweredOnlyAMinuteOfSilenceIsTold) {
     for (int i = 0; i < ticks; ++i) EXPECT_TRUE(tick());
     return lines();
   };
-  EXPECT_EQ(run(false, 1), std::vector<std::string>{live});
+  EXPECT_EQ(run(false, 1), std::vector<std::string>{live()});
   EXPECT_EQ(run(true, 19), std::vector<std::string>{reading});  // 57 s of silence
-  EXPECT_EQ(run(false, 1), std::vector<std::string>{live});
+  EXPECT_EQ(run(false, 1), std::vector<std::string>{live()});
   EXPECT_EQ(run(true, 2), std::vector<std::string>{reading});  // a flap of a few seconds
-  EXPECT_EQ(run(false, 1), std::vector<std::string>{live});
+  EXPECT_EQ(run(false, 1), std::vector<std::string>{live()});
   EXPECT_EQ(run(true, 19), std::vector<std::string>{reading});
   EXPECT_EQ(run(true, 1), std::vector<std::string>{silence()});  // 60 s
   EXPECT_TRUE(run(true, 200).empty());                           // once
   // Back, and gone for a minute again: said again.
-  EXPECT_EQ(run(false, 1), std::vector<std::string>{live});
+  EXPECT_EQ(run(false, 1), std::vector<std::string>{live()});
   EXPECT_EQ(run(true, 20), (std::vector<std::string>{reading, silence()}));
+}
+
+// Another program that serves HTTP on the port answers "get_clock" with something other than a
+// clock: the loop says so once, with the way out, reads the history and never claims live
+// reading.
+TEST_F(LoopTest, AnotherProgramOnThePortIsToldOnceAndTheHistoryIsRead) {
+  auto page = [](int status, std::string reason, std::string type, std::string body) {
+    Reply r = Reply::with(status, std::move(reason), std::move(body));
+    r.headers = {{"Content-Type", std::move(type)}};
+    return r;
+  };
+  const struct {
+    const char* name;
+    Reply reply;
+  } cases[] = {
+      {"a now-playing page", page(200, "OK", "text/html",
+                                  "<!DOCTYPE html><html><body><h1>Now Playing</h1></body></html>")},
+      {"a JSON service", page(200, "OK", "application/json", "{\"ok\":true}")},
+      {"an empty answer", page(200, "OK", "text/plain", "")},
+      {"a page not found", page(404, "Not Found", "text/html", "<h1>404</h1>")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpServer other([&c](const RecordedRequest&) { return c.reply; });
+    settings_.ports = {other.port()};
+    settings_.history = home_.at(c.name);  // a History folder of its own
+    ASSERT_TRUE(env_.MakeFolders(settings_.history, 0700));
+    loop_.reset();
+    playlist_.clear();
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(lines(), (std::vector<std::string>{
+                           "What answers on port " + std::to_string(other.port()) +
+                               " isn't VirtualDJ's Network Control, so I'm reading VirtualDJ's "
+                               "history: tracks show up once VirtualDJ writes them down, and what "
+                               "comes next isn't shown. If another program uses that port, start "
+                               "me with -port and the port set in VirtualDJ's Network Control.",
+                           "Reading VirtualDJ's history in " + settings_.history}));
+    logPlay(c.name, "Ann", clock_.Now());
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(tick());
+    EXPECT_EQ(lines(),
+              std::vector<std::string>{std::string("Now playing: ") + c.name + " \xC2\xB7 Ann"});
+    EXPECT_EQ(loop().mode(), PollLoop::Mode::History);
+    EXPECT_EQ(other.requests().size(), 31u);  // "get_clock" only
+  }
+}
+
+// A night without -port: another program holds 8080, VirtualDJ is started later with Network
+// Control on its own port 80, comes and goes. The stand-ins for both are on free ports.
+TEST_F(LoopTest, NetworkControlOnTheSecondPortIsFoundAndNamed) {
+  HttpServer other([](const RecordedRequest&) {
+    return Reply::with(200, "OK", "<html><body>Now Playing</body></html>");
+  });
+  network::FakeVirtualDj vdj;
+  vdj.setDown(true);
+  settings_.ports = {other.port(), vdj.port()};
+  settings_.history = historyFolder();
+  const std::string a = std::to_string(other.port());
+  const std::string b = std::to_string(vdj.port());
+  const std::string why = "What answers on port " + a +
+                          " isn't VirtualDJ's Network Control, and nothing answers on port " + b +
+                          ", so I'm reading VirtualDJ's history: tracks show up once VirtualDJ "
+                          "writes them down, and what comes next isn't shown. If another program "
+                          "uses that port, start me with -port and the port set in VirtualDJ's "
+                          "Network Control.";
+  const std::string reading = "Reading VirtualDJ's history in " + settings_.history;
+  const std::string liveOnB = "Reading VirtualDJ live (Network Control on port " + b +
+                              "). Tracks show up about 20 seconds after they go on air.";
+  auto run = [&](bool down, int ticks) {
+    vdj.setDown(down);
+    for (int i = 0; i < ticks; ++i) EXPECT_TRUE(tick());
+    return lines();
+  };
+  EXPECT_EQ(run(true, 5), (std::vector<std::string>{why, reading}));
+  EXPECT_EQ(run(false, 5), std::vector<std::string>{liveOnB});  // VirtualDJ starts
+  // Live, only VirtualDJ's port is asked.
+  other.ClearRequests();
+  vdj.takeScripts();
+  EXPECT_TRUE(run(false, 3).empty());
+  EXPECT_EQ(other.requests().size(), 0u);
+  EXPECT_EQ(vdj.takeScripts()[0], "get_clock");
+  // Gone for a few seconds, then for a minute.
+  EXPECT_EQ(run(true, 2), std::vector<std::string>{reading});
+  EXPECT_EQ(run(false, 1), std::vector<std::string>{liveOnB});
+  EXPECT_EQ(run(true, 20), (std::vector<std::string>{reading, why}));
+  EXPECT_EQ(run(false, 1), std::vector<std::string>{liveOnB});
+}
+
+TEST_F(LoopTest, WhenNoPortAnswersTheLineNamesEachPortAsked) {
+  settings_.ports = {silentPort(), silentPort()};
+  settings_.history = historyFolder();
+  ASSERT_TRUE(tick());
+  EXPECT_EQ(lines(), (std::vector<std::string>{
+                         "VirtualDJ's Network Control doesn't answer on port " +
+                             std::to_string(settings_.ports[0]) + " or " +
+                             std::to_string(settings_.ports[1]) +
+                             ", so I'm reading its history: tracks show up once VirtualDJ writes "
+                             "them down, and what comes next isn't shown.",
+                         "Reading VirtualDJ's history in " + settings_.history}));
 }
 
 // A Network Control that wants a password is there: the password line tells why it is not read,
@@ -507,7 +607,7 @@ TEST_F(LoopTest, AfterNetworkControlAnsweredOnlyAMinuteOfSilenceIsTold) {
 TEST_F(LoopTest, ANetworkControlThatWantsAPasswordIsThere) {
   network::FakeVirtualDj vdj;
   vdj.setPassword("s3cret");
-  settings_.port = vdj.port();
+  settings_.ports = {vdj.port()};
   const std::string warning =
       "Can't find VirtualDJ's History folder yet. Start me with -history "
       "and the path of VirtualDJ's History folder.";
@@ -565,7 +665,7 @@ using Posts = std::vector<std::vector<std::string>>;
 
 TEST_F(LoopTest, APlayReadLiveAndThenFromTheHistoryIsPostedOnce) {
   network::FakeVirtualDj vdj;
-  settings_.port = vdj.port();
+  settings_.ports = {vdj.port()};
   settings_.history = historyFolder();
   vdj.setDeck(1, {true, true, "One", "A"});
   ASSERT_TRUE(tick());
@@ -604,7 +704,7 @@ TEST_F(LoopTest, APlayReadLiveAndThenFromTheHistoryIsPostedOnce) {
 
 TEST_F(LoopTest, APlayReadFromTheHistoryAndThenLiveIsPostedOnce) {
   network::FakeVirtualDj vdj;
-  settings_.port = vdj.port();
+  settings_.ports = {vdj.port()};
   settings_.history = historyFolder();
   vdj.setDown(true);
   ASSERT_TRUE(tick());
@@ -692,7 +792,7 @@ TEST_F(LoopTest, AMissingHistoryOptionFolderIsSaidOnceAMinuteAndFollowedOnceItIs
 TEST_F(LoopTest, AHistoryOptionNamingVirtualDJsFolderReadsTheHistoryFolderInside) {
   network::FakeVirtualDj vdj;
   vdj.setDown(true);
-  settings_.port = vdj.port();
+  settings_.ports = {vdj.port()};
   settings_.history = home_.at("VirtualDJ");
   const std::string history = historyFolder();
   // VirtualDJ's settings stand beside the History folder: in the folder given.
@@ -725,7 +825,7 @@ TEST_F(LoopTest, AHistoryOptionNamingVirtualDJsFolderReadsTheHistoryFolderInside
 
 TEST_F(LoopTest, ARunThatBeginsLiveReadsTheHistoryFolderInsideTheOneGiven) {
   network::FakeVirtualDj vdj;
-  settings_.port = vdj.port();
+  settings_.ports = {vdj.port()};
   settings_.history = home_.at("VirtualDJ");
   const std::string history = historyFolder();
   ASSERT_TRUE(tick());  // live: the history's first look goes into the History folder inside
@@ -763,12 +863,9 @@ TEST_F(LoopTest, SaysOnceThatNetworkControlWantsAPassword) {
   const std::string refused =
       "VirtualDJ's Network Control refused the password. Start me with "
       "-password and the password set in the plug-in.";
-  const std::string live =
-      "Reading VirtualDJ live (Network Control). Tracks show up about 20 "
-      "seconds after they go on air.";
   network::FakeVirtualDj vdj;
   vdj.setPassword("s3cret");
-  settings_.port = vdj.port();
+  settings_.ports = {vdj.port()};
   settings_.history = historyFolder();
   const std::string reading = "Reading VirtualDJ's history in " + settings_.history;
   const struct {
@@ -778,7 +875,7 @@ TEST_F(LoopTest, SaysOnceThatNetworkControlWantsAPassword) {
   } cases[] = {
       {"none given", "", {wanted, reading}},
       {"a wrong one", "secret", {refused, reading}},
-      {"the right one", "s3cret", {live}},
+      {"the right one", "s3cret", {live()}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -804,7 +901,7 @@ TEST_F(LoopTest, SaysOnceThatNetworkControlWantsAPassword) {
   vdj.setDown(false);
   vdj.setPassword("");  // the DJ takes the password out of the plug-in
   ASSERT_TRUE(tick());
-  EXPECT_EQ(lines(), std::vector<std::string>{live});
+  EXPECT_EQ(lines(), std::vector<std::string>{live()});
   vdj.setPassword("s3cret");  // and sets one again
   ASSERT_TRUE(tick());
   EXPECT_EQ(lines(), (std::vector<std::string>{wanted, reading}));
@@ -831,7 +928,7 @@ TEST_F(LoopTest, ARefusedKeyEndsTheRunAndForgetsTheKey) {
 
 TEST_F(LoopTest, BackToHistoryAfterLiveReadingPostsWhatWasLoggedMeanwhile) {
   network::FakeVirtualDj vdj;
-  settings_.port = vdj.port();
+  settings_.ports = {vdj.port()};
   settings_.history = historyFolder();
   const std::string playlist = history::joinPath({settings_.history, "2025-03-01.m3u"});
   vdj.setDown(true);
@@ -862,7 +959,7 @@ TEST_F(LoopTest, BackToHistoryAfterLiveReadingPostsWhatWasLoggedMeanwhile) {
 // posted is dropped.
 TEST_F(LoopTest, APlayLoggedButNeverConfirmedLiveIsPostedFromTheHistory) {
   network::FakeVirtualDj vdj;
-  settings_.port = vdj.port();
+  settings_.ports = {vdj.port()};
   settings_.history = historyFolder();
   logPlay("Before", "Z", clock_.Now() + -10min);
   vdj.setDeck(1, {true, true, "One", "A"});
@@ -888,7 +985,7 @@ TEST_F(LoopTest, APlayLoggedButNeverConfirmedLiveIsPostedFromTheHistory) {
 // confirmed: back in the history, only that one is posted.
 TEST_F(LoopTest, AfterALongLiveStretchTheHistoryAddsOnlyWhatLiveReadingMissed) {
   network::FakeVirtualDj vdj;
-  settings_.port = vdj.port();
+  settings_.ports = {vdj.port()};
   settings_.history = historyFolder();
   Posts want;
   for (int i = 0; i < 70; ++i) {
@@ -917,7 +1014,7 @@ TEST_F(LoopTest, AfterALongLiveStretchTheHistoryAddsOnlyWhatLiveReadingMissed) {
 // time they were read, not their own: they still meet their live plays.
 TEST_F(LoopTest, AfterMoreThanSixHoursLiveTheOldestEntriesAreNotPostedAgain) {
   network::FakeVirtualDj vdj;
-  settings_.port = vdj.port();
+  settings_.ports = {vdj.port()};
   settings_.history = historyFolder();
   for (int hour = 0; hour < 8; ++hour) {
     const std::string title = hour == 5 ? "T0" : "T" + std::to_string(hour);  // T0 played twice
@@ -938,7 +1035,7 @@ TEST_F(LoopTest, AfterMoreThanSixHoursLiveTheOldestEntriesAreNotPostedAgain) {
 // History titles carry the remix, the decks' titles do not: still one play, in either order.
 TEST_F(LoopTest, APlayNamedWithItsRemixByTheHistoryIsPostedOnce) {
   network::FakeVirtualDj vdj;
-  settings_.port = vdj.port();
+  settings_.ports = {vdj.port()};
   settings_.history = historyFolder();
   // Live first, then the history.
   vdj.setDeck(1, {true, true, "Song", "Ann"});
@@ -968,7 +1065,7 @@ TEST_F(LoopTest, APlayNamedWithItsRemixByTheHistoryIsPostedOnce) {
 // Xtal live, Rej from the history, then Xtal again live: the second Xtal is a new play.
 TEST_F(LoopTest, ATrackAfterAHistoryPlayIsANewPlayLive) {
   network::FakeVirtualDj vdj;
-  settings_.port = vdj.port();
+  settings_.ports = {vdj.port()};
   settings_.history = historyFolder();
   vdj.setDeck(1, {true, true, "Xtal", "Aphex Twin"});
   for (int i = 0; i < 8; ++i) ASSERT_TRUE(tick());

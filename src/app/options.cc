@@ -14,17 +14,19 @@ std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
 OptionParser::OptionParser(std::string program) : program_(std::move(program)) {}
 
-void OptionParser::Text(std::string name, std::string* target, std::string help) {
-  options_.push_back({std::move(name), target, std::move(help), *target});
+void OptionParser::Text(std::string name, std::string* target, std::string placeholder,
+                        std::string help) {
+  options_.push_back({std::move(name), target, std::move(placeholder), std::move(help), *target});
 }
 
-void OptionParser::Integer(std::string name, int64_t* target, std::string help) {
-  options_.push_back(
-      {std::move(name), target, std::move(help), *target ? std::to_string(*target) : ""});
+void OptionParser::Integer(std::string name, std::optional<int64_t>* target,
+                           std::string placeholder, std::string help) {
+  options_.push_back({std::move(name), target, std::move(placeholder), std::move(help),
+                      *target ? std::to_string(**target) : ""});
 }
 
 void OptionParser::Switch(std::string name, bool* target, std::string help) {
-  options_.push_back({std::move(name), target, std::move(help), *target ? "true" : ""});
+  options_.push_back({std::move(name), target, "", std::move(help), *target ? "true" : ""});
 }
 
 const OptionParser::Option* OptionParser::find(std::string_view name) const {
@@ -40,7 +42,7 @@ std::string OptionParser::set(const Option& option, const std::string& value) co
     return "";
   }
   std::string fault = "invalid value " + quoted(value) + " for option -" + option.name + ": ";
-  if (auto* number = std::get_if<int64_t*>(&option.target)) {
+  if (auto* number = std::get_if<std::optional<int64_t>*>(&option.target)) {
     // Decimal, with an optional sign; any value that fits in 64 bits.
     if (!text::isWholeNumber(value)) return fault + "not a whole number";
     const std::optional<int64_t> parsed = text::parseInt64(value);
@@ -107,8 +109,7 @@ std::string OptionParser::Usage() const {
   std::string out = "Usage: " + program_ + " [options]\n";
   for (const Option& o : options_) {
     out += "  -" + o.name;
-    if (std::holds_alternative<std::string*>(o.target)) out += " text";
-    if (std::holds_alternative<int64_t*>(o.target)) out += " number";
+    if (!o.placeholder.empty()) out += " " + o.placeholder;
     out += "\n        " + o.help;
     if (!o.defaultText.empty()) {
       bool text = std::holds_alternative<std::string*>(o.target);
@@ -124,12 +125,22 @@ std::string OptionParser::Usage() const {
 namespace app {
 
 void defineOptions(OptionParser& parser, CommandLine& into) {
-  parser.Text("key", &into.key, "your boothline key (saved for next time)");
-  parser.Text("site", &into.site, "boothline address (for testing)");
-  parser.Integer("port", &into.port, "VirtualDJ Network Control port");
-  parser.Text("password", &into.password, "VirtualDJ Network Control password, if you set one");
-  parser.Text("history", &into.history, "VirtualDJ History folder, if it's somewhere unusual");
-  parser.Switch("reset", &into.reset, "forget the saved key");
+  parser.Text("key", &into.key, "KEY", "your boothline key (saved for next time)");
+  parser.Text("site", &into.site, "URL", "boothline address (for testing)");
+  parser.Integer("port", &into.port, "N",
+                 "VirtualDJ Network Control port (found by itself on 80 or 8080)");
+  parser.Text("password", &into.password, "PW",
+              "VirtualDJ Network Control password, if you set one");
+  parser.Text("history", &into.history, "FOLDER",
+              "VirtualDJ History folder (or VirtualDJ's own folder holding it), if it's "
+              "somewhere unusual");
+  parser.Switch("reset", &into.reset,
+                "ask for a new key and replace the saved one once it is accepted");
+}
+
+std::vector<int64_t> networkControlPorts(const std::optional<int64_t>& port) {
+  if (port) return {*port};
+  return {8080, 80};
 }
 
 std::string unusedWordsMessage(std::size_t count) {

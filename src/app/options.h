@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -14,13 +15,15 @@ namespace app {
 // "-name=false"); the last of repeated options wins; parsing stops at the first argument that is
 // not an option, or after a bare "--"; the arguments left from there on are counted, not used.
 // Each option writes into a variable of the caller, whose
-// value at definition is the default shown in the usage text.
+// value at definition is the default shown in the usage text; a number option stays absent
+// unless given. The usage text names an option's value by the placeholder given (KEY, N).
 class OptionParser {
  public:
   explicit OptionParser(std::string program);
 
-  void Text(std::string name, std::string* target, std::string help);
-  void Integer(std::string name, int64_t* target, std::string help);
+  void Text(std::string name, std::string* target, std::string placeholder, std::string help);
+  void Integer(std::string name, std::optional<int64_t>* target, std::string placeholder,
+               std::string help);
   void Switch(std::string name, bool* target, std::string help);
 
   enum class Outcome {
@@ -44,7 +47,8 @@ class OptionParser {
  private:
   struct Option {
     std::string name;
-    std::variant<std::string*, int64_t*, bool*> target;
+    std::variant<std::string*, std::optional<int64_t>*, bool*> target;
+    std::string placeholder;  // empty for a switch
     std::string help;
     std::string defaultText;  // empty when the default is empty, zero or off
   };
@@ -64,7 +68,7 @@ namespace app {
 struct CommandLine {
   std::string key;
   std::string site;
-  int64_t port = 8080;
+  std::optional<int64_t> port;  // absent unless -port is given
   std::string password;
   std::string history;
   bool reset = false;
@@ -72,6 +76,10 @@ struct CommandLine {
 
 // Defines the program's six options on `parser`, writing into `into`.
 void defineOptions(OptionParser& parser, CommandLine& into);
+
+// The ports where Network Control is looked for, in order: the -port value alone when given,
+// else 8080 and then the plug-in's own default, 80.
+std::vector<int64_t> networkControlPorts(const std::optional<int64_t>& port);
 
 // What the console says when `count` (at least 1) words of the command line were not used. The
 // words themselves are not repeated: they may be half a password, on a screen that is streamed.

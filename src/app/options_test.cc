@@ -160,19 +160,19 @@ TEST(OptionsTest, CountsTheWordsLeftUnused) {
     std::vector<std::string> args;
     std::size_t leftover;
     std::string password;
-    int64_t port;
+    std::optional<int64_t> port;
   };
   const std::vector<Case> cases = {
-      {{}, 0, "", 8080},
+      {{}, 0, "", std::nullopt},
       {{"-password", "my secret", "-port", "9502"}, 0, "my secret", 9502},
       // A password with a blank, not quoted: the options before it keep their meaning.
       {{"-port", "9502", "-password", "my", "secret"}, 1, "my", 9502},
-      {{"-password", "my", "secret", "-port", "9502"}, 3, "my", 8080},
-      {{"secret"}, 1, "", 8080},
-      {{"-password", "pw", "--"}, 0, "pw", 8080},
-      {{"-password", "pw", "--", "-port", "9502"}, 2, "pw", 8080},
-      {{"-", "-port", "9502"}, 3, "", 8080},
-      {{"", "x"}, 2, "", 8080},
+      {{"-password", "my", "secret", "-port", "9502"}, 3, "my", std::nullopt},
+      {{"secret"}, 1, "", std::nullopt},
+      {{"-password", "pw", "--"}, 0, "pw", std::nullopt},
+      {{"-password", "pw", "--", "-port", "9502"}, 2, "pw", std::nullopt},
+      {{"-", "-port", "9502"}, 3, "", std::nullopt},
+      {{"", "x"}, 2, "", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -193,24 +193,45 @@ TEST(OptionsTest, UnusedWordsAreCountedNotRepeated) {
             "quotes.");
 }
 
-TEST(OptionsTest, UsageListsEveryOptionWithHelpAndThePortDefault) {
+// The usage text in the words and placeholders of the README's table of options.
+TEST(OptionsTest, UsageListsEveryOptionWithItsPlaceholderAndHelp) {
   OptionParser parser("boothline-now-playing");
   CommandLine values;
   defineOptions(parser, values);
   EXPECT_EQ(parser.Usage(),
             "Usage: boothline-now-playing [options]\n"
-            "  -key text\n"
+            "  -key KEY\n"
             "        your boothline key (saved for next time)\n"
-            "  -site text\n"
+            "  -site URL\n"
             "        boothline address (for testing)\n"
-            "  -port number\n"
-            "        VirtualDJ Network Control port (default 8080)\n"
-            "  -password text\n"
+            "  -port N\n"
+            "        VirtualDJ Network Control port (found by itself on 80 or 8080)\n"
+            "  -password PW\n"
             "        VirtualDJ Network Control password, if you set one\n"
-            "  -history text\n"
-            "        VirtualDJ History folder, if it's somewhere unusual\n"
+            "  -history FOLDER\n"
+            "        VirtualDJ History folder (or VirtualDJ's own folder holding it), if it's "
+            "somewhere unusual\n"
             "  -reset\n"
-            "        forget the saved key\n");
+            "        ask for a new key and replace the saved one once it is accepted\n");
+}
+
+// Without -port Network Control is looked for on 8080 and then on the plug-in's own 80; with it,
+// on that port alone, whatever its value.
+TEST(OptionsTest, NetworkControlPortsFollowThePortOption) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<int64_t> want;
+  };
+  const Case cases[] = {
+      {{}, {8080, 80}},        {{"-key", "k"}, {8080, 80}}, {{"-port", "8080"}, {8080}},
+      {{"-port", "80"}, {80}}, {{"-port=9502"}, {9502}},    {{"-port", "0"}, {0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    Parsed p = parse(c.args);
+    ASSERT_EQ(p.result.outcome, Outcome::Parsed);
+    EXPECT_EQ(networkControlPorts(p.values.port), c.want);
+  }
 }
 
 }  // namespace

@@ -93,8 +93,9 @@ int runToEnd(platform::Env& env, const std::vector<std::string>& args) {
   console.say("Connected to %s. Your page: %s", reply->Name, reply->Page);
 
   std::unique_ptr<platform::LoopEvents> ticker = env.NewLoopEvents(kTickPeriod);
-  PollLoop loop(service, LoopSettings{options.port, options.password, options.history}, env,
-                console, systemDraw());
+  PollLoop loop(service,
+                LoopSettings{networkControlPorts(options.port), options.password, options.history},
+                env, console, systemDraw());
   loop.Run(*ticker);
   return 0;
 }

@@ -15,4 +15,10 @@ bool yes(std::string_view answer);
 // script.
 std::string unquote(std::string_view answer);
 
+// True when the answer reads as the time of day that "get_clock" gives: one short line holding
+// hours and minutes, maybe seconds, maybe with one word beside them such as AM or PM
+// ("09:18 AM", "9:18 PM", "21:18", "21:18:05", "9:18PM"). Whatever else another program may
+// answer is not a clock: an HTML page, a JSON object, an empty answer, a long text.
+bool readsAsClock(std::string_view answer);
+
 }  // namespace network

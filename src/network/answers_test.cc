@@ -71,5 +71,51 @@ TEST(AnswersTest, Unquote) {
   }
 }
 
+// The real plug-in's clock in the shapes its systems write it, and what other programs on the
+// port answer instead.
+TEST(AnswersTest, ReadsAsClock) {
+  struct Case {
+    const char* answer;
+    bool want;
+  };
+  const Case cases[] = {
+      {"09:18 AM", true},
+      {"9:18 PM", true},
+      {"21:18", true},
+      {"21:18:05", true},
+      {"9:18PM", true},
+      {"09:18 am\r\n", true},
+      {"12:00 a.m.", true},
+      {"9:18 p. m.", true},
+      {"9:18\xE2\x80\xAFPM", true},             // a narrow no-break space before PM
+      {"\xE5\x8D\x88\xE5\xBE\x8C 9:18", true},  // a marker before the time
+      {"0:05", true},
+      {"24:00", true},
+      {"", false},
+      {"   ", false},
+      {"yes", false},
+      {"error:-2147467259", false},
+      {"<!DOCTYPE html><html><body>09:18</body></html>", false},
+      {"<p>9:18</p>", false},
+      {"{\"time\":\"09:18\"}", false},
+      {"\"09:18\"", false},
+      {"9:18\n9:19", false},  // two lines
+      {"25:00", false},
+      {"9:60", false},
+      {"9:5", false},
+      {"918", false},
+      {"123:45", false},
+      {"9:18:5", false},
+      {"21:18:05:01", false},
+      {"2025-03-01 21:18", false},
+      {"Now playing at 9:18 PM tonight", false},  // a long text
+      {"OK", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("answer \"") + c.answer + "\"");
+    EXPECT_EQ(readsAsClock(c.answer), c.want);
+  }
+}
+
 }  // namespace
 }  // namespace network

@@ -128,7 +128,7 @@ TEST_F(FakeVdjProcess, AnswersTheWatcherFromTheStateFile) {
   start();
   platform::FakeClock clock;
   testing_support::FakeEnv env{clock};
-  NetworkWatcher w(port_, "", env);
+  NetworkWatcher w({port_}, "", env);
   ASSERT_TRUE(w.Available());
   EXPECT_EQ(w.query("deck 1 get_loaded_song 'title'").value, "Blue Monday");
   EXPECT_EQ(w.query("get_clock").value.size(), 8u);  // "09:18 AM"
@@ -170,9 +170,9 @@ TEST_F(FakeVdjProcess, Password) {
   start({"--password", "p w "});
   platform::FakeClock clock;
   testing_support::FakeEnv env{clock};
-  NetworkWatcher right(port_, "p w ", env);
-  NetworkWatcher wrong(port_, "p w", env);
-  NetworkWatcher none(port_, "", env);
+  NetworkWatcher right({port_}, "p w ", env);
+  NetworkWatcher wrong({port_}, "p w", env);
+  NetworkWatcher none({port_}, "", env);
   EXPECT_TRUE(right.Available());
   EXPECT_EQ(wrong.query("get_clock").error.message(), "VirtualDJ said 401 Unauthorized");
   EXPECT_FALSE(none.Available());
@@ -184,13 +184,43 @@ TEST_F(FakeVdjProcess, Password) {
   for (const std::string& l : lines) EXPECT_EQ(l.find("p w"), std::string::npos) << l;
 }
 
+// The clock in each shape, and another program's replies in place of Network Control's.
+TEST_F(FakeVdjProcess, AnswersAnyClockOrAsAnotherProgram) {
+  setState("{}");
+  start({"--password", "pw"});
+  platform::FakeClock clock;
+  testing_support::FakeEnv env{clock};
+  NetworkWatcher w({port_}, "pw", env);
+  const struct {
+    const char* state;
+    NetworkWatcher::PortAnswer want;
+  } cases[] = {
+      {R"({"clock": "9:18 PM"})", NetworkWatcher::PortAnswer::Clock},
+      {R"({"clock": "21:18:05"})", NetworkWatcher::PortAnswer::Clock},
+      {R"({"clock": ""})", NetworkWatcher::PortAnswer::Other},
+      {R"({"other": {}})", NetworkWatcher::PortAnswer::Other},
+      {R"({"other": {"status": 404, "body": "gone"}})", NetworkWatcher::PortAnswer::Other},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.state);
+    setState(c.state);
+    EXPECT_TRUE(availableBecomes(w, c.want == NetworkWatcher::PortAnswer::Clock));
+    EXPECT_EQ(w.ports()[0].answer, c.want);
+  }
+  // Another program serves every path, and asks for no password.
+  setState(R"({"other": {"type": "application/json", "body": "{\"ok\": true}"}})");
+  NetworkWatcher none({port_}, "", env);
+  EXPECT_TRUE(availableBecomes(none, false));
+  EXPECT_EQ(none.query("anything").value, "{\"ok\": true}");
+}
+
 // Real time: a closed port and a hanging one, then back.
 TEST_F(FakeVdjProcess, GoesSilentAndComesBack) {
   setState("{}");
   start();
   platform::FakeClock clock;
   testing_support::FakeEnv env{clock};
-  NetworkWatcher w(port_, "", env);
+  NetworkWatcher w({port_}, "", env);
   ASSERT_TRUE(w.Available());
 
   setState(R"({"silent": "closed"})");

@@ -53,7 +53,7 @@ class FakeVirtualDj {
     std::lock_guard<std::mutex> lock(mu_);
     failures_[script] = {status, reason};
   }
-  // Every script fails with 503 while set, as when VirtualDJ stops answering.
+  // Every request is closed unanswered while set, as when VirtualDJ stops answering.
   void setDown(bool down) {
     std::lock_guard<std::mutex> lock(mu_);
     down_ = down;
@@ -63,6 +63,11 @@ class FakeVirtualDj {
   void setPassword(std::string password) {
     std::lock_guard<std::mutex> lock(mu_);
     password_ = std::move(password);
+  }
+  // The answer to "get_clock", "09:18 AM" unless set.
+  void setClock(std::string clock) {
+    std::lock_guard<std::mutex> lock(mu_);
+    clock_ = std::move(clock);
   }
   // Forgets decks, automix, sandbox and failures.
   void reset() {
@@ -107,7 +112,10 @@ class FakeVirtualDj {
     if (!password_.empty() && request.header("Authorization") != "Bearer " + password_) {
       return status(reply, 401, "Unauthorized");
     }
-    if (down_) return status(reply, 503, "Service Unavailable");
+    if (down_) {
+      reply.raw = "";
+      return reply;
+    }
     if (auto f = failures_.find(script); f != failures_.end()) {
       return status(reply, f->second.first, f->second.second);
     }
@@ -124,7 +132,7 @@ class FakeVirtualDj {
 
   std::string answer(const std::string& script) const {
     auto yesNo = [](bool b) { return std::string(b ? "yes" : "no"); };
-    if (script == "get_clock") return "09:18 AM";
+    if (script == "get_clock") return clock_;
     if (script == "sandbox") return yesNo(sandbox_);
     if (script == "automix") return yesNo(automixOn_);
     for (int n = 1; n <= 4; ++n) {
@@ -156,6 +164,7 @@ class FakeVirtualDj {
   std::vector<FakeSong> songs_;
   bool sandbox_ = false;
   bool down_ = false;
+  std::string clock_ = "09:18 AM";
   std::map<std::string, std::pair<int, std::string>> failures_;
   std::string password_;
   std::vector<std::string> scripts_;

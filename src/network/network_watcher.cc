@@ -20,12 +20,10 @@ constexpr int kAutomixPositions = 5;
 
 }  // namespace
 
-NetworkWatcher::NetworkWatcher(int64_t port, std::string password, platform::Env& env)
-    : port_(port),
-      password_(std::move(password)),
-      env_(env),
-      clock_(env.clock()),
-      upNext_(clock_) {}
+NetworkWatcher::NetworkWatcher(std::vector<int64_t> ports, std::string password, platform::Env& env)
+    : password_(std::move(password)), env_(env), clock_(env.clock()), upNext_(clock_) {
+  for (int64_t port : ports) ports_.push_back(PortState{port, PortAnswer::Unasked, {}});
+}
 
 platform::Result<deckState> NetworkWatcher::readDeck(int n) {
   const std::string prefix = "deck " + std::to_string(n) + " ";

@@ -20,19 +20,48 @@ namespace network {
 // air for 20 seconds, and works out the tracks coming up next. One watcher lives for the whole
 // run and is never reset; only the loop's thread calls it. The network and the time come from
 // the Env given at creation, which must outlive the watcher.
+//
+// Network Control may listen on one of several ports (80 unless the DJ changed it, and 8080 in
+// many set-ups): the watcher is given the ports to try, in order, and reads through the one that
+// answered last as Network Control.
 class NetworkWatcher {
  public:
-  NetworkWatcher(int64_t port, std::string password, platform::Env& env);
+  // What a port gave to "get_clock" when it was last asked.
+  enum class PortAnswer {
+    Unasked,
+    Silent,    // no reply: nothing listens, or nothing came in time
+    Other,     // a reply that is no clock: another program serves this port
+    Password,  // 401: Network Control wants a password, or refused the one given
+    Clock,     // Network Control
+  };
+  struct PortState {
+    int64_t port = 0;
+    PortAnswer answer = PortAnswer::Unasked;
+    text::Time hungAt;  // steady reading when it last let "get_clock" time out; zero: it did not
+  };
+
+  // `ports` holds at least one port.
+  NetworkWatcher(std::vector<int64_t> ports, std::string password, platform::Env& env);
   NetworkWatcher(const NetworkWatcher&) = delete;
   NetworkWatcher& operator=(const NetworkWatcher&) = delete;
 
-  // Sends one script and returns its trimmed answer, or an empty answer and the error: the
-  // HTTP client's when no reply came, "VirtualDJ said <status>" for any status but 200, and
-  // an error with nothing sent for a port outside 1 to 65535. Never retries.
+  // Sends one script to port() and returns its trimmed answer, or an empty answer and the
+  // error: the HTTP client's when no reply came, "VirtualDJ said <status>" for any status but
+  // 200, and an error with nothing sent for a port outside 1 to 65535. Never retries.
   platform::Result<std::string> query(const std::string& script);
 
-  // True exactly when "get_clock" is answered with status 200.
+  // True when a port answers "get_clock" with status 200 and a clock; that port is port() from
+  // then on. port() is asked first, and is the only one asked when it answers. The others are
+  // asked in their order until one answers, except that a port which let its last "get_clock"
+  // time out is asked again only after a minute: a tick never waits for more than two time-outs,
+  // and seldom for more than one.
   bool Available();
+
+  // The port the queries go to: the one that answered "get_clock" last (with a clock or with
+  // 401), the first port until one has.
+  int64_t port() const { return ports_[current_].port; }
+  // The ports and what each gave when last asked, in the order given.
+  const std::vector<PortState>& ports() const { return ports_; }
 
   // Reads deck n: "loaded", then, only when loaded, "is_audible" and the title and artist.
   // The error is that of "loaded"; the other queries read a failure as an empty answer.
@@ -76,8 +105,13 @@ class NetworkWatcher {
   void upNextStep(const std::vector<deckState>& decks, const deckState* onAir);
   // Takes a reported track into lastSent_ and recent_.
   void remember(music::Track played);
+  // Sends one script to one port (see query).
+  platform::Result<std::string> ask(int64_t port, const std::string& script);
+  // Asks port n for "get_clock" and notes its answer; true when it is a clock.
+  bool askClock(std::size_t n);
 
-  const int64_t port_;
+  std::vector<PortState> ports_;
+  std::size_t current_ = 0;     // index of port()
   const std::string password_;  // empty for none; sent exactly as given
   platform::Env& env_;
   platform::Clock& clock_;

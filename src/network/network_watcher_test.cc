@@ -77,7 +77,7 @@ TEST(ReadDeckTest, Table) {
     vdj.setDeck(2, c.deck);
     if (!c.failing.empty()) vdj.failScript(c.failing);
     vdj.takeScripts();
-    NetworkWatcher w(vdj.port(), "", env);
+    NetworkWatcher w({vdj.port()}, "", env);
     platform::Result<deckState> got = w.readDeck(2);
     EXPECT_EQ(bool(got.error), c.wantError);
     EXPECT_EQ(got.value.deck, c.wantDeck);
@@ -94,7 +94,7 @@ TEST(ReadDeckTest, ALoadedFailureCarriesTheQueryError) {
   vdj.failScript("deck 1 loaded", 500, "Internal Server Error");
   platform::FakeClock clock;
   testing_support::FakeEnv env{clock};
-  NetworkWatcher w(vdj.port(), "", env);
+  NetworkWatcher w({vdj.port()}, "", env);
   EXPECT_EQ(w.readDeck(1).error.message(), "VirtualDJ said 500 Internal Server Error");
 }
 
@@ -154,7 +154,7 @@ TEST(PollTest, QueryOrder) {
     FakeVirtualDj vdj;
     platform::FakeClock clock;
     testing_support::FakeEnv env{clock};
-    NetworkWatcher w(vdj.port(), "", env);
+    NetworkWatcher w({vdj.port()}, "", env);
     applyScene(vdj, c.scene);
     ASSERT_TRUE(w.Available());
     w.Poll();
@@ -266,7 +266,7 @@ TEST(PollTest, RecentHoldsTheTenLatestReportsAndLastSentTheNewest) {
   FakeVirtualDj vdj;
   platform::FakeClock clock;
   testing_support::FakeEnv env{clock};
-  NetworkWatcher w(vdj.port(), "", env);
+  NetworkWatcher w({vdj.port()}, "", env);
   for (int i = 1; i <= 12; ++i) {
     vdj.setDeck(1, FakeDeck{true, true, "T" + std::to_string(i), ""});
     ASSERT_FALSE(w.Poll().value);
@@ -288,7 +288,7 @@ TEST(PollTest, APlayHandedOnByTheHistoryIsTheLastPlay) {
   platform::FakeClock clock;
   testing_support::FakeEnv env{clock};
   const text::Time start = clock.Now();
-  NetworkWatcher w(vdj.port(), "", env);
+  NetworkWatcher w({vdj.port()}, "", env);
   // Polls with the deck holding the song for `count` ticks 3 s apart; the titles reported.
   auto polls = [&](const std::string& title, int count) {
     vdj.setDeck(1, FakeDeck{true, true, title, "A"});
@@ -326,7 +326,7 @@ TEST(PollTest, SettingTheComputersClockMovesNoWait) {
     FakeVirtualDj vdj;
     platform::FakeClock clock;
     testing_support::FakeEnv env{clock};
-    NetworkWatcher w(vdj.port(), "", env);
+    NetworkWatcher w({vdj.port()}, "", env);
     vdj.setDeck(1, FakeDeck{true, true, "On", ""});
     vdj.setDeck(2, FakeDeck{true, false, "Next", ""});
     ASSERT_FALSE(w.Poll().value);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <utility>
 
+#include "network/answers.h"
 #include "network/network_watcher.h"
 #include "text/ascii.h"
 #include "text/space.h"
@@ -13,6 +14,9 @@ namespace {
 
 constexpr std::chrono::milliseconds kQueryTimeout{1500};
 constexpr std::size_t kAnswerCap = 4096;
+// How long a port that let "get_clock" time out rests before it is asked again, unless it is
+// the port in use.
+constexpr std::chrono::seconds kHungPortRest{60};
 
 bool unreserved(unsigned char c) {
   const char ch = static_cast<char>(c);
@@ -46,17 +50,21 @@ std::string queryUrl(int64_t port, std::string_view script) {
 }
 
 platform::Result<std::string> NetworkWatcher::query(const std::string& script) {
+  return ask(port(), script);
+}
+
+platform::Result<std::string> NetworkWatcher::ask(int64_t port, const std::string& script) {
   if (!client_) client_ = std::make_unique<platform::HttpClient>(env_, kQueryTimeout);
   lastStatus_ = 0;
 
   platform::HttpRequest request;
   request.method = "GET";
-  request.url = queryUrl(port_, script);
+  request.url = queryUrl(port, script);
   // Port 0 never reaches a server: some HTTP stacks read it as "the default port" and would
   // ask whatever listens on port 80. So only 1 to 65535 go out.
-  if (port_ < 1 || port_ > 65535) {
+  if (port < 1 || port > 65535) {
     return {"",
-            platform::Error("Get \"" + request.url + "\": invalid port " + std::to_string(port_))};
+            platform::Error("Get \"" + request.url + "\": invalid port " + std::to_string(port))};
   }
   if (!password_.empty()) request.headers.emplace_back("Authorization", "Bearer " + password_);
 
@@ -69,6 +77,35 @@ platform::Result<std::string> NetworkWatcher::query(const std::string& script) {
   return {std::string(text::trimSpace(reply.value.body)), {}};
 }
 
-bool NetworkWatcher::Available() { return !query("get_clock").error; }
+bool NetworkWatcher::Available() {
+  if (askClock(current_)) return true;
+  const text::Time now = clock_.Steady();
+  for (std::size_t n = 0; n < ports_.size(); ++n) {
+    if (n == current_) continue;
+    const PortState& p = ports_[n];
+    if (!p.hungAt.isZero() && now - p.hungAt < kHungPortRest) continue;
+    if (askClock(n)) {
+      current_ = n;
+      return true;
+    }
+    // A Network Control that wants a password is the one to ask first from now on.
+    if (p.answer == PortAnswer::Password) current_ = n;
+  }
+  return false;
+}
+
+bool NetworkWatcher::askClock(std::size_t n) {
+  PortState& p = ports_[n];
+  platform::Result<std::string> clock = ask(p.port, "get_clock");
+  p.hungAt = platform::timedOut(clock.error) ? clock_.Steady() : text::Time{};
+  if (!clock.error) {
+    p.answer = readsAsClock(clock.value) ? PortAnswer::Clock : PortAnswer::Other;
+  } else if (lastStatus_ == 401) {
+    p.answer = PortAnswer::Password;
+  } else {
+    p.answer = lastStatus_ == 0 ? PortAnswer::Silent : PortAnswer::Other;
+  }
+  return p.answer == PortAnswer::Clock;
+}
 
 }  // namespace network

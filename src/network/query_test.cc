@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "network/network_watcher.h"
 #include "testing/fake_clock.h"
@@ -17,6 +19,7 @@ namespace {
 using testing_support::HttpServer;
 using testing_support::RecordedRequest;
 using testing_support::Reply;
+using PortAnswer = NetworkWatcher::PortAnswer;
 
 TEST(EscapeQueryComponentTest, Table) {
   struct Case {
@@ -48,7 +51,7 @@ class QueryTest : public ::testing::Test {
     watch(server_->port());
   }
   // A new watcher on the port.
-  void watch(int64_t port) { watcher_.emplace(port, "", env_); }
+  void watch(int64_t port) { watcher_.emplace(std::vector<int64_t>{port}, "", env_); }
   Reply ok(std::string body) {
     Reply r;
     r.version = "HTTP/1.0";
@@ -90,7 +93,7 @@ TEST_F(QueryTest, AuthorizationOnlyWithAPassword) {
   for (const Case& c : cases) {
     SCOPED_TRACE("password \"" + c.password + "\"");
     server_->ClearRequests();
-    NetworkWatcher w(server_->port(), c.password, env_);
+    NetworkWatcher w({server_->port()}, c.password, env_);
     ASSERT_FALSE(w.query("sandbox").error);
     const auto requests = server_->requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -192,7 +195,174 @@ TEST_F(QueryTest, PortOutOfRangeSendsNothing) {
   EXPECT_EQ(server_->connections(), 0);
 }
 
-// The one test that takes real time: the client's overall limit of 1.5 seconds.
+// What answers "get_clock" with status 200: the plug-in's clock in its shapes, and other programs
+// that serve HTTP on the same port.
+TEST_F(QueryTest, OnlyAClockIsNetworkControl) {
+  auto page = [this](int status, std::string reason, std::string type, std::string body) {
+    Reply r = ok(std::move(body));
+    r.status = status;
+    r.reason = std::move(reason);
+    r.version = "HTTP/1.1";
+    r.headers = {{"Content-Type", std::move(type)}};
+    return r;
+  };
+  struct Case {
+    const char* name;
+    Reply reply;
+    PortAnswer want;
+  };
+  const Case cases[] = {
+      {"12-hour clock", ok("09:18 AM"), PortAnswer::Clock},
+      {"12-hour clock without the leading zero", ok("9:18 PM\r\n"), PortAnswer::Clock},
+      {"24-hour clock", ok("21:18"), PortAnswer::Clock},
+      {"with seconds", ok("21:18:05"), PortAnswer::Clock},
+      {"a now-playing tool's page",
+       page(200, "OK", "text/html",
+            "<!DOCTYPE html>\n<html><head><title>Now Playing</title></head>"
+            "<body><div id=\"track\"></div></body></html>\n"),
+       PortAnswer::Other},
+      {"a JSON service",
+       page(200, "OK", "application/json", "{\"status\":\"ok\",\"time\":\"21:18\"}"),
+       PortAnswer::Other},
+      {"an empty answer", ok(""), PortAnswer::Other},
+      {"a long text", ok("Welcome to the streaming server. Nothing is playing at 21:18."),
+       PortAnswer::Other},
+      {"a plain yes", ok("yes"), PortAnswer::Other},
+      {"a page not found", page(404, "Not Found", "text/html", "<h1>Not Found</h1>"),
+       PortAnswer::Other},
+      {"a server fault", page(500, "Internal Server Error", "text/plain", "oops"),
+       PortAnswer::Other},
+      {"a password wanted", page(401, "Unauthorized", "text/plain", ""), PortAnswer::Password},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    serve(c.reply);
+    EXPECT_EQ(watcher_->Available(), c.want == PortAnswer::Clock);
+    ASSERT_EQ(watcher_->ports().size(), 1u);
+    EXPECT_EQ(watcher_->ports()[0].answer, c.want);
+    EXPECT_EQ(watcher_->ports()[0].port, server_->port());
+  }
+}
+
+// Two ports to try, as without -port: the stand-ins for 8080 and 80 are servers on free ports.
+class PortsTest : public QueryTest {
+ protected:
+  // A server on a free port whose get_clock reply the test sets (a clock unless changed).
+  struct Stand {
+    Stand()
+        : server([this](const RecordedRequest&) {
+            std::lock_guard<std::mutex> lock(mu);
+            return reply;
+          }) {}
+    void set(Reply r) {
+      std::lock_guard<std::mutex> lock(mu);
+      reply = std::move(r);
+    }
+    // The requests since the last call.
+    std::size_t asked() {
+      std::size_t n = server.requests().size();
+      server.ClearRequests();
+      return n;
+    }
+    std::mutex mu;
+    Reply reply = Reply::with(200, "OK", "09:18 AM");
+    HttpServer server;
+  };
+
+  NetworkWatcher& watchBoth() {
+    watcher_.emplace(std::vector<int64_t>{first_.server.port(), second_.server.port()}, "", env_);
+    return *watcher_;
+  }
+  static Reply html() { return Reply::with(200, "OK", "<html><body>Now Playing</body></html>"); }
+  static Reply hang() {
+    Reply r;
+    r.hang = true;
+    return r;
+  }
+
+  Stand first_;
+  Stand second_;
+};
+
+TEST_F(PortsTest, TheSecondPortIsFoundAndThenAskedAlone) {
+  first_.set(html());  // another program on the first port
+  NetworkWatcher& w = watchBoth();
+  EXPECT_EQ(w.port(), first_.server.port());
+  ASSERT_TRUE(w.Available());
+  EXPECT_EQ(w.port(), second_.server.port());
+  EXPECT_EQ(w.ports()[0].answer, PortAnswer::Other);
+  EXPECT_EQ(w.ports()[1].answer, PortAnswer::Clock);
+  EXPECT_EQ(first_.asked(), 1u);
+  EXPECT_EQ(second_.asked(), 1u);
+
+  // Live: every query goes to the port that answered, and only there.
+  ASSERT_TRUE(w.Available());
+  EXPECT_FALSE(w.query("sandbox").error);
+  EXPECT_EQ(first_.asked(), 0u);
+  EXPECT_EQ(second_.asked(), 2u);
+
+  // It goes away: the first port is asked again, in the same tick, and answers as VirtualDJ.
+  second_.set(Reply::with(503, "Service Unavailable"));
+  first_.set(Reply::with(200, "OK", "21:18"));
+  ASSERT_TRUE(w.Available());
+  EXPECT_EQ(w.port(), first_.server.port());
+  EXPECT_EQ(second_.asked(), 1u);
+  EXPECT_EQ(first_.asked(), 1u);
+}
+
+TEST_F(PortsTest, NeitherPortAnswersAndBothAreAskedEachTime) {
+  first_.set(html());
+  second_.set(html());
+  NetworkWatcher& w = watchBoth();
+  for (int tick = 0; tick < 3; ++tick) {
+    EXPECT_FALSE(w.Available());
+    clock_.Advance(std::chrono::seconds(3));
+  }
+  EXPECT_EQ(first_.asked(), 3u);
+  EXPECT_EQ(second_.asked(), 3u);
+  EXPECT_EQ(w.port(), first_.server.port());
+}
+
+TEST_F(PortsTest, APortThatWantsAPasswordIsAskedFirst) {
+  first_.set(html());
+  second_.set(Reply::with(401, "Unauthorized"));
+  NetworkWatcher& w = watchBoth();
+  EXPECT_FALSE(w.Available());
+  EXPECT_EQ(w.port(), second_.server.port());
+  EXPECT_EQ(w.ports()[1].answer, PortAnswer::Password);
+}
+
+// A second port that accepts and never answers costs the tick its 1.5 s only once a minute; the
+// port in use is asked every time, hanging or not. Real time passes only in the hangs.
+TEST_F(PortsTest, AHangingSecondPortIsAskedOnceAMinute) {
+  first_.set(html());
+  second_.set(hang());
+  NetworkWatcher& w = watchBoth();
+  auto tick = [&](int times) {
+    for (int i = 0; i < times; ++i) {
+      EXPECT_FALSE(w.Available());
+      clock_.Advance(std::chrono::seconds(3));
+    }
+  };
+  tick(1);
+  EXPECT_EQ(w.ports()[1].answer, PortAnswer::Silent);
+  EXPECT_FALSE(w.ports()[1].hungAt.isZero());
+  tick(19);  // 57 s after the hang
+  EXPECT_EQ(first_.asked(), 20u);
+  EXPECT_EQ(second_.server.connections(), 1);
+  tick(1);  // 60 s
+  EXPECT_EQ(second_.server.connections(), 2);
+
+  // VirtualDJ starts there: found at the next ask, a minute after the last hang.
+  second_.set(Reply::with(200, "OK", "09:19 AM"));
+  tick(19);
+  EXPECT_EQ(second_.server.connections(), 2);
+  ASSERT_TRUE(w.Available());
+  EXPECT_EQ(w.port(), second_.server.port());
+  EXPECT_TRUE(w.ports()[1].hungAt.isZero());
+}
+
+// The client's overall limit of 1.5 seconds, in real time.
 TEST_F(QueryTest, ASilentServerFailsAfterOneAndAHalfSeconds) {
   Reply r;
   r.hang = true;

@@ -117,7 +117,7 @@ inline void runTimedCase(const TimedCase& c) {
   platform::FakeClock clock;
   testing_support::FakeEnv env{clock};
   const text::Time start = clock.Now();
-  NetworkWatcher w(vdj.port(), "", env);
+  NetworkWatcher w({vdj.port()}, "", env);
   for (const Tick& t : c.ticks) {
     SCOPED_TRACE("tick at " + std::to_string(t.at) + " s: " + t.scene);
     applyScene(vdj, t.scene);

@@ -10,7 +10,7 @@ namespace platform {
 namespace {
 
 // The signals that end the program by default from a terminal or its session; while typing is
-// hidden, each first puts the terminal back.
+// hidden, each first puts the terminal back and ends the prompt's line.
 constexpr int kEnding[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 
 // The terminal's settings as found, and the signals' earlier handling; there is one hidden
@@ -21,6 +21,9 @@ bool caught[std::size(kEnding)];
 
 void restoreAndEnd(int signal) {
   tcsetattr(STDIN_FILENO, TCSANOW, &found);
+  // The prompt's line ends, so that the shell's prompt does not run on after it.
+  if (write(STDOUT_FILENO, "\n", 1) < 0) {
+  }
   struct sigaction fallback = {};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);

@@ -74,22 +74,30 @@ TEST_F(PtyTest, NothingChangesUnlessWanted) {
   EXPECT_EQ(localFlags(), before);
 }
 
-TEST_F(PtyTest, AnInterruptPutsTheTerminalBackAndStillEndsTheProgram) {
+TEST_F(PtyTest, AnInterruptPutsTheTerminalBackEndsThePromptsLineAndStillEndsTheProgram) {
   for (int signal : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(signal);
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      dup2(out[1], STDOUT_FILENO);
       HiddenTyping hidden(true);
       if (!hidden.active() || (localFlags() & ECHO)) _exit(3);
       kill(getpid(), signal);
       _exit(4);  // not reached: the signal ends the process
     }
+    close(out[1]);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), signal);
     EXPECT_TRUE(localFlags() & ECHO) << "the terminal shows typing again";
+    char said[8];
+    const ssize_t n = read(out[0], said, sizeof said);
+    close(out[0]);
+    EXPECT_EQ(std::string(said, n > 0 ? static_cast<std::size_t>(n) : 0), "\n");
   }
 }
 

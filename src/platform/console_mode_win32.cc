@@ -26,6 +26,9 @@ bool consoleInput(HANDLE* input, DWORD* mode) {
 // ends the process as always (FALSE: not handled here).
 BOOL WINAPI restoreOnInterrupt(DWORD) {
   SetConsoleMode(promptInput, promptRestore);
+  // The prompt's line ends, so that the shell's prompt does not run on after it.
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), "\r\n", 2, &written, nullptr);
   return FALSE;
 }
 

@@ -152,6 +152,13 @@ std::optional<std::pair<std::string, std::string>> headerField(std::string_view 
 
 const Error errAbandoned("abandoned");
 
+bool timedOut(const Error& error) {
+  constexpr std::string_view kCause = ": timed out";
+  const std::string& m = error.message();
+  return m.size() >= kCause.size() &&
+         m.compare(m.size() - kCause.size(), kCause.size(), kCause) == 0;
+}
+
 struct HttpClient::Impl {
   Env& env;
   std::chrono::milliseconds timeout;

@@ -80,4 +80,8 @@ class HttpClient {
 // The error of an abandoned exchange; compare with ==, which compares identity.
 extern const Error errAbandoned;
 
+// True when the exchange of this error of Do ran out of its time limit: the server took the
+// connection, or the request, and gave no whole reply in time.
+bool timedOut(const Error& error);
+
 }  // namespace platform

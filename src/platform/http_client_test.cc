@@ -620,6 +620,7 @@ TEST_F(HttpClientTest, FailuresReadAlikeOnEveryPlatform) {
       ASSERT_FALSE(r.ok()) << method;
       EXPECT_EQ(r.error.message(),
                 std::string(post ? "Post" : "Get") + " \"" + url + "\": " + c.cause);
+      EXPECT_EQ(timedOut(r.error), c.cause == std::string("timed out")) << method;
     }
   }
 }
