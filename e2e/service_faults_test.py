@@ -56,8 +56,8 @@ class ServiceFaultsTest(unittest.TestCase):
         vdj = support.FakeVirtualDj({})
         program = self.machine.start(["-key", "good-key", "-site", self.service.url,
                                       "-port", str(vdj.port), "-history", self.history])
-        program.wait_for(stamped("Reading VirtualDJ live (Network Control). Tracks show up "
-                                 "about 20 seconds after they go on air."), 30)
+        program.wait_for(stamped("Reading VirtualDJ live (Network Control on port %d). Tracks "
+                                 "show up about 20 seconds after they go on air." % vdj.port), 30)
         vdj.set({"silent": "closed"})
         return program, vdj
 
