@@ -71,10 +71,9 @@ int closedPort() {
 
 class HttpClientTest : public ::testing::Test {
  protected:
-  HttpServer server{[this](const RecordedRequest& r) { return handle(r); }};
-  std::function<Reply(const RecordedRequest&)> handle = [](const RecordedRequest&) {
-    return Reply{};
-  };
+  HttpServer server{[](const RecordedRequest&) { return Reply{}; }};
+  // What the server answers from now on.
+  void handle(HttpServer::Handler handler) { server.SetHandler(std::move(handler)); }
   ProxyEnv env;
 
   static Result<HttpResponse> get(HttpClient& client, const std::string& url,
@@ -193,13 +192,13 @@ TEST_F(HttpClientTest, StatusTextKeepsThePhraseAsSent) {
   HttpClient client(env, milliseconds(5000));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.want);
-    handle = [&](const RecordedRequest&) {
+    handle([&](const RecordedRequest&) {
       Reply reply;
       reply.status = c.status;
       reply.reason = c.reason;
       reply.body = "b";
       return reply;
-    };
+    });
     auto r = get(client, server.url() + "/");
     ASSERT_TRUE(r.ok()) << r.error.message();
     EXPECT_EQ(r.value.status, c.status);
@@ -224,11 +223,11 @@ TEST_F(HttpClientTest, BodyIsReadUpToTheCap) {
     SCOPED_TRACE(c.name);
     std::string body;
     for (std::size_t i = 0; i < c.size; ++i) body += static_cast<char>('a' + i % 26);
-    handle = [&](const RecordedRequest&) {
+    handle([&](const RecordedRequest&) {
       Reply reply;
       reply.body = body;
       return reply;
-    };
+    });
     auto r = get(client, server.url() + "/", c.cap);
     ASSERT_TRUE(r.ok()) << r.error.message();
     EXPECT_EQ(r.value.body, body.substr(0, c.cap));
@@ -236,11 +235,11 @@ TEST_F(HttpClientTest, BodyIsReadUpToTheCap) {
 }
 
 TEST_F(HttpClientTest, TimeLimitBeforeTheHeadIsAnError) {
-  handle = [](const RecordedRequest&) {
+  handle([](const RecordedRequest&) {
     Reply reply;
     reply.hang = true;
     return reply;
-  };
+  });
   HttpClient client(env, milliseconds(300));
   auto start = std::chrono::steady_clock::now();
   std::string url = server.url() + "/slow";
@@ -253,13 +252,13 @@ TEST_F(HttpClientTest, TimeLimitBeforeTheHeadIsAnError) {
 }
 
 TEST_F(HttpClientTest, TimeLimitDuringTheBodyKeepsWhatCame) {
-  handle = [](const RecordedRequest&) {
+  handle([](const RecordedRequest&) {
     Reply reply;
     reply.body = std::string(100, 'z');
     reply.trickleBytes = 10;
     reply.tricklePause = milliseconds(150);
     return reply;
-  };
+  });
   HttpClient client(env, milliseconds(500));
   auto start = std::chrono::steady_clock::now();
   auto r = get(client, server.url() + "/");
@@ -292,11 +291,11 @@ TEST_F(HttpClientTest, AnAbandonedExchangeEndsAtOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     server.ClearRequests();
-    handle = [&c](const RecordedRequest&) {
+    handle([&c](const RecordedRequest&) {
       Reply reply;
       c.slow(reply);
       return reply;
-    };
+    });
     std::atomic<bool> interrupted{false};
     HttpClient client(env, milliseconds(15000), [&interrupted] { return interrupted.load(); });
     std::thread ctrlC([&interrupted] {
@@ -324,7 +323,7 @@ TEST_F(HttpClientTest, RedirectsKeepTheKeyOnlyOnTheSameServer) {
     reply.body = "other";
     return reply;
   });
-  handle = [&](const RecordedRequest& r) {
+  handle([&](const RecordedRequest& r) {
     Reply reply;
     if (r.target == "/start") {
       reply.status = 302;
@@ -336,7 +335,7 @@ TEST_F(HttpClientTest, RedirectsKeepTheKeyOnlyOnTheSameServer) {
       reply.headers = {{"Location", other.url() + "/away"}};
     }
     return reply;
-  };
+  });
   HttpClient client(env, milliseconds(5000));
   auto r = get(client, server.url() + "/start", 100, {{"Authorization", "Bearer k"}});
   ASSERT_TRUE(r.ok()) << r.error.message();
@@ -375,7 +374,7 @@ TEST_F(HttpClientTest, RedirectedPostKeepsItsBodyUnlessToldToGet) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
     server.ClearRequests();
-    handle = [&](const RecordedRequest& r) {
+    handle([&](const RecordedRequest& r) {
       Reply reply;
       if (r.target == "/a") {
         reply.status = c.status;
@@ -383,7 +382,7 @@ TEST_F(HttpClientTest, RedirectedPostKeepsItsBodyUnlessToldToGet) {
         reply.headers = {{"Location", "/b"}};
       }
       return reply;
-    };
+    });
     auto r = client.Do(HttpRequest{"POST", server.url() + "/a", {}, "data"}, 100);
     ASSERT_TRUE(r.ok()) << r.error.message();
     auto reqs = server.requests();
@@ -396,7 +395,7 @@ TEST_F(HttpClientTest, RedirectedPostKeepsItsBodyUnlessToldToGet) {
 
 TEST_F(HttpClientTest, TenRedirectsAreFollowedNotEleven) {
   int hops = 0;
-  handle = [&](const RecordedRequest& r) {
+  handle([&](const RecordedRequest& r) {
     Reply reply;
     int n = std::atoi(r.target.c_str() + 1);
     if (n < hops) {
@@ -407,7 +406,7 @@ TEST_F(HttpClientTest, TenRedirectsAreFollowedNotEleven) {
       reply.body = "arrived";
     }
     return reply;
-  };
+  });
   HttpClient client(env, milliseconds(5000));
   hops = 10;
   auto ten = get(client, server.url() + "/0");
@@ -424,12 +423,12 @@ TEST_F(HttpClientTest, TenRedirectsAreFollowedNotEleven) {
 }
 
 TEST_F(HttpClientTest, RedirectStatusWithoutLocationIsTheReply) {
-  handle = [](const RecordedRequest&) {
+  handle([](const RecordedRequest&) {
     Reply reply;
     reply.status = 304;
     reply.reason = "Not Modified";
     return reply;
-  };
+  });
   HttpClient client(env, milliseconds(5000));
   auto r = get(client, server.url() + "/");
   ASSERT_TRUE(r.ok()) << r.error.message();
@@ -439,7 +438,7 @@ TEST_F(HttpClientTest, RedirectStatusWithoutLocationIsTheReply) {
 // The caller sees the header fields of the reply that ended the exchange, not of a redirect on
 // the way, with the white space around each value trimmed.
 TEST_F(HttpClientTest, TheFinalReplysHeaderFieldsReachTheCaller) {
-  handle = [](const RecordedRequest& r) {
+  handle([](const RecordedRequest& r) {
     if (r.target == "/moved") {
       Reply moved = Reply::with(307, "Temporary Redirect");
       moved.headers = {{"Location", "/api/now-playing"}, {"Retry-After", "1"}};
@@ -451,7 +450,7 @@ TEST_F(HttpClientTest, TheFinalReplysHeaderFieldsReachTheCaller) {
                     {"X-Note", "\t two words  "},
                     {"X-Empty", ""}};
     return busy;
-  };
+  });
   HttpClient client(env, milliseconds(5000));
   auto r = get(client, server.url() + "/moved");
   ASSERT_TRUE(r.ok()) << r.error.message();
@@ -476,7 +475,7 @@ TEST_F(HttpClientTest, GzipIsAskedForAndUnpacked) {
   std::string plain;
   for (int i = 0; i < 3; ++i) plain += R"({"name":"Packed","page":"https://example.test/p"})";
   // Like a real server: packed only for a client that asks for it.
-  handle = [&](const RecordedRequest& r) {
+  handle([&](const RecordedRequest& r) {
     Reply reply;
     auto accepts = r.header("Accept-Encoding");
     if (accepts && accepts->find("gzip") != std::string::npos) {
@@ -486,7 +485,7 @@ TEST_F(HttpClientTest, GzipIsAskedForAndUnpacked) {
       reply.body = plain;
     }
     return reply;
-  };
+  });
   HttpClient client(env, milliseconds(5000));
   auto r = get(client, server.url() + "/");
   ASSERT_TRUE(r.ok()) << r.error.message();
@@ -516,11 +515,11 @@ TEST_F(HttpClientTest, RefusedConnectionNamesMethodUrlAndCause) {
 }
 
 TEST_F(HttpClientTest, ReplyThatIsNotHttpIsAnError) {
-  handle = [](const RecordedRequest&) {
+  handle([](const RecordedRequest&) {
     Reply reply;
     reply.raw = "garbage\r\n\r\n";
     return reply;
-  };
+  });
   HttpClient client(env, milliseconds(5000));
   auto r = get(client, server.url() + "/x");
   ASSERT_FALSE(r.ok());
@@ -528,12 +527,12 @@ TEST_F(HttpClientTest, ReplyThatIsNotHttpIsAnError) {
 }
 
 TEST_F(HttpClientTest, ConnectionIsKeptForTheNextExchangeButABodyGetsItsOwn) {
-  handle = [](const RecordedRequest&) {
+  handle([](const RecordedRequest&) {
     Reply reply;
     reply.close = false;
     reply.body = "kept";
     return reply;
-  };
+  });
   HttpClient client(env, milliseconds(5000));
   ASSERT_TRUE(get(client, server.url() + "/1").ok());
   ASSERT_TRUE(get(client, server.url() + "/2").ok());
@@ -553,7 +552,7 @@ TEST_F(HttpClientTest, ConnectionIsKeptForTheNextExchangeButABodyGetsItsOwn) {
 // A server that drops a kept connection instead of answering the POST on it: the POST reaches
 // it once, and the caller hears of the failure (the poll-and-send loop tries again itself).
 TEST_F(HttpClientTest, ABodyIsSentOnceWhenTheServerDropsTheConnection) {
-  handle = [](const RecordedRequest& r) {
+  handle([](const RecordedRequest& r) {
     Reply reply;
     reply.close = false;
     if (r.method == "POST") {
@@ -561,7 +560,7 @@ TEST_F(HttpClientTest, ABodyIsSentOnceWhenTheServerDropsTheConnection) {
       reply.close = true;
     }
     return reply;
-  };
+  });
   HttpClient client(env, milliseconds(5000));
   ASSERT_TRUE(get(client, server.url() + "/sign-in").ok());
   std::string url = server.url() + "/post";
@@ -609,7 +608,7 @@ TEST_F(HttpClientTest, FailuresReadAlikeOnEveryPlatform) {
   HttpClient client(env, milliseconds(1000));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    handle = [&](const RecordedRequest&) { return c.reply; };
+    handle([&](const RecordedRequest&) { return c.reply; });
     env.variables["HTTP_PROXY"] = c.proxy;
     for (const char* method : {"GET", "POST"}) {
       std::string url = (c.base.empty() ? server.url() : c.base) + "/api/now-playing";
@@ -627,13 +626,13 @@ TEST_F(HttpClientTest, FailuresReadAlikeOnEveryPlatform) {
 
 TEST_F(HttpClientTest, AFailedRedirectChainNamesTheRequestAsMade) {
   const std::string gone = "http://127.0.0.1:" + std::to_string(closedPort()) + "/moved";
-  handle = [&](const RecordedRequest& r) {
+  handle([&](const RecordedRequest& r) {
     Reply reply;
     reply.status = 308;
     reply.reason = "Permanent Redirect";
     reply.headers = {{"Location", r.target == "/a" ? "/b" : gone}};
     return reply;
-  };
+  });
   HttpClient client(env, milliseconds(5000));
   std::string url = server.url() + "/a";
   auto r = client.Do(HttpRequest{"POST", url, {}, "tracks"}, 100);

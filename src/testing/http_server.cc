@@ -354,4 +354,9 @@ int HttpServer::connections() const {
   return impl_->connections;
 }
 
+void HttpServer::SetHandler(Handler handler) {
+  std::lock_guard<std::mutex> lock(impl_->handlerMutex);
+  impl_->handler = std::move(handler);
+}
+
 }  // namespace testing_support

@@ -71,6 +71,8 @@ class HttpServer {
   std::vector<RecordedRequest> requests() const;  // safe to call while serving
   void ClearRequests();
   int connections() const;  // how many connections were accepted so far
+  // Replaces the handler, for the requests from now on.
+  void SetHandler(Handler handler);
 
  private:
   struct Impl;
