@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "history/playlist_cursor.h"
@@ -83,11 +85,16 @@ class HistoryWatcher {
   HistoryWatcher(const HistoryWatcher&) = delete;
   HistoryWatcher& operator=(const HistoryWatcher&) = delete;
 
-  // The entries added to the playlists since the last poll, playlist by playlist in the
-  // order of their changes, each in file order, each with a play time no more than 6 hours
-  // old (older or missing ones get the current time). Never fails: every problem reads as
-  // nothing new.
+  // The plays that the playlists show and no poll has handed out or counted as handled,
+  // playlist by playlist in the order of their changes, each in file order, each with a play
+  // time no more than 6 hours old (older or missing ones get the current time). Never fails:
+  // every problem reads as nothing new.
   std::vector<music::Track> Poll();
+
+  // The plays that the polls since the last call counted as handled and that may still stand
+  // for a play live reading sees: those with a play time of their own in the last 6 hours,
+  // and the last of a playlist read when it has none (with the time it was read).
+  std::vector<music::Track> TakeHandled();
 
   // Notes the first poll without looking into the folder, for a tick on which the History
   // folder is not known or cannot be read yet: playlists changed from now on are new when
@@ -111,14 +118,17 @@ class HistoryWatcher {
   text::Time started() const { return started_; }
   // The playlist followed, once it has been read; empty before.
   const std::string& file() const { return file_; }
-  // How many of its entries, from its start, were dealt with (handed out or counted as
-  // handled).
+  // How many of its entries, from its start, its reading has handed on to be sorted out.
   size_t seen() const { return seen_; }
+
+  // The most plays the watcher remembers; the oldest are forgotten first.
+  static constexpr size_t kRemembered = 5000;
 
  private:
   // What the watcher knows of one playlist of the folder.
   struct Playlist {
-    Playlist(platform::Env& env, std::string path) : cursor(env, std::move(path)) {}
+    Playlist(platform::Env& env, std::string path, text::Time dated)
+        : cursor(env, std::move(path), dated) {}
     uint64_t size = 0;  // size and modification time as last listed
     text::Time mod;
     uint64_t changed = 0;   // the listing that last saw them change; 0: none since the first
@@ -138,11 +148,14 @@ class HistoryWatcher {
   Playlist* pickFollowed() const;
   // The playlists of the last listing with something to read, in the order of their changes.
   std::vector<Playlist*> duePlaylists() const;
-  // Reads on in the playlist: the entries to hand out, or nothing when it cannot be read.
-  // Takes what it reads from `budget`.
-  std::optional<std::vector<music::Track>> readOn(Playlist& p, text::Time steady, size_t& budget);
-  // Gives the play times of entries read now their final form.
-  void settlePlayTimes(std::vector<music::Track>& tracks) const;
+  // Reads on in the playlist: the entries read, or nothing when it cannot be read. Takes what
+  // it reads from `budget`.
+  std::optional<std::vector<Entry>> readOn(Playlist& p, text::Time steady, size_t& budget);
+  // Remembers the plays of the entries read and adds those that are news, their play times in
+  // their final form.
+  void sortOut(std::vector<Entry>& entries, std::vector<music::Track>& news);
+  // Remembers a play by its key; false when it was remembered already.
+  bool remember(std::string key);
 
   platform::Env& env_;
   platform::Clock& clock_;
@@ -153,10 +166,13 @@ class HistoryWatcher {
   std::vector<platform::FolderFile> files_;              // the last listing
   std::vector<Playlist*> listed_;                        // its playlists
   std::vector<std::string> skippedLines_;
-  std::string folder_;  // the History folder
-  text::Time started_;  // the time of the first poll (or Begin)
-  std::string file_;    // the playlist followed, once it has been read
-  size_t seen_ = 0;     // how many of its entries were dealt with
+  std::unordered_set<std::string> remembered_;  // the plays handed out or counted as handled
+  std::deque<std::string> rememberedOrder_;     // the same, the oldest first
+  std::vector<music::Track> handled_;           // for TakeHandled
+  std::string folder_;                          // the History folder
+  text::Time started_;                          // the time of the first poll (or Begin)
+  std::string file_;                            // the playlist followed, once it has been read
+  size_t seen_ = 0;                             // how many of its entries were dealt with
 };
 
 }  // namespace history
