@@ -607,6 +607,80 @@ TEST_F(WatcherTest, APlaylistThatDropsOutOfAListingKeepsItsPlace) {
   EXPECT_TRUE(watcher_.Poll().empty());
 }
 
+// Tonight's playlist renamed, copied, or lost with its folder: a play is handed out once,
+// whatever name or file it is read from, and every play logged anew is handed out.
+TEST_F(WatcherTest, APlayIsHandedOutOnceWhateverHappensToTheFiles) {
+  const struct {
+    const char* name;
+    void (*fault)(TestFolder& folder, const std::string& tonight, text::Time now);
+    bool timedOnly;  // an entry without a time of its own cannot tell it is old
+  } cases[] = {
+      {"renamed, and a fresh playlist begun",
+       [](TestFolder& folder, const std::string&, text::Time) {
+         renameFile(folder.at("2025-03-01.m3u"), folder.at("2025-03-01 Club Night.m3u"));
+       },
+       false},
+      {"the History folder deleted and made again",
+       [](TestFolder& folder, const std::string&, text::Time) {
+         std::filesystem::remove_all(std::filesystem::path(folder.path()));
+         std::filesystem::create_directories(std::filesystem::path(folder.path()));
+       },
+       false},
+      {"copied as Explorer names a copy",
+       [](TestFolder& folder, const std::string& tonight, text::Time now) {
+         folder.write("2025-03-01 - Copy.m3u", tonight, now);
+         std::filesystem::remove(std::filesystem::path(folder.at("2025-03-01.m3u")));
+       },
+       false},
+      {"an old playlist restored beside it",
+       [](TestFolder& folder, const std::string&, text::Time now) {
+         folder.write("2025-02-20.m3u", entries("Old", 0, 5, now + hours(-240)), now);
+         std::filesystem::remove(std::filesystem::path(folder.at("2025-03-01.m3u")));
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    for (const bool timed : {true, false}) {
+      if (c.timedOnly && !timed) continue;
+      SCOPED_TRACE(std::string(c.name) + (timed ? "" : ", without times"));
+      const auto play = [&](const std::string& title, text::Time at) {
+        return timed ? "#EXTVDJ:<lastplaytime>" + std::to_string(at.sec) +
+                           "</lastplaytime><title>" + title + "</title>\n"
+                     : "#EXTVDJ:<title>" + title + "</title>\n";
+      };
+      TestFolder folder;
+      HistoryWatcher watcher(env_);
+      watcher.Follow(folder.path());
+      std::vector<std::string> got;
+      const auto poll = [&](std::chrono::seconds later) {
+        clock_.Advance(later);
+        for (const music::Track& t : watcher.Poll()) got.push_back(t.Title);
+      };
+      std::string tonight = play("A0", clock_.Now() + minutes(-4));
+      folder.write("2025-03-01.m3u", tonight, clock_.Now() + minutes(-4));
+      poll(std::chrono::seconds(0));
+      for (const std::string title : {"B1", "B2"}) {
+        tonight += play(title, clock_.Now());
+        folder.write("2025-03-01.m3u", tonight, clock_.Now());
+        poll(std::chrono::seconds(3));
+        poll(std::chrono::seconds(25));
+      }
+      c.fault(folder, tonight, clock_.Now());
+      poll(std::chrono::seconds(3));
+      poll(std::chrono::seconds(3));
+      // VirtualDJ's next lines start a fresh playlist, 25 s apart.
+      std::string fresh;
+      for (const std::string title : {"C1", "C2"}) {
+        fresh += play(title, clock_.Now());
+        folder.write("2025-03-01.m3u", fresh, clock_.Now());
+        poll(std::chrono::seconds(3));
+        poll(std::chrono::seconds(25));
+      }
+      EXPECT_EQ(got, (std::vector<std::string>{"B1", "B2", "C1", "C2"}));
+    }
+  }
+}
+
 // A playlist that vanishes between the listing and its reading (a sync client putting another
 // file in its place) gives nothing at that poll; the play it held is read once it is back, even
 // when it is back unchanged, and nothing is read twice.
