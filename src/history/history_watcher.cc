@@ -114,8 +114,7 @@ std::vector<music::Track> HistoryWatcher::Poll() {
   const text::Time steady = clock_.Steady();
   for (Playlist* p : duePlaylists()) {
     if (budget == 0) break;
-    std::optional<std::vector<Entry>> more = readOn(*p, steady, budget);
-    if (more) sortOut(*more, added);
+    readOn(*p, steady, budget, added);
   }
   if (followed->cursor.begun()) {
     file_ = followed->cursor.path();
@@ -206,40 +205,44 @@ std::vector<HistoryWatcher::Playlist*> HistoryWatcher::duePlaylists() const {
   return due;
 }
 
-std::optional<std::vector<Entry>> HistoryWatcher::readOn(Playlist& p, text::Time steady,
-                                                         size_t& budget) {
+void HistoryWatcher::readOn(Playlist& p, text::Time steady, size_t& budget,
+                            std::vector<music::Track>& news) {
   const bool quiet = steady - p.quietSince >= kQuietTime;
+  // The last entry logged before the start may still be on air, whatever its time.
+  std::optional<music::Track> lastHandled;
   std::optional<PlaylistCursor::Step> step =
-      p.cursor.ReadOn(fileDay(p.cursor.path(), p.mod, clock_.zone()), quiet, budget);
-  if (!step) return std::nullopt;
+      p.cursor.ReadOn(fileDay(p.cursor.path(), p.mod, clock_.zone()), quiet, budget, [&](Entry& e) {
+        if (e.handled && e.track.PlayedAt.isZero()) {
+          lastHandled = e.track;
+        } else {
+          lastHandled.reset();
+        }
+        sortOut(e, news);
+      });
+  if (lastHandled) {
+    lastHandled->PlayedAt = clock_.Now();
+    handled_.push_back(std::move(*lastHandled));
+  }
+  if (!step) return;
   skippedLines_.insert(skippedLines_.end(), step->longLines, p.cursor.path());
   p.due = !step->settled;
-  return std::move(step->entries);
 }
 
-void HistoryWatcher::sortOut(std::vector<Entry>& entries, std::vector<music::Track>& news) {
-  for (Entry& e : entries) {
-    const text::Time now = clock_.Now();
-    const bool ownTime = !e.track.PlayedAt.isZero();
-    e.track.PlayedAt = dayBack(e.track.PlayedAt, now);
-    e.anchor = dayBack(e.anchor, now);
-    const bool known = !remember(playKey(e));
-    const bool recent = ownTime && now - e.track.PlayedAt <= kMaxPlayAge;
-    if (e.handled) {
-      if (recent) handled_.push_back(e.track);
-      continue;
-    }
-    // A play from days before the start: an old playlist copied into the folder.
-    if (known || (ownTime && started_ - e.track.PlayedAt > kMaxPlayAge)) continue;
-    if (!recent) e.track.PlayedAt = now;
-    news.push_back(std::move(e.track));
+void HistoryWatcher::sortOut(Entry& e, std::vector<music::Track>& news) {
+  const text::Time now = clock_.Now();
+  const bool ownTime = !e.track.PlayedAt.isZero();
+  e.track.PlayedAt = dayBack(e.track.PlayedAt, now);
+  e.anchor = dayBack(e.anchor, now);
+  const bool known = !remember(playKey(e));
+  const bool recent = ownTime && now - e.track.PlayedAt <= kMaxPlayAge;
+  if (e.handled) {
+    if (recent) handled_.push_back(e.track);
+    return;
   }
-  // The last entry logged before the start may still be on air, whatever its time.
-  if (!entries.empty() && entries.back().handled && entries.back().track.PlayedAt.isZero()) {
-    music::Track last = std::move(entries.back().track);
-    last.PlayedAt = clock_.Now();
-    handled_.push_back(std::move(last));
-  }
+  // A play from days before the start: an old playlist copied into the folder.
+  if (known || (ownTime && started_ - e.track.PlayedAt > kMaxPlayAge)) return;
+  if (!recent) e.track.PlayedAt = now;
+  news.push_back(std::move(e.track));
 }
 
 bool HistoryWatcher::remember(std::string key) {

@@ -43,9 +43,10 @@ std::string_view wholeCharacters(std::string_view text) {
 // What one read works with.
 struct PlaylistCursor::Pass {
   const platform::FileReader& reader;
-  uint64_t size;                   // of the file, when the read began
-  size_t& budget;                  // bytes left to read
-  Step& step;                      // what the read gives
+  uint64_t size;   // of the file, when the read began
+  size_t& budget;  // bytes left to read
+  Step& step;      // what the read gives
+  const std::function<void(Entry&)>& take;
   std::string line;                // a line that runs over the end of a block
   std::vector<music::Track> made;  // the entries the parser made from one line
   std::vector<Entry> identified;   // the same with their anchors
@@ -61,8 +62,8 @@ void PlaylistCursor::MarkHandled(uint64_t listedSize) {
   mark_ = HandledMark{*size, bytesBefore(*reader, *size)};
 }
 
-std::optional<PlaylistCursor::Step> PlaylistCursor::ReadOn(text::Time day, bool quiet,
-                                                           size_t& budget) {
+std::optional<PlaylistCursor::Step> PlaylistCursor::ReadOn(
+    text::Time day, bool quiet, size_t& budget, const std::function<void(Entry&)>& take) {
   std::optional<platform::FileReader> reader = env_.OpenFile(path_);
   if (!reader) return std::nullopt;
   const std::optional<uint64_t> size = reader->size();
@@ -74,7 +75,7 @@ std::optional<PlaylistCursor::Step> PlaylistCursor::ReadOn(text::Time day, bool 
   checkMark(*reader, *size);
 
   Step step;
-  Pass pass{*reader, *size, budget, step, {}, {}, {}};
+  Pass pass{*reader, *size, budget, step, take, {}, {}, {}};
   const uint64_t start = pos_;
   const bool caughtUp = readLines(pass);
   bool lastLineDone = pass.line.empty() || skipping_;
@@ -211,7 +212,7 @@ void PlaylistCursor::deal(size_t first, bool handled, Pass& pass) {
     dealt_ = index + 1;
     Entry& e = pass.identified[i];
     e.handled = hold_ || handled;
-    pass.step.entries.push_back(std::move(e));
+    pass.take(e);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,16 +66,17 @@ class PlaylistCursor {
 
   // What one read gives.
   struct Step {
-    std::vector<Entry> entries;  // in file order
-    size_t longLines = 0;        // lines over the limit met for the first time
-    bool settled = false;        // read to the end, with nothing left to read or to decide
+    size_t longLines = 0;  // lines over the limit met for the first time
+    bool settled = false;  // read to the end, with nothing left to read or to decide
   };
 
   // Reads on from where the last read stopped, taking the bytes it reads from `budget`; once
   // the budget is spent, only to the end of the line it is in. `day`: the day the playlist
   // belongs to (see PlaylistParser::setDay); `quiet`: the playlist has stayed the same long
   // enough to take it as it is. Nothing when the file cannot be opened or measured.
-  std::optional<Step> ReadOn(text::Time day, bool quiet, size_t& budget);
+  // Each entry read goes to `take`, in file order.
+  std::optional<Step> ReadOn(text::Time day, bool quiet, size_t& budget,
+                             const std::function<void(Entry&)>& take);
 
   const std::string& path() const { return path_; }
   // Whether a read has opened the playlist.

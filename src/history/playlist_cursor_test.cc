@@ -80,12 +80,12 @@ TEST(PlaylistCursorTest, TheHandledMark) {
       SCOPED_TRACE(s.text);
       put(path, s.text);
       size_t budget = 1000;
-      const std::optional<PlaylistCursor::Step> got = cursor.ReadOn(text::Time{}, s.quiet, budget);
-      ASSERT_TRUE(got);
       std::string titles;
-      for (const Entry& e : got->entries) {
-        titles += e.handled ? "(" + e.track.Title + ");" : e.track.Title + ";";
-      }
+      const std::optional<PlaylistCursor::Step> got =
+          cursor.ReadOn(text::Time{}, s.quiet, budget, [&](const Entry& e) {
+            titles += e.handled ? "(" + e.track.Title + ");" : e.track.Title + ";";
+          });
+      ASSERT_TRUE(got);
       EXPECT_EQ(titles, s.want);
       EXPECT_EQ(cursor.dealtWith(), s.dealtWith);
       EXPECT_EQ(got->settled, s.settled);
@@ -107,13 +107,9 @@ TEST(PlaylistCursorTest, WhatTellsAPlayApart) {
   const std::string want =
       "A@day#0;A@day#1;B@1000#0;A@1000#0;B@1000#1;A@1000#1;C@2000#0;A@2000#0;B@2000#0;A@2000#1;";
   const text::Time day = text::Time::fromUnix(1740787200);
-  const auto describe = [&](const std::vector<Entry>& entries) {
-    std::string out;
-    for (const Entry& e : entries) {
-      const std::string anchor = e.anchor == day ? "day" : std::to_string(e.anchor.sec);
-      out += e.track.Title + "@" + anchor + "#" + std::to_string(e.repeat) + ";";
-    }
-    return out;
+  const auto describe = [&](const Entry& e) {
+    const std::string anchor = e.anchor == day ? "day" : std::to_string(e.anchor.sec);
+    return e.track.Title + "@" + anchor + "#" + std::to_string(e.repeat) + ";";
   };
   for (const bool growing : {false, true}) {
     SCOPED_TRACE(growing ? "line by line" : "whole");
@@ -129,9 +125,7 @@ TEST(PlaylistCursorTest, WhatTellsAPlayApart) {
       for (const std::string& now : {text.substr(0, text.size() - 1), text}) {
         put(path, now);
         size_t budget = 1000;
-        const std::optional<PlaylistCursor::Step> step = cursor.ReadOn(day, true, budget);
-        ASSERT_TRUE(step);
-        got += describe(step->entries);
+        ASSERT_TRUE(cursor.ReadOn(day, true, budget, [&](const Entry& e) { got += describe(e); }));
       }
     }
     EXPECT_EQ(got, want);
@@ -143,7 +137,7 @@ TEST(PlaylistCursorTest, AMissingFileReadsAsNothing) {
   TestFolder folder;
   PlaylistCursor cursor(platform::systemEnv(), folder.at("absent.m3u"), text::Time{});
   size_t budget = 1000;
-  EXPECT_FALSE(cursor.ReadOn(text::Time{}, true, budget));
+  EXPECT_FALSE(cursor.ReadOn(text::Time{}, true, budget, [](const Entry&) {}));
   EXPECT_FALSE(cursor.begun());
   EXPECT_EQ(budget, 1000u);
 }
