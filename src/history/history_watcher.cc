@@ -102,6 +102,7 @@ std::vector<music::Track> HistoryWatcher::Poll() {
   const text::Time now = clock_.Now();
   Begin();
   if (!observe(now, clock_.Steady(), looked_ ? Look::Later : Look::First)) return {};
+  firstLook_ = !looked_;
   looked_ = true;
 
   Playlist* followed = pickFollowed();
@@ -219,7 +220,7 @@ void HistoryWatcher::readOn(Playlist& p, text::Time steady, size_t& budget,
         }
         sortOut(e, news);
       });
-  if (lastHandled) {
+  if (lastHandled && firstLook_) {
     lastHandled->PlayedAt = clock_.Now();
     handled_.push_back(std::move(*lastHandled));
   }
@@ -236,11 +237,12 @@ void HistoryWatcher::sortOut(Entry& e, std::vector<music::Track>& news) {
   const bool known = !remember(playKey(e));
   const bool recent = ownTime && now - e.track.PlayedAt <= kMaxPlayAge;
   if (e.handled) {
-    if (recent) handled_.push_back(e.track);
+    if (recent && firstLook_) handled_.push_back(e.track);
     return;
   }
-  // A play from days before the start: an old playlist copied into the folder.
-  if (known || (ownTime && started_ - e.track.PlayedAt > kMaxPlayAge)) return;
+  // A play from days before the start (an old playlist copied into the folder); not one of a
+  // clock set back since.
+  if (known || (ownTime && !recent && started_ - e.track.PlayedAt > kMaxPlayAge)) return;
   if (!recent) e.track.PlayedAt = now;
   news.push_back(std::move(e.track));
 }

@@ -47,7 +47,8 @@ bool birthBefore(const platform::FileStatus& status, text::Time t);
 // playlist, file or name it is read from, so a playlist renamed, copied, rewritten or made
 // anew after its folder was deleted hands out only the plays not handled yet. The newest
 // kRemembered plays are kept (a few nights). An entry with a time of its own more than 6 hours
-// before the first poll is no news either: an old playlist restored into the folder.
+// before the first poll, and before now, is no news either: an old playlist restored into the
+// folder.
 //
 // What it knows of each playlist (by file name) lasts for the whole run, whether or not the
 // last listing showed it: a playlist missing from one listing (renamed away for a moment, a
@@ -102,9 +103,9 @@ class HistoryWatcher {
   // every problem reads as nothing new.
   std::vector<music::Track> Poll();
 
-  // The plays that the polls since the last call counted as handled and that may still stand
-  // for a play live reading sees: those with a play time of their own in the last 6 hours,
-  // and the last of a playlist read when it has none (with the time it was read).
+  // The plays that the first look counted as handled and that may still stand for a play live
+  // reading sees: those with a play time of their own in the last 6 hours, and the last of a
+  // playlist read when it has none (with the time it was read).
   std::vector<music::Track> TakeHandled();
 
   // Notes the first poll without looking into the folder, for a tick on which the History
@@ -171,6 +172,7 @@ class HistoryWatcher {
   platform::Clock& clock_;
   size_t readPerPoll_;
   bool looked_ = false;                                  // a poll has listed the folder
+  bool firstLook_ = false;                               // this poll's listing was the first
   uint64_t looks_ = 0;                                   // listings so far
   std::unordered_map<std::string, Playlist> playlists_;  // by file name, for the whole run
   std::vector<platform::FolderFile> files_;              // the last listing

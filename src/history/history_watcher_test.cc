@@ -879,6 +879,12 @@ TEST_F(WatcherTest, SettingTheComputersClockMovesNoWait) {
   clock_.Advance(std::chrono::seconds(10));
   EXPECT_TRUE(watcher_.Poll().empty());
   EXPECT_EQ(watcher_.seen(), 2u);
+
+  // Set back two days: what VirtualDJ logs now is news, though long before the first poll.
+  clock_.SetTimeOfDay(clock_.Now() + hours(-48));
+  writeLater("2025-03-01.m3u",
+             entries("A", 0, 2, start_) + entries("Back", 2, 3, clock_.Now() + minutes(-2)));
+  EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Back2"});
 }
 
 // The newest playlist of the folder: a ".m3u" file (the ending in any letter case) of the
