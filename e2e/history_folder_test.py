@@ -145,22 +145,21 @@ class HistoryFolderTest(unittest.TestCase):
                     os.makedirs(history)
                     program.wait_for(stamped("Reading VirtualDJ's history in " + history), 15)
                     playlist = os.path.join(history, "2025-03-01.m3u")
-                    lines = b""
-                    for title in ("B1", "B2"):
-                        lines += b"#EXTVDJ:<lastplaytime>%d</lastplaytime><artist>Ann</artist>" \
-                                 b"<title>%s</title>\n" % (int(time.time()), title.encode())
-                        with open(playlist, "wb") as f:
-                            f.write(lines)
-                        program.wait_for(stamped("Now playing: %s \u00b7 Ann" % title), 15)
+
+                    def log(titles):
+                        # Each play as VirtualDJ logs it, in a playlist begun with the first.
+                        lines = b""
+                        for title in titles:
+                            lines += b"#EXTVDJ:<lastplaytime>%d</lastplaytime><artist>Ann" \
+                                     b"</artist><title>%s</title>\n" % (int(time.time()),
+                                                                        title.encode())
+                            with open(playlist, "wb") as f:
+                                f.write(lines)
+                            program.wait_for(stamped("Now playing: %s \u00b7 Ann" % title), 15)
+
+                    log(["B1", "B2"])
                     fault(history, program)
-                    # VirtualDJ's next lines begin a fresh playlist under tonight's name.
-                    lines = b""
-                    for title in ("C1", "C2"):
-                        lines += b"#EXTVDJ:<lastplaytime>%d</lastplaytime><artist>Ann</artist>" \
-                                 b"<title>%s</title>\n" % (int(time.time()), title.encode())
-                        with open(playlist, "wb") as f:
-                            f.write(lines)
-                        program.wait_for(stamped("Now playing: %s \u00b7 Ann" % title), 15)
+                    log(["C1", "C2"])  # VirtualDJ's next lines begin a fresh playlist
                     program.interrupt()
                     self.assertEqual(program.finish(), 0)
                 finally:
