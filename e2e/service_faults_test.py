@@ -43,7 +43,7 @@ class ServiceFaultsTest(unittest.TestCase):
         self.entries += 1
         with open(os.path.join(self.history, "2025-03-01.m3u"), "a", encoding="utf-8") as f:
             f.write("#EXTVDJ:<lastplaytime>%d</lastplaytime><title>%s</title>\n"
-                    % (1740859445 + self.entries, title))
+                    % (int(time.time()) - 60 + self.entries, title))
 
     def posts_of(self, title):
         return [b for b in self.service.posts() if b'"title":"%s"' % title.encode() in b]
