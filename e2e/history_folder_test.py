@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """VirtualDJ's folder wherever the DJ has it, end to end: the History folder of the home folder
 that VirtualDJ recorded in the registry (Windows), and -history naming VirtualDJ's own folder;
-what such a History folder then gives (streamed tracks, a UTF-8 line with a stray legacy byte).
+what such a History folder then gives (streamed tracks, a UTF-8 line with a stray legacy byte);
+tonight's playlist renamed, and the History folder deleted and begun again: each play once.
 
     history_folder_test.py PROGRAM
 """
 
+import json
 import os
+import re
+import shutil
 import subprocess
 import sys
 import time
@@ -113,6 +117,56 @@ class HistoryFolderTest(unittest.TestCase):
                           + local_text(played).encode() + b'"}]}'])
         self.assertEqual(program.out.count(b"Reading the History folder inside"), 1, program.out)
         self.assertNotIn(b"dz3135556", program.out)
+
+    def test_tonights_playlist_renamed_or_its_folder_deleted(self):
+        def rename(history, program):
+            os.rename(os.path.join(history, "2025-03-01.m3u"),
+                      os.path.join(history, "2025-03-01 Club Night.m3u"))
+
+        def delete(history, program):
+            shutil.rmtree(history)
+            # Told again a minute after the warning at the start.
+            program.wait_for(re.compile(b"(?s)(%s.*){2}" % re.escape(missing(history))), 75)
+            os.makedirs(history)
+
+        def missing(history):
+            return ("Can't find the folder given with -history: %s." % history).encode()
+
+        for name, fault in (("renamed", rename), ("deleted", delete)):
+            with self.subTest(name):
+                before = len(self.service.posts())
+                machine = self.machine()
+                history = os.path.join(machine.root, "History")
+                program = self.start(machine, ["-history", history])
+                try:
+                    # The folder comes after the start (a USB drive put in), so that the
+                    # first look into it comes after the first poll: its plays are news.
+                    program.wait_for(missing(history), 30)
+                    os.makedirs(history)
+                    program.wait_for(stamped("Reading VirtualDJ's history in " + history), 15)
+                    playlist = os.path.join(history, "2025-03-01.m3u")
+
+                    def log(titles):
+                        # Each play as VirtualDJ logs it, in a playlist begun with the first.
+                        lines = b""
+                        for title in titles:
+                            lines += b"#EXTVDJ:<lastplaytime>%d</lastplaytime><artist>Ann" \
+                                     b"</artist><title>%s</title>\n" % (int(time.time()),
+                                                                        title.encode())
+                            with open(playlist, "wb") as f:
+                                f.write(lines)
+                            program.wait_for(stamped("Now playing: %s \u00b7 Ann" % title), 15)
+
+                    log(["B1", "B2"])
+                    fault(history, program)
+                    log(["C1", "C2"])  # VirtualDJ's next lines begin a fresh playlist
+                    program.interrupt()
+                    self.assertEqual(program.finish(), 0)
+                finally:
+                    program.kill()
+                posted = [[t["title"] for t in json.loads(body)["tracks"]]
+                          for body in self.service.posts()[before:]]
+                self.assertEqual(posted, [["B1"], ["B2"], ["C1"], ["C2"]])
 
 
 if __name__ == "__main__":

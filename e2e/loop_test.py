@@ -302,7 +302,7 @@ class LoopTest(unittest.TestCase):
         program = self.start(vdj.port)
         try:
             program.wait_for(stamped("Reading VirtualDJ's history in " + self.history), 30)
-            self.append_entry("Song", "", 1740859445)
+            self.append_entry("Song", "", int(time.time()) - 30)
             program.wait_for(b"paste the new one.\n", 30)
             self.assertEqual(program.finish(60), 0)
         finally:

@@ -15,6 +15,9 @@ Plays MINUTES of a DJ set against tools/fake_vdj.py (Network Control) and tools/
   carry only the clock time when the track went on air, without "lastplaytime". The folder also
   holds a playlist from an earlier night;
 - the program runs in a time zone whose midnight falls inside the run;
+- once in the night the DJ renames the playlist VirtualDJ wrote last to "YYYY-MM-DD Club
+  Night.m3u" (never between the two writes of an entry), and VirtualDJ's next entry begins a
+  fresh "YYYY-MM-DD.m3u";
 - Network Control flaps between answering, closed and hanging, in stretches of a few seconds to a
   few minutes;
 - now and then the service answers a post with 503, or drops the connection.
@@ -142,8 +145,17 @@ def plan_night(seconds, seed):
         faults.append({"at": rng.uniform(5, max(6.0, seconds * 0.6, seconds - 60)), "kind": kind})
     faults.sort(key=lambda f: f["at"])
 
+    midnight = rng.uniform(0.3, 0.7) * seconds
+
+    # The day's playlist renamed, never between the two writes of an entry.
+    at = rng.uniform(0.25, 0.75) * seconds
+    for play in plays:
+        if play["log"] is not None and play["log"] - 0.5 <= at <= play["log"] + play["rest"] + 0.5:
+            at = play["log"] + play["rest"] + 1.0
+    rename = {"at": at, "to": " Club Night.m3u"}
+
     return {"seconds": seconds, "seed": seed, "plays": plays, "stretches": stretches,
-            "faults": faults, "midnight": rng.uniform(0.3, 0.7) * seconds}
+            "faults": faults, "midnight": midnight, "rename": rename}
 
 
 def zone_for(midnight):
@@ -265,8 +277,10 @@ def run_night(plan, program, work, one_playlist):
             events.append((stretch["at"], "nc", stretch))
         for fault in plan["faults"]:
             events.append((fault["at"], "fault", fault))
+        events.append((plan["rename"]["at"], "rename", plan["rename"]))
         events.sort(key=lambda e: e[0])
         pieces = {}
+        written = None  # the playlist VirtualDJ wrote last
         for at, what, item in events:
             delay = t0 + at - time.time()
             if delay > 0:
@@ -293,6 +307,10 @@ def run_night(plan, program, work, one_playlist):
                 step = {"status": 503, "method": "POST"} if item["kind"] == "503" else \
                     {"drop": True, "method": "POST"}
                 service.script(step)
+            elif what == "rename" and written:
+                os.rename(written, written[:-len(".m3u")] + item["to"])
+                item["atTime"], item["from"] = now, os.path.basename(written)
+                written = None
             elif what == "log":
                 line, path = entry_lines(item["track"], item["onAt"], clock, item["clockOnly"],
                                          4000000 + 7919 * item["index"])
@@ -303,6 +321,7 @@ def run_night(plan, program, work, one_playlist):
                 pieces[item["index"]] = (playlist, line[cut:] + path)
                 with open(playlist, "ab") as f:
                     f.write((b"#EXTM3U\r\n" if new else b"") + line[:cut])
+                written = playlist
                 item["file"] = os.path.basename(playlist)
                 item["entryAt"] = entry_time(item, clock)
             elif what == "rest":
@@ -563,6 +582,9 @@ def timeline(plan, night, all_posts):
         if "] Reading VirtualDJ" in line:
             rows.append((at, "program: " + line.split("] ", 1)[1][:40]))
     rows.append((night["midnight"], "midnight"))
+    rename = plan["rename"]
+    if "atTime" in rename:
+        rows.append((rename["atTime"], "playlist %s renamed" % rename["from"]))
     rows.sort(key=lambda r: r[0])
     return ["  %+6.1fs %s" % (at - t0, text) for at, text in rows]
 
@@ -579,6 +601,9 @@ def report(plan, night, program, verbose):
     out.append("played %d tracks; %d logged in the history (%d by clock time only) in %s"
                % (len(plays), len(logged), sum(p["clockOnly"] for p in logged),
                   ", ".join(files) or "no playlist"))
+    rename = plan["rename"]
+    if "atTime" in rename:
+        out.append("the DJ renamed %s at %+ds" % (rename["from"], round(rename["atTime"] - t0)))
     times = {}
     stretches = plan["stretches"]
     for n, s in enumerate(stretches):

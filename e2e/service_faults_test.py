@@ -42,12 +42,12 @@ class ServiceFaultsTest(unittest.TestCase):
         self.service.stop()
 
     def play(self, title, played=None):
-        """VirtualDJ appends a history entry, played at the Unix time `played` (by default one
-        long ago, which the program takes as played now)."""
+        """VirtualDJ appends a history entry, played at the Unix time `played` (by default about
+        a minute ago)."""
         self.entries += 1
         with open(os.path.join(self.history, "2025-03-01.m3u"), "a", encoding="utf-8") as f:
             f.write("#EXTVDJ:<lastplaytime>%d</lastplaytime><title>%s</title>\n"
-                    % (played or 1740859445 + self.entries, title))
+                    % (played or int(time.time()) - 60 + self.entries, title))
 
     def start_reading_history(self):
         """Starts the program reading live, so that its first look at the history is over once

@@ -101,7 +101,13 @@ bool PollLoop::Tick() {
 }
 
 void PollLoop::firstLook(std::vector<music::Track>& logged) {
-  if (readyFolder().empty()) logged = history_.Poll();
+  if (readyFolder().empty()) logged = pollHistory();
+}
+
+std::vector<music::Track> PollLoop::pollHistory() {
+  std::vector<music::Track> logged = history_.Poll();
+  for (const music::Track& track : history_.TakeHandled()) plays_.Handled(track);
+  return logged;
 }
 
 std::string PollLoop::readyFolder() {
@@ -159,7 +165,7 @@ bool PollLoop::readHistory(std::vector<music::Track>& fresh) {
     }
     mode_ = Mode::History;
   }
-  fresh = history_.Poll();
+  fresh = pollHistory();
   for (const std::string& playlist : history_.TakeSkippedLines()) {
     console_.say("A line in %s is too long to read; I skipped it.", playlist);
   }

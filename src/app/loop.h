@@ -89,6 +89,8 @@ class PollLoop {
   // The history's first look, on a first tick that reads live: what the playlists hold now is
   // handled, what is logged from now on is new when history reading comes.
   void firstLook(std::vector<music::Track>& logged);
+  // The history's news; what it counted as handled joins the plays remembered.
+  std::vector<music::Track> pollHistory();
   // Hands the tracks of one source, read in the tick that began at `start`, on to the unsent
   // list, as far as they are new plays.
   void handOn(Source source, std::vector<music::Track>& tracks, text::Time start);

@@ -981,6 +981,45 @@ TEST_F(LoopTest, APlayLoggedButNeverConfirmedLiveIsPostedFromTheHistory) {
   EXPECT_NE(service_.bodies().back().find(timeText(twoOnAir)), std::string::npos);
 }
 
+// A run that begins in the middle of a track VirtualDJ logged before the start: it is posted
+// live, and played again after Network Control went away it is posted again from the history,
+// with or without a time of its own in the playlist.
+TEST_F(LoopTest, ATrackOnAirAtTheStartAndPlayedAgainIsPostedTwice) {
+  for (const bool ownTimes : {true, false}) {
+    SCOPED_TRACE(ownTimes ? "entries with their own time" : "entries without");
+    network::FakeVirtualDj vdj;
+    settings_.port = vdj.port();
+    settings_.history = historyFolder();
+    loop_.reset();
+    playlist_.clear();
+    const auto log = [&](const std::string& title, text::Time played) {
+      if (ownTimes) return logPlay(title, "A", played);
+      playlist_ += "#EXTVDJ:<artist>A</artist><title>" + title + "</title>\n";
+      const std::string file = history::joinPath({settings_.history, "2025-03-01.m3u"});
+      ASSERT_TRUE(platform::writeFile(file, playlist_, 0600));
+      TestFolder::setModified(file, clock_.Now());
+    };
+    const size_t before = service_.bodies().size();
+    log("Earlier", clock_.Now() + -5min);
+    log("X", clock_.Now() + -1min);
+    clock_.Advance(1s);
+    vdj.setDeck(1, {true, true, "X", "A"});
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(tick());  // confirmed and posted live
+    ASSERT_EQ(service_.bodies().size(), before + 1);
+
+    vdj.setDown(true);
+    ASSERT_TRUE(tick());
+    clock_.Advance(150s);  // 3.5 minutes after the entry logged before the start
+    if (!ownTimes) log("Y", clock_.Now());
+    log("X", clock_.Now());
+    ASSERT_TRUE(tick());
+    const Posts all = postedTitles();
+    const Posts got(all.begin() + static_cast<ptrdiff_t>(before), all.end());
+    EXPECT_EQ(got, ownTimes ? (Posts{{"X"}, {"X"}}) : (Posts{{"X"}, {"Y", "X"}}));
+    clock_.Advance(1h);
+  }
+}
+
 // Over an hour of live reading, with a track played twice and one that live reading never
 // confirmed: back in the history, only that one is posted.
 TEST_F(LoopTest, AfterALongLiveStretchTheHistoryAddsOnlyWhatLiveReadingMissed) {

@@ -9,15 +9,27 @@ namespace app {
 
 namespace {
 
+// The name without one pair of quotes around it, as live reading gives it.
+std::string_view unquoted(std::string_view name) {
+  if (name.size() >= 2 && (name.front() == '"' || name.front() == '\'') &&
+      name.back() == name.front()) {
+    return name.substr(1, name.size() - 2);
+  }
+  return name;
+}
+
+bool equalNames(std::string_view a, std::string_view b) {
+  return text::equalFold(unquoted(a), unquoted(b));
+}
+
 // Whether the track goes by the title: as given or, when history reading joined a remix to
 // it, without.
 bool goesBy(const music::Track& t, std::string_view title) {
-  return text::equalFold(t.Title, title) ||
-         (!t.bareTitle.empty() && text::equalFold(t.bareTitle, title));
+  return equalNames(t.Title, title) || (!t.bareTitle.empty() && equalNames(t.bareTitle, title));
 }
 
 bool sameSong(const music::Track& a, const music::Track& b) {
-  return text::equalFold(a.Artist, b.Artist) &&
+  return equalNames(a.Artist, b.Artist) &&
          (goesBy(a, b.Title) || (!b.bareTitle.empty() && goesBy(a, b.bareTitle)));
 }
 
@@ -49,11 +61,20 @@ bool RecentPlays::Take(Source source, const music::Track& track, bool ownTime) {
   }
   if (nearest != nullptr) {
     nearest->paired = true;
-    return false;
+    if (nearest->handedOn) return false;
   }
-  plays_.push_back({source, track});
-  if (plays_.size() > kKept) plays_.pop_front();
+  // A play logged before the start, and seen live now, goes out once all the same.
+  remember({source, track, nearest != nullptr, true});
   return true;
+}
+
+void RecentPlays::Handled(const music::Track& track) {
+  remember({Source::History, track, false, false});
+}
+
+void RecentPlays::remember(Play play) {
+  plays_.push_back(std::move(play));
+  if (plays_.size() > kKept) plays_.pop_front();
 }
 
 }  // namespace app

@@ -14,8 +14,9 @@ enum class Source { Live, History };
 // The plays the loop handed on lately, so that one play read by both sources goes out once.
 //
 // A track from one source is a play the other source already handed on when that source
-// handed on the same song (title and artist, ignoring case; a history title also counts
-// without the remix that history reading joined to it, as live reading names it without) at
+// handed on the same song (title and artist, ignoring case and one pair of quotes around
+// either, as live reading drops them; a history title also counts without the remix that
+// history reading joined to it, as live reading names it without) at
 // a play time no more than 3 minutes apart, or up to 20 minutes apart when no other song was
 // handed on with a time between the two: the song stayed on air, and one source timed it from
 // the middle (live reading that came back during a long track), the other from its start. Of
@@ -28,6 +29,11 @@ enum class Source { Live, History };
 // newest 1000 plays are kept, more than a night holds. A history entry without a play time of
 // its own (the history watcher gives it the time it was read, as it does to one over 6 hours
 // old) is the oldest unpaired play of the same song that live reading handed on, if any.
+//
+// The plays that history reading counted as handled at its first look (logged before the
+// start) are remembered too, without being handed on: a live track that is such a play goes
+// out, since nothing posted it, and is paired with it, so that it stands for no later history
+// entry (a replay of the song that was on air at the start).
 class RecentPlays {
  public:
   static constexpr std::chrono::minutes kSamePlayWithin{3};
@@ -39,12 +45,17 @@ class RecentPlays {
   // history entry that carries the time it was read instead of one of its own.
   bool Take(Source source, const music::Track& track, bool ownTime = true);
 
+  // Remembers a play that history reading counted as handled, with its play time.
+  void Handled(const music::Track& track);
+
  private:
   struct Play {
     Source source;
     music::Track track;
-    bool paired = false;  // a track of the other source was dropped as this play
+    bool paired = false;    // a track of the other source was taken as this play
+    bool handedOn = false;  // false for a play counted as handled
   };
+  void remember(Play play);
   // Whether a play of another song was handed on with a time strictly between a and b.
   bool otherSongBetween(const music::Track& track, text::Time a, text::Time b) const;
 

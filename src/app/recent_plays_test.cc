@@ -85,6 +85,12 @@ TEST(RecentPlaysTest, OnePlayReadByBothSourcesIsTakenOnce) {
        {{H, "song|Club Mix", "X", 0s, true}, {L, "SONG", "X", 20s, false}}},
       {"a live title with the remix",
        {{H, "Song|Dub", "X", 0s, true}, {L, "Song (Dub)", "X", 20s, false}}},
+      {"a title in quotes is the title live reading gives without them",
+       {{L, "Heroes", "David Bowie", 0s, true}, {H, "\"Heroes\"", "David Bowie", 45s, false}}},
+      {"and the other way round, with the remix",
+       {{H, "'Heroes'|Single Version", "X", 0s, true}, {L, "heroes", "X", 20s, false}}},
+      {"quotes on one side only are part of the title",
+       {{L, "Heroes", "X", 0s, true}, {H, "\"Heroes", "X", 45s, true}}},
       {"the remix does not change the artist",
        {{L, "Song", "X", 0s, true}, {H, "Song|Club Mix", "Y", 45s, true}}},
   };
@@ -114,6 +120,21 @@ TEST(RecentPlaysTest, AnEntryWithoutItsOwnTimeIsTheOldestLivePlayOfItsSong) {
   EXPECT_FALSE(plays.Take(Source::History, {"A", "X", start + 7h}));
   EXPECT_TRUE(plays.Take(Source::History, {"A", "X", read}, false));
   EXPECT_TRUE(plays.Take(Source::History, {"C", "X", read}, false));
+}
+
+// A play that history reading counted as handled (logged before the start) is not posted by
+// the history; seen live, it goes out, and stands for no later entry of the song.
+TEST(RecentPlaysTest, APlayLoggedBeforeTheStartPairsWithTheLivePlay) {
+  const text::Time start = text::Time::fromUnix(1740859200);
+  RecentPlays plays;
+  plays.Handled({"A", "X", start + -60s});
+  EXPECT_TRUE(plays.Take(Source::Live, {"A", "X", start}));
+  EXPECT_TRUE(plays.Take(Source::History, {"A", "X", start + 150s}));  // played again
+  EXPECT_FALSE(plays.Take(Source::Live, {"A", "X", start + 170s}));    // and seen live
+  // One logged long before pairs with no live play, which meets its own entry.
+  plays.Handled({"B", "X", start + -30min});
+  EXPECT_TRUE(plays.Take(Source::Live, {"B", "X", start + 200s}));
+  EXPECT_FALSE(plays.Take(Source::History, {"B", "X", start + 230s}));
 }
 
 TEST(RecentPlaysTest, OnlyTheNewestPlaysAreRemembered) {

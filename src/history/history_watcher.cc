@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -19,6 +20,21 @@ constexpr text::Duration kDay = std::chrono::hours(24);
 constexpr text::Duration kDayAhead = std::chrono::hours(12);
 // A playlist modified this long after the first poll began was written during that poll.
 constexpr text::Duration kFirstPollSlack = std::chrono::seconds(2);
+// The playlists that the first look reads, to know the plays they hold: those modified this
+// long before it, at most.
+constexpr text::Duration kRecall = std::chrono::hours(24);
+
+// A set that began before midnight, logged in the new day's playlist with clock times only,
+// puts its first plays on the wrong day: a whole day ahead.
+text::Time dayBack(text::Time t, text::Time now) {
+  return !t.isZero() && t - now > kDayAhead ? t + -kDay : t;
+}
+
+// What tells the entry's play apart from every other.
+std::string playKey(const Entry& e) {
+  return e.track.Title + '\x1F' + e.track.Artist + '\x1F' + std::to_string(e.anchor.sec) + '.' +
+         std::to_string(e.anchor.nsec) + '\x1F' + std::to_string(e.repeat);
+}
 
 bool isPlaylist(const platform::FolderFile& f) { return f.regular && isPlaylistName(f.name); }
 
@@ -86,6 +102,7 @@ std::vector<music::Track> HistoryWatcher::Poll() {
   const text::Time now = clock_.Now();
   Begin();
   if (!observe(now, clock_.Steady(), looked_ ? Look::Later : Look::First)) return {};
+  firstLook_ = !looked_;
   looked_ = true;
 
   Playlist* followed = pickFollowed();
@@ -98,18 +115,16 @@ std::vector<music::Track> HistoryWatcher::Poll() {
   const text::Time steady = clock_.Steady();
   for (Playlist* p : duePlaylists()) {
     if (budget == 0) break;
-    std::optional<std::vector<music::Track>> more = readOn(*p, steady, budget);
-    if (!more) continue;
-    added.insert(added.end(), std::make_move_iterator(more->begin()),
-                 std::make_move_iterator(more->end()));
+    readOn(*p, steady, budget, added);
   }
   if (followed->cursor.begun()) {
     file_ = followed->cursor.path();
     seen_ = followed->cursor.dealtWith();
   }
-  settlePlayTimes(added);
   return added;
 }
+
+std::vector<music::Track> HistoryWatcher::TakeHandled() { return std::exchange(handled_, {}); }
 
 void HistoryWatcher::Begin() {
   if (started_.isZero()) started_ = clock_.Now();
@@ -129,7 +144,8 @@ bool HistoryWatcher::observe(text::Time now, text::Time steady, Look look) {
     const bool added = it == playlists_.end();
     if (added) {
       std::string path = joinPath({folder_, f.name});
-      it = playlists_.emplace(std::move(f.name), Playlist(env_, std::move(path))).first;
+      const text::Time dated = fileDay(path, text::Time{}, clock_.zone());
+      it = playlists_.emplace(std::move(f.name), Playlist(env_, std::move(path), dated)).first;
     }
     Playlist& p = it->second;
     listed_.push_back(&p);
@@ -147,7 +163,9 @@ bool HistoryWatcher::observe(text::Time now, text::Time steady, Look look) {
       }
       if (handled) p.cursor.MarkHandled(p.size);
       p.changed = look == Look::First && handled ? 0 : looks_;
-      p.due = p.changed != 0;
+      // Tonight's plays, there before the start, are read to be known by what they are.
+      const bool recent = now - f.modified <= kRecall && f.modified - now <= kFirstPollSlack;
+      p.due = p.changed != 0 || (look == Look::First && recent);
       p.quietSince = steady;
       continue;
     }
@@ -188,25 +206,55 @@ std::vector<HistoryWatcher::Playlist*> HistoryWatcher::duePlaylists() const {
   return due;
 }
 
-std::optional<std::vector<music::Track>> HistoryWatcher::readOn(Playlist& p, text::Time steady,
-                                                                size_t& budget) {
+void HistoryWatcher::readOn(Playlist& p, text::Time steady, size_t& budget,
+                            std::vector<music::Track>& news) {
   const bool quiet = steady - p.quietSince >= kQuietTime;
+  // The last entry logged before the start may still be on air, whatever its time.
+  std::optional<music::Track> lastHandled;
   std::optional<PlaylistCursor::Step> step =
-      p.cursor.ReadOn(fileDay(p.cursor.path(), p.mod, clock_.zone()), quiet, budget);
-  if (!step) return std::nullopt;
+      p.cursor.ReadOn(fileDay(p.cursor.path(), p.mod, clock_.zone()), quiet, budget, [&](Entry& e) {
+        if (e.handled && e.track.PlayedAt.isZero()) {
+          lastHandled = e.track;
+        } else {
+          lastHandled.reset();
+        }
+        sortOut(e, news);
+      });
+  if (lastHandled && firstLook_) {
+    lastHandled->PlayedAt = clock_.Now();
+    handled_.push_back(std::move(*lastHandled));
+  }
+  if (!step) return;
   skippedLines_.insert(skippedLines_.end(), step->longLines, p.cursor.path());
   p.due = !step->settled;
-  return std::move(step->entries);
 }
 
-void HistoryWatcher::settlePlayTimes(std::vector<music::Track>& tracks) const {
-  for (music::Track& t : tracks) {
-    const text::Time at = clock_.Now();
-    // A set that began before midnight, logged in the new day's playlist with clock times
-    // only, puts its first plays on the wrong day: a whole day ahead.
-    if (!t.PlayedAt.isZero() && t.PlayedAt - at > kDayAhead) t.PlayedAt = t.PlayedAt + -kDay;
-    if (t.PlayedAt.isZero() || at - t.PlayedAt > kMaxPlayAge) t.PlayedAt = at;
+void HistoryWatcher::sortOut(Entry& e, std::vector<music::Track>& news) {
+  const text::Time now = clock_.Now();
+  const bool ownTime = !e.track.PlayedAt.isZero();
+  e.track.PlayedAt = dayBack(e.track.PlayedAt, now);
+  e.anchor = dayBack(e.anchor, now);
+  const bool known = !remember(playKey(e));
+  const bool recent = ownTime && now - e.track.PlayedAt <= kMaxPlayAge;
+  if (e.handled) {
+    if (recent && firstLook_) handled_.push_back(e.track);
+    return;
   }
+  // A play from days before the start (an old playlist copied into the folder); not one of a
+  // clock set back since.
+  if (known || (ownTime && !recent && started_ - e.track.PlayedAt > kMaxPlayAge)) return;
+  if (!recent) e.track.PlayedAt = now;
+  news.push_back(std::move(e.track));
+}
+
+bool HistoryWatcher::remember(std::string key) {
+  if (!remembered_.insert(key).second) return false;
+  rememberedOrder_.push_back(std::move(key));
+  if (rememberedOrder_.size() > kRemembered) {
+    remembered_.erase(rememberedOrder_.front());
+    rememberedOrder_.pop_front();
+  }
+  return true;
 }
 
 }  // namespace history

@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "history/playlist_cursor.h"
@@ -33,17 +35,26 @@ text::Time fileDay(const std::string& path, text::Time mod, const platform::Time
 // Whether the file was last modified strictly before `t`.
 bool birthBefore(const platform::FileStatus& status, text::Time t);
 
-// Follows the playlists that VirtualDJ writes in its History folder and hands out the entries
-// added since the previous poll. One per run, owned by the poll-and-send loop, used from its
+// Follows the playlists that VirtualDJ writes in its History folder and hands out the plays
+// logged since the previous poll. One per run, owned by the poll-and-send loop, used from its
 // thread only; never reset. Reads the time through the clock it is given, which must outlive
 // it: the time of day for play times and file times, the steady reading for every wait.
+//
+// Plays, not positions. A play handed out or counted as handled is remembered by what it is:
+// its entry's title and artist, its anchor and its repeat count (see Entry: the entry's own
+// play time; for an entry without one, that of the nearest entry before it with one, else the
+// date in the playlist's name). An entry whose play is remembered is no news, whichever
+// playlist, file or name it is read from, so a playlist renamed, copied, rewritten or made
+// anew after its folder was deleted hands out only the plays not handled yet. The newest
+// kRemembered plays are kept (a few nights). An entry with a time of its own more than 6 hours
+// before the first poll, and before now, is no news either: an old playlist restored into the
+// folder.
 //
 // What it knows of each playlist (by file name) lasts for the whole run, whether or not the
 // last listing showed it: a playlist missing from one listing (renamed away for a moment, a
 // status query that failed) goes on where it stood when it is back. Each keeps its own place:
-// the reading position, the file's identity, the parser's state and the number of entries
-// dealt with (handed out or counted as handled), so following another playlist for a while and
-// coming back never hands out an entry twice.
+// the reading position, the file's identity and the parser's state, so an unchanged playlist
+// is never read again, and an appended one only from where its reading stopped.
 //
 // Which playlists are read. Every poll lists the folder (one listing, with sizes and times)
 // and reads each playlist whose size or modification time it saw change, and each one with
@@ -52,7 +63,8 @@ bool birthBefore(const platform::FileStatus& status, text::Time t);
 // Modification times are never compared as absolute times, since they lie (clock skew, files
 // copied from another machine, a sync tool or an editor touching an old playlist). `file` and
 // `seen` describe the followed playlist: the one whose change was seen last; among those not
-// seen to change since the first look, the one modified last, then the first by name.
+// seen to change since the first look, the one modified last, then the first by name. A
+// playlist seen for the first time, under any name, is read from its start.
 //
 // What counts as handled. What a playlist held when the watcher first saw it counts as
 // handled if it was there at the first look into the folder (unless it was modified since the
@@ -61,9 +73,12 @@ bool birthBefore(const platform::FileStatus& status, text::Time t);
 // the first look, while the folder is not there yet (see Begin). That mark covers the entries
 // of its complete lines: a line half-written at the first look is new once its line end
 // comes (if it only stays the same for the quiet time, it counts as handled). The mark holds
-// while the bytes just before it stay the same; a playlist rewritten before it was read (an
-// editor changing the line ends) hands out nothing until it has stayed the same for the quiet
-// time, and then all it holds counts as handled (PlaylistCursor::MarkHandled).
+// while the bytes just before it stay the same; of a playlist rewritten before it was read
+// (an editor changing the line ends), all it holds counts as handled until it has stayed the
+// same for the quiet time (PlaylistCursor::MarkHandled). The first look reads the playlists
+// modified in the day before it, and the followed one, so that their plays are remembered;
+// older ones are only marked. The handled plays that may stand for what live reading sees
+// next are given to TakeHandled.
 //
 // How a playlist is read: see PlaylistCursor. A poll reads at most `readPerPoll` bytes (and the
 // rest of the line it is in) and goes on at the next poll, so a huge playlist never holds up
@@ -73,8 +88,7 @@ class HistoryWatcher {
  public:
   // The most bytes of playlists that one poll reads.
   static constexpr size_t kReadPerPoll = size_t{16} << 20;
-  // How long a playlist must stay the same before a last line without its line end is read,
-  // or before a playlist that lost entries is taken as shorter.
+  // How long a playlist must stay the same before a last line without its line end is read.
   static constexpr std::chrono::seconds kQuietTime{10};
 
   // Reads the world through `env`, which must outlive the watcher.
@@ -83,11 +97,16 @@ class HistoryWatcher {
   HistoryWatcher(const HistoryWatcher&) = delete;
   HistoryWatcher& operator=(const HistoryWatcher&) = delete;
 
-  // The entries added to the playlists since the last poll, playlist by playlist in the
-  // order of their changes, each in file order, each with a play time no more than 6 hours
-  // old (older or missing ones get the current time). Never fails: every problem reads as
-  // nothing new.
+  // The plays that the playlists show and no poll has handed out or counted as handled,
+  // playlist by playlist in the order of their changes, each in file order, each with a play
+  // time no more than 6 hours old (older or missing ones get the current time). Never fails:
+  // every problem reads as nothing new.
   std::vector<music::Track> Poll();
+
+  // The plays that the first look counted as handled and that may still stand for a play live
+  // reading sees: those with a play time of their own in the last 6 hours, and the last of a
+  // playlist read when it has none (with the time it was read).
+  std::vector<music::Track> TakeHandled();
 
   // Notes the first poll without looking into the folder, for a tick on which the History
   // folder is not known or cannot be read yet: playlists changed from now on are new when
@@ -111,14 +130,17 @@ class HistoryWatcher {
   text::Time started() const { return started_; }
   // The playlist followed, once it has been read; empty before.
   const std::string& file() const { return file_; }
-  // How many of its entries, from its start, were dealt with (handed out or counted as
-  // handled).
+  // How many of its entries, from its start, its reading has handed on to be sorted out.
   size_t seen() const { return seen_; }
+
+  // The most plays the watcher remembers; the oldest are forgotten first.
+  static constexpr size_t kRemembered = 5000;
 
  private:
   // What the watcher knows of one playlist of the folder.
   struct Playlist {
-    Playlist(platform::Env& env, std::string path) : cursor(env, std::move(path)) {}
+    Playlist(platform::Env& env, std::string path, text::Time dated)
+        : cursor(env, std::move(path), dated) {}
     uint64_t size = 0;  // size and modification time as last listed
     text::Time mod;
     uint64_t changed = 0;   // the listing that last saw them change; 0: none since the first
@@ -138,25 +160,31 @@ class HistoryWatcher {
   Playlist* pickFollowed() const;
   // The playlists of the last listing with something to read, in the order of their changes.
   std::vector<Playlist*> duePlaylists() const;
-  // Reads on in the playlist: the entries to hand out, or nothing when it cannot be read.
-  // Takes what it reads from `budget`.
-  std::optional<std::vector<music::Track>> readOn(Playlist& p, text::Time steady, size_t& budget);
-  // Gives the play times of entries read now their final form.
-  void settlePlayTimes(std::vector<music::Track>& tracks) const;
+  // Reads on in the playlist, adding the news to `news`. Takes what it reads from `budget`.
+  void readOn(Playlist& p, text::Time steady, size_t& budget, std::vector<music::Track>& news);
+  // Remembers the play of an entry read, and adds it to `news` when it is news, its play time
+  // in its final form.
+  void sortOut(Entry& e, std::vector<music::Track>& news);
+  // Remembers a play by its key; false when it was remembered already.
+  bool remember(std::string key);
 
   platform::Env& env_;
   platform::Clock& clock_;
   size_t readPerPoll_;
   bool looked_ = false;                                  // a poll has listed the folder
+  bool firstLook_ = false;                               // this poll's listing was the first
   uint64_t looks_ = 0;                                   // listings so far
   std::unordered_map<std::string, Playlist> playlists_;  // by file name, for the whole run
   std::vector<platform::FolderFile> files_;              // the last listing
   std::vector<Playlist*> listed_;                        // its playlists
   std::vector<std::string> skippedLines_;
-  std::string folder_;  // the History folder
-  text::Time started_;  // the time of the first poll (or Begin)
-  std::string file_;    // the playlist followed, once it has been read
-  size_t seen_ = 0;     // how many of its entries were dealt with
+  std::unordered_set<std::string> remembered_;  // the plays handed out or counted as handled
+  std::deque<std::string> rememberedOrder_;     // the same, the oldest first
+  std::vector<music::Track> handled_;           // for TakeHandled
+  std::string folder_;                          // the History folder
+  text::Time started_;                          // the time of the first poll (or Begin)
+  std::string file_;                            // the playlist followed, once it has been read
+  size_t seen_ = 0;                             // how many of its entries were read
 };
 
 }  // namespace history

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -99,25 +101,27 @@ TEST_F(WatcherTest, NewDaysPlaylistReplacesTheOld) {
   EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Day2"});
 }
 
-TEST_F(WatcherTest, ShrunkenPlaylistLowersSeen) {
-  folder_.write("2025-03-01.m3u", entries("A", 0, 10, start_ + hours(-2)), start_ + hours(-1));
+// A playlist that shrank is read again from its start at once: what it still holds is known,
+// what it holds anew is news.
+TEST_F(WatcherTest, AShrunkenPlaylistIsReadAgainByItsPlays) {
+  const std::string ten = entries("A", 0, 10, start_ + hours(-2));
+  folder_.write("2025-03-01.m3u", ten, start_ + hours(-1));
   EXPECT_TRUE(watcher_.Poll().empty());
   EXPECT_EQ(watcher_.seen(), 10u);
 
-  // Taken as shorter once it has stayed the same for 10 s.
-  const std::string four = entries("B", 0, 4, clock_.Now());
+  const std::string four = entries("A", 0, 4, start_ + hours(-2));
   writeLater("2025-03-01.m3u", four);
   EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.seen(), 10u);
-  clock_.Advance(std::chrono::seconds(9));
-  EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.seen(), 10u);
-  clock_.Advance(std::chrono::seconds(1));
-  EXPECT_TRUE(watcher_.Poll().empty());
   EXPECT_EQ(watcher_.seen(), 4u);
+  writeLater("2025-03-01.m3u", four + entries("A", 10, 11, clock_.Now()));
+  EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"A10"});
 
-  writeLater("2025-03-01.m3u", four + entries("B", 4, 5, clock_.Now()));
-  EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"B4"});
+  // Written anew with other plays (the History folder deleted, a new playlist begun).
+  writeLater("2025-03-01.m3u", entries("B", 0, 1, clock_.Now()));
+  EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"B0"});
+  writeLater("2025-03-01.m3u",
+             entries("B", 0, 1, clock_.Now() + minutes(-1)) + entries("B", 1, 2, clock_.Now()));
+  EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"B1"});
 }
 
 TEST_F(WatcherTest, DeletedNewestFallsBackToOlder) {
@@ -153,20 +157,25 @@ TEST_F(WatcherTest, AClockTimeOfTheDayBeforeInTheNewDaysPlaylistIsNotADayAhead) 
   EXPECT_EQ(got[1].PlayedAt, local(2025, 3, 3, 0, 1) + hours(-24));
 }
 
+// Six hours into the run, a play time over 6 hours old becomes now; a play from over 6 hours
+// before the run (an old playlist copied into the folder) is no news.
 TEST_F(WatcherTest, StalePlayTimesBecomeNow) {
+  EXPECT_TRUE(watcher_.Poll().empty());
   clock_.Advance(hours(10));
   const text::Time now = clock_.Now();
   const auto line = [](const std::string& title, text::Time played) {
     return "#EXTVDJ:<lastplaytime>" + std::to_string(played.sec) + "</lastplaytime><title>" +
            title + "</title>\n";
   };
-  const std::string playlist = "#EXTVDJ:<title>None</title>\n" + line("Seven", now + hours(-7)) +
-                               line("Six", now + hours(-6)) + line("Five", now + hours(-5)) +
-                               line("Later", now + hours(1)) +
-                               line("Past6", now + hours(-6) + std::chrono::seconds(-1));
+  const std::string playlist =
+      "#EXTVDJ:<title>None</title>\n" + line("Seven", now + hours(-7)) +
+      line("Six", now + hours(-6)) + line("Five", now + hours(-5)) + line("Later", now + hours(1)) +
+      line("Past6", now + hours(-6) + std::chrono::seconds(-1)) +
+      line("Days", start_ + hours(-48)) + line("BeforeRun", start_ + hours(-6) + minutes(-1));
   folder_.write("2025-03-01.m3u", playlist, now);
   const std::vector<music::Track> got = watcher_.Poll();
-  ASSERT_EQ(got.size(), 6u);
+  ASSERT_EQ(titles(got),
+            (std::vector<std::string>{"None", "Seven", "Six", "Five", "Later", "Past6"}));
   EXPECT_EQ(got[0].PlayedAt, now);
   EXPECT_EQ(got[1].PlayedAt, now);
   EXPECT_EQ(got[2].PlayedAt, now + hours(-6));
@@ -178,10 +187,13 @@ TEST_F(WatcherTest, StalePlayTimesBecomeNow) {
 // What the watcher must hand out, worked out the simple way: every poll parses the whole
 // playlist (without a last line that lacks its line end, until the playlist has stayed the
 // same for 10 s; then that line is cut at its last whole character) and hands out the entries
-// past the number already dealt with. When the part read before was rewritten, that number
-// drops to what the playlist holds once it has stayed the same for 10 s. What the playlist held
-// at the first poll counts as handled: its complete lines, and its last line too if the
-// playlist is still the same 10 s later.
+// past the number already read, as far as their plays are not known yet. When the part read
+// before was rewritten, every entry counts as not read. A play is known by its title, artist
+// and anchor (its own play time, else that of the entry before, else the playlist's day) and
+// how many entries with the same anchor were the same song before it. What the playlist held at
+// the first poll is known: its complete lines, and its last line too if the playlist is still
+// the same 10 s later. A play with a time of its own over 6 hours before the first poll is
+// no news.
 class WholeFileModel {
  public:
   explicit WholeFileModel(text::Time day) : day_(day) {}
@@ -191,40 +203,57 @@ class WholeFileModel {
                                  bool replaced, bool first) {
     if (written || first) changed_ = now;
     if (first) first_ = text;
-    const bool rewritten = replaced || text.compare(0, complete_.size(), complete_) != 0;
-    recount_ = recount_ || (rewritten && !first);
+    if (first) start_ = now;
+    if (replaced || text.compare(0, complete_.size(), complete_) != 0) read_ = 0;
     const std::string complete = text.substr(0, text.rfind('\n') + 1);
     complete_ = complete;
     const bool quiet = now - changed_ >= std::chrono::seconds(10);
     const std::string tail = text.substr(complete.size());
     std::vector<music::Track> all =
         parseHistory(quiet ? complete + std::string(wholeCharacters(tail)) : complete, day_, kUtc);
-    std::vector<music::Track> out;
-    if (!first && !(quiet && text == first_) && all.size() > seen_) {
-      out.assign(all.begin() + static_cast<ptrdiff_t>(seen_), all.end());
-    }
-    if (recount_ && quiet) {
-      seen_ = all.size();
-      recount_ = false;
-    } else {
-      seen_ = std::max(seen_, all.size());
-    }
-    for (music::Track& t : out) {
+    for (music::Track& t : all) {
       if (!t.PlayedAt.isZero() && t.PlayedAt - now > hours(12)) {
         t.PlayedAt = t.PlayedAt + hours(-24);  // a day ahead: the day before
       }
+    }
+    const std::vector<std::string> keys = keysOf(all);
+    const bool handled = first || (quiet && text == first_);
+    std::vector<music::Track> out;
+    for (size_t i = read_; i < all.size(); ++i) {
+      const bool beforeTheRun = !all[i].PlayedAt.isZero() && start_ - all[i].PlayedAt > hours(6);
+      if (known_.insert(keys[i]).second && !handled && !beforeTheRun) out.push_back(all[i]);
+    }
+    read_ = std::max(read_, all.size());
+    for (music::Track& t : out) {
       if (t.PlayedAt.isZero() || now - t.PlayedAt > hours(6)) t.PlayedAt = now;
     }
     return out;
   }
 
  private:
+  std::vector<std::string> keysOf(const std::vector<music::Track>& all) const {
+    std::vector<std::string> keys;
+    text::Time anchor = day_;
+    std::map<std::string, int> sameAnchor;
+    for (const music::Track& t : all) {
+      if (!t.PlayedAt.isZero() && t.PlayedAt != anchor) {
+        anchor = t.PlayedAt;
+        sameAnchor.clear();
+      }
+      const std::string song = t.Title + "|" + t.Artist;
+      keys.push_back(song + "@" + std::to_string(anchor.sec) + "#" +
+                     std::to_string(sameAnchor[song]++));
+    }
+    return keys;
+  }
+
   text::Time day_;
+  text::Time start_;
   std::string first_;
   std::string complete_;
   text::Time changed_;
-  size_t seen_ = 0;
-  bool recount_ = false;
+  size_t read_ = 0;
+  std::set<std::string> known_;
 };
 
 std::string describe(const std::vector<music::Track>& tracks) {
@@ -319,7 +348,8 @@ class Lockstep {
     const std::vector<music::Track> want =
         model_.poll(text_, t_.clock_.Now(), written, replaced, false);
     const std::vector<music::Track> got = watcher_.Poll();
-    EXPECT_EQ(describe(got), describe(want)) << "poll " << ++polls_;
+    ++polls_;
+    EXPECT_EQ(describe(got), describe(want)) << "poll " << polls_;
   }
 
   WatcherTest& t_;
@@ -577,6 +607,80 @@ TEST_F(WatcherTest, APlaylistThatDropsOutOfAListingKeepsItsPlace) {
   EXPECT_TRUE(watcher_.Poll().empty());
 }
 
+// Tonight's playlist renamed, copied, or lost with its folder: a play is handed out once,
+// whatever name or file it is read from, and every play logged anew is handed out.
+TEST_F(WatcherTest, APlayIsHandedOutOnceWhateverHappensToTheFiles) {
+  const struct {
+    const char* name;
+    void (*fault)(TestFolder& folder, const std::string& tonight, text::Time now);
+    bool timedOnly;  // an entry without a time of its own cannot tell it is old
+  } cases[] = {
+      {"renamed, and a fresh playlist begun",
+       [](TestFolder& folder, const std::string&, text::Time) {
+         renameFile(folder.at("2025-03-01.m3u"), folder.at("2025-03-01 Club Night.m3u"));
+       },
+       false},
+      {"the History folder deleted and made again",
+       [](TestFolder& folder, const std::string&, text::Time) {
+         std::filesystem::remove_all(std::filesystem::path(folder.path()));
+         std::filesystem::create_directories(std::filesystem::path(folder.path()));
+       },
+       false},
+      {"copied as Explorer names a copy",
+       [](TestFolder& folder, const std::string& tonight, text::Time now) {
+         folder.write("2025-03-01 - Copy.m3u", tonight, now);
+         std::filesystem::remove(std::filesystem::path(folder.at("2025-03-01.m3u")));
+       },
+       false},
+      {"an old playlist restored beside it",
+       [](TestFolder& folder, const std::string&, text::Time now) {
+         folder.write("2025-02-20.m3u", entries("Old", 0, 5, now + hours(-240)), now);
+         std::filesystem::remove(std::filesystem::path(folder.at("2025-03-01.m3u")));
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    for (const bool timed : {true, false}) {
+      if (c.timedOnly && !timed) continue;
+      SCOPED_TRACE(std::string(c.name) + (timed ? "" : ", without times"));
+      const auto play = [&](const std::string& title, text::Time at) {
+        return timed ? "#EXTVDJ:<lastplaytime>" + std::to_string(at.sec) +
+                           "</lastplaytime><title>" + title + "</title>\n"
+                     : "#EXTVDJ:<title>" + title + "</title>\n";
+      };
+      TestFolder folder;
+      HistoryWatcher watcher(env_);
+      watcher.Follow(folder.path());
+      std::vector<std::string> got;
+      const auto poll = [&](std::chrono::seconds later) {
+        clock_.Advance(later);
+        for (const music::Track& t : watcher.Poll()) got.push_back(t.Title);
+      };
+      std::string tonight = play("A0", clock_.Now() + minutes(-4));
+      folder.write("2025-03-01.m3u", tonight, clock_.Now() + minutes(-4));
+      poll(std::chrono::seconds(0));
+      for (const std::string title : {"B1", "B2"}) {
+        tonight += play(title, clock_.Now());
+        folder.write("2025-03-01.m3u", tonight, clock_.Now());
+        poll(std::chrono::seconds(3));
+        poll(std::chrono::seconds(25));
+      }
+      c.fault(folder, tonight, clock_.Now());
+      poll(std::chrono::seconds(3));
+      poll(std::chrono::seconds(3));
+      // VirtualDJ's next lines start a fresh playlist, 25 s apart.
+      std::string fresh;
+      for (const std::string title : {"C1", "C2"}) {
+        fresh += play(title, clock_.Now());
+        folder.write("2025-03-01.m3u", fresh, clock_.Now());
+        poll(std::chrono::seconds(3));
+        poll(std::chrono::seconds(25));
+      }
+      EXPECT_EQ(got, (std::vector<std::string>{"B1", "B2", "C1", "C2"}));
+    }
+  }
+}
+
 // A playlist that vanishes between the listing and its reading (a sync client putting another
 // file in its place) gives nothing at that poll; the play it held is read once it is back, even
 // when it is back unchanged, and nothing is read twice.
@@ -775,6 +879,12 @@ TEST_F(WatcherTest, SettingTheComputersClockMovesNoWait) {
   clock_.Advance(std::chrono::seconds(10));
   EXPECT_TRUE(watcher_.Poll().empty());
   EXPECT_EQ(watcher_.seen(), 2u);
+
+  // Set back two days: what VirtualDJ logs now is news, though long before the first poll.
+  clock_.SetTimeOfDay(clock_.Now() + hours(-48));
+  writeLater("2025-03-01.m3u",
+             entries("A", 0, 2, start_) + entries("Back", 2, 3, clock_.Now() + minutes(-2)));
+  EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Back2"});
 }
 
 // The newest playlist of the folder: a ".m3u" file (the ending in any letter case) of the

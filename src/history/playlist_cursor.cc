@@ -43,11 +43,13 @@ std::string_view wholeCharacters(std::string_view text) {
 // What one read works with.
 struct PlaylistCursor::Pass {
   const platform::FileReader& reader;
-  uint64_t size;                   // of the file, when the read began
-  size_t& budget;                  // bytes left to read
-  Step& step;                      // what the read gives
+  uint64_t size;   // of the file, when the read began
+  size_t& budget;  // bytes left to read
+  Step& step;      // what the read gives
+  const std::function<void(Entry&)>& take;
   std::string line;                // a line that runs over the end of a block
   std::vector<music::Track> made;  // the entries the parser made from one line
+  std::vector<Entry> identified;   // the same with their anchors
 };
 
 void PlaylistCursor::MarkHandled(uint64_t listedSize) {
@@ -60,8 +62,8 @@ void PlaylistCursor::MarkHandled(uint64_t listedSize) {
   mark_ = HandledMark{*size, bytesBefore(*reader, *size)};
 }
 
-std::optional<PlaylistCursor::Step> PlaylistCursor::ReadOn(text::Time day, bool quiet,
-                                                           size_t& budget) {
+std::optional<PlaylistCursor::Step> PlaylistCursor::ReadOn(
+    text::Time day, bool quiet, size_t& budget, const std::function<void(Entry&)>& take) {
   std::optional<platform::FileReader> reader = env_.OpenFile(path_);
   if (!reader) return std::nullopt;
   const std::optional<uint64_t> size = reader->size();
@@ -73,22 +75,17 @@ std::optional<PlaylistCursor::Step> PlaylistCursor::ReadOn(text::Time day, bool 
   checkMark(*reader, *size);
 
   Step step;
-  Pass pass{*reader, *size, budget, step, {}, {}};
+  Pass pass{*reader, *size, budget, step, take, {}, {}, {}};
   const uint64_t start = pos_;
   const bool caughtUp = readLines(pass);
   bool lastLineDone = pass.line.empty() || skipping_;
-  size_t lastLineEntries = 0;
   if (caughtUp && !lastLineDone && quiet) {
-    lastLineEntries = takeLastLine(*size, pass);
+    takeLastLine(*size, pass);
     lastLineDone = true;
   }
-  if (caughtUp && recount_ && quiet) {
-    dealt_ = made_ + lastLineEntries;  // what the playlist holds now; it may have lost entries
-    recount_ = false;
-    hold_ = false;
-  }
+  if (caughtUp && quiet) hold_ = false;
   if (mark_ && pos_ >= mark_->end) mark_.reset();
-  step.settled = caughtUp && lastLineDone && !recount_;
+  step.settled = caughtUp && lastLineDone && !hold_;
   if (pos_ != start) check_ = bytesBefore(*reader, pos_).value_or(std::string());
   return step;
 }
@@ -105,9 +102,11 @@ void PlaylistCursor::restart(text::Time day) {
   skipping_ = false;
   skipTo_ = 0;
   made_ = 0;
+  anchor_ = dated_;
+  sameAnchor_.clear();
+  dealt_ = 0;
   longLines_ = 0;
   check_.clear();
-  recount_ = true;
 }
 
 void PlaylistCursor::checkMark(const platform::FileReader& reader, uint64_t size) {
@@ -117,7 +116,6 @@ void PlaylistCursor::checkMark(const platform::FileReader& reader, uint64_t size
   }
   // Nothing of what it covers can be told from new entries.
   mark_.reset();
-  recount_ = true;
   hold_ = true;
 }
 
@@ -177,25 +175,44 @@ void PlaylistCursor::takeLine(std::string_view line, Pass& pass) {
   pass.made.clear();
   parser_.Feed(line, pass.made);
   pos_ += line.size() + 1;
+  identify(anchor_, sameAnchor_, pass);
   deal(made_, mark_ && pos_ <= mark_->end, pass);
   made_ += pass.made.size();
 }
 
-size_t PlaylistCursor::takeLastLine(uint64_t size, Pass& pass) {
-  // On a copy, so that the line is read again, whole, once its line end comes.
+void PlaylistCursor::takeLastLine(uint64_t size, Pass& pass) {
+  // On copies, so that the line is read again, whole, once its line end comes.
   PlaylistParser copy = parser_;
   pass.made.clear();
   copy.Feed(wholeCharacters(pass.line), pass.made);
+  text::Time anchor = anchor_;
+  std::unordered_map<std::string, uint32_t> sameAnchor = sameAnchor_;
+  identify(anchor, sameAnchor, pass);
   deal(made_, mark_ && size <= mark_->end, pass);
-  return pass.made.size();
+}
+
+void PlaylistCursor::identify(text::Time& anchor,
+                              std::unordered_map<std::string, uint32_t>& sameAnchor,
+                              Pass& pass) const {
+  pass.identified.clear();
+  for (music::Track& t : pass.made) {
+    if (!t.PlayedAt.isZero() && t.PlayedAt != anchor) {
+      anchor = t.PlayedAt;
+      sameAnchor.clear();
+    }
+    uint32_t& repeat = sameAnchor[t.Title + '\x1F' + t.Artist];
+    pass.identified.push_back(Entry{std::move(t), anchor, repeat++});
+  }
 }
 
 void PlaylistCursor::deal(size_t first, bool handled, Pass& pass) {
-  for (size_t i = 0; i < pass.made.size(); ++i) {
+  for (size_t i = 0; i < pass.identified.size(); ++i) {
     const size_t index = first + i;
     if (index < dealt_) continue;
     dealt_ = index + 1;
-    if (!hold_ && !handled) pass.step.entries.push_back(std::move(pass.made[i]));
+    Entry& e = pass.identified[i];
+    e.handled = hold_ || handled;
+    pass.take(e);
   }
 }
 

@@ -2,9 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "history/playlist.h"
@@ -20,51 +23,65 @@ namespace history {
 // holds whole.
 std::string_view wholeCharacters(std::string_view text);
 
+// An entry of a playlist as the cursor reads it, with what tells its play apart from the others
+// wherever the playlist is copied, renamed or rewritten: its song and its anchor, the entry's
+// own play time or, for an entry without one, that of the nearest entry before it with one
+// (the playlist's date when none comes before), and how many entries before it with the same
+// anchor are the same song.
+struct Entry {
+  music::Track track;  // with the parser's play time; the zero time when it has none
+  text::Time anchor;
+  uint32_t repeat = 0;
+  bool handled = false;  // what the playlist held at the first look, or while it was held back
+};
+
 // Where the reading of one playlist stands, and the reading on from there: HistoryWatcher keeps
-// one for each playlist of the History folder, for the whole run. It counts in entries: the
-// entries that the lines read so far made, and those of them dealt with (handed out, or
-// counted as handled).
+// one for each playlist of the History folder, for the whole run. It hands out every entry the
+// lines make, once per reading of the file; which of them are new plays is the watcher's
+// business.
 //
 // Only the bytes after the last complete line read are parsed. The playlist is read again from
-// its start when it was replaced (another file identity), when it shrank, or when the bytes
-// just before the reading position changed; its entries then count by position (those past
-// the number dealt with are new), and a playlist that now holds fewer entries is taken as
-// shorter only once it is quiet (has stayed the same for a while), so that a read inside a
-// rewrite changes nothing. A last line without its line end waits until the line end
-// arrives, or until the playlist is quiet; then it is read once, cut at its last whole UTF-8
-// character, on a copy of the parser. A line too long to read (over kMaxPlaylistLine with its
-// line end) is skipped up to its line end, and counted once. No more than one line is held in
-// memory, and only while a read runs.
+// its start, and all its entries handed out again, when it was replaced (another file
+// identity), when it shrank, or when the bytes just before the reading position changed. A
+// last line without its line end waits until the line end arrives, or until the playlist is
+// quiet (has stayed the same for a while); then it is read once, cut at its last whole UTF-8
+// character, on a copy of the parser, and its entry is not handed out again when the line end
+// comes. A line too long to read (over kMaxPlaylistLine with its line end) is skipped up to its
+// line end, and counted once. No more than one line is held in memory, and only while a read
+// runs.
 class PlaylistCursor {
  public:
-  // Reads through `env`, which must outlive the cursor.
-  PlaylistCursor(platform::Env& env, std::string path) : env_(env), path_(std::move(path)) {}
+  // Reads through `env`, which must outlive the cursor. `dated`: the date the playlist's name
+  // gives (see fileDay), the zero time when it gives none.
+  PlaylistCursor(platform::Env& env, std::string path, text::Time dated)
+      : env_(env), path_(std::move(path)), dated_(dated), anchor_(dated) {}
 
   // Counts what the playlist holds now as handled, without reading it: the entries of its
   // complete lines, and those of a last line without its line end if the playlist is still
-  // that long once it is quiet. A line begun and ended later is new. This holds while the
-  // bytes before that point stay the same; a playlist rewritten before the reading reached it
-  // hands out nothing until it is quiet, and then all it holds counts as handled. Before the
-  // first read only. `listedSize`: the size to go by when the file cannot be read now.
+  // that long once it is quiet. A line begun and ended later is not. This holds while the
+  // bytes before that point stay the same; of a playlist rewritten before the reading reached
+  // it, everything read counts as handled until it is quiet. Before the first read only.
+  // `listedSize`: the size to go by when the file cannot be read now.
   void MarkHandled(uint64_t listedSize);
 
   // What one read gives.
   struct Step {
-    std::vector<music::Track> entries;  // new entries, in file order, with the parser's play times
-    size_t longLines = 0;               // lines over the limit met for the first time
-    bool settled = false;               // read to the end, with nothing left to read or to decide
+    size_t longLines = 0;  // lines over the limit met for the first time
+    bool settled = false;  // read to the end, with nothing left to read or to decide
   };
 
   // Reads on from where the last read stopped, taking the bytes it reads from `budget`; once
   // the budget is spent, only to the end of the line it is in. `day`: the day the playlist
   // belongs to (see PlaylistParser::setDay); `quiet`: the playlist has stayed the same long
   // enough to take it as it is. Nothing when the file cannot be opened or measured.
-  std::optional<Step> ReadOn(text::Time day, bool quiet, size_t& budget);
+  // Each entry read goes to `take`, in file order.
+  std::optional<Step> ReadOn(text::Time day, bool quiet, size_t& budget,
+                             const std::function<void(Entry&)>& take);
 
   const std::string& path() const { return path_; }
   // Whether a read has opened the playlist.
   bool begun() const { return begun_; }
-  // How many of its entries, from its start, were dealt with.
+  // How many of its entries, from its start, the reading has handed out.
   size_t dealtWith() const { return dealt_; }
 
  private:
@@ -90,14 +107,19 @@ class PlaylistCursor {
   void startSkipping(Pass& pass);
   // Feeds one complete line, which ends at the reading position.
   void takeLine(std::string_view line, Pass& pass);
-  // Reads the last line, which has no line end, on a copy of the parser; the entries it made.
-  size_t takeLastLine(uint64_t size, Pass& pass);
-  // Deals with the entries the parser just made, the first of which is entry number `first`:
-  // those not dealt with yet go out, or only count as dealt with when `handled`.
+  // Reads the last line, which has no line end, on a copy of the parser.
+  void takeLastLine(uint64_t size, Pass& pass);
+  // Gives the entries the parser just made their anchors, counting on from `anchor` and
+  // `sameAnchor`.
+  void identify(text::Time& anchor, std::unordered_map<std::string, uint32_t>& sameAnchor,
+                Pass& pass) const;
+  // Hands out the entries the parser just made, the first of which is entry number `first`,
+  // as far as they were not handed out yet; as handled when `handled`.
   void deal(size_t first, bool handled, Pass& pass);
 
   platform::Env& env_;
   std::string path_;
+  text::Time dated_;
   bool begun_ = false;
   std::optional<platform::FileIdentity> identity_;  // of the file read last
   PlaylistParser parser_{env_.clock().zone(),
@@ -106,10 +128,11 @@ class PlaylistCursor {
   bool skipping_ = false;                // a line over the limit starts at `pos_`
   uint64_t skipTo_ = 0;                  // while skipping: how far that line was read
   size_t made_ = 0;                      // the entries that the lines before `pos_` made
-  size_t dealt_ = 0;      // the entries from the start handed out or counted as handled
-  bool recount_ = false;  // read again from the start: once caught up and quiet, `dealt_`
-                          // becomes what the playlist holds
-  bool hold_ = false;     // hand nothing out until then: all it holds counts as handled
+  text::Time anchor_;                    // the anchor of the last of them
+  // The songs among them with that anchor ("title\x1F" "artist"), and how many of each.
+  std::unordered_map<std::string, uint32_t> sameAnchor_;
+  size_t dealt_ = 0;      // the entries from the start handed out
+  bool hold_ = false;     // all it holds counts as handled until it is caught up and quiet
   size_t longLines_ = 0;  // lines over the limit before `pos_` (or the one at it)
   size_t longTold_ = 0;   // lines over the limit, from the start, counted so far
   std::string check_;     // the bytes just before `pos_`, to notice a rewrite
