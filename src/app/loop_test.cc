@@ -988,7 +988,7 @@ TEST_F(LoopTest, ATrackOnAirAtTheStartAndPlayedAgainIsPostedTwice) {
   for (const bool ownTimes : {true, false}) {
     SCOPED_TRACE(ownTimes ? "entries with their own time" : "entries without");
     network::FakeVirtualDj vdj;
-    settings_.port = vdj.port();
+    settings_.ports = {vdj.port()};
     settings_.history = historyFolder();
     loop_.reset();
     playlist_.clear();
