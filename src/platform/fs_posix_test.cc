@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,9 @@ namespace platform {
 namespace {
 
 TEST(FsPosixTest, CreatesWithTheGivenModes) {
-  std::string root = std::filesystem::temp_directory_path() / "bl-fs-modes";
+  // A name of its own: the suites of several builds may run at once.
+  std::string root = std::filesystem::temp_directory_path() /
+                     ("bl-fs-modes-" + std::to_string(std::random_device{}()));
   std::filesystem::remove_all(root);
   mode_t old = umask(022);
   ASSERT_TRUE(makeFolders(root + "/boothline", 0700));
@@ -28,7 +31,8 @@ TEST(FsPosixTest, CreatesWithTheGivenModes) {
 
 // A FIFO is listed as what it is, without opening it; a link gives what it points to.
 TEST(FsPosixTest, ListsFilesFollowingLinks) {
-  const std::string root = std::filesystem::temp_directory_path() / "bl-fs-list-links";
+  const std::string root = std::filesystem::temp_directory_path() /
+                           ("bl-fs-list-links-" + std::to_string(std::random_device{}()));
   std::filesystem::remove_all(root);
   ASSERT_TRUE(makeFolders(root, 0700));
   ASSERT_TRUE(writeFile(root + "/target", "123", 0600));
