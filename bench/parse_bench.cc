@@ -61,7 +61,7 @@ void run(benchmark::State& state, const std::string& text) {
     count = entries.size();
     benchmark::DoNotOptimize(entries.data());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
   // One more parse to measure the heap it takes beyond the input.
   const size_t before = gInUse.load();
   gPeak = before;

@@ -31,7 +31,7 @@ inline std::string night(int index) {
   std::string out;
   int64_t played = 1571676579 + int64_t{86400} * index;
   for (int i = 0; i < 500; ++i) {
-    played += 150 + rng() % 200;
+    played += 150 + static_cast<int64_t>(rng() % 200);
     const int minute = static_cast<int>((played / 60) % 1440);
     char clock[8];
     std::snprintf(clock, sizeof clock, "%02d:%02d", minute / 60, minute % 60);
@@ -40,7 +40,7 @@ inline std::string night(int index) {
                        std::to_string(3000000 + rng() % 9000000) + "</filesize>";
     const std::string artist = words(rng, 1 + static_cast<int>(rng() % 2));
     std::string title = words(rng, 1 + static_cast<int>(rng() % 3));
-    const unsigned kind = rng() % 30;
+    const auto kind = static_cast<unsigned>(rng() % 30);
     if (kind < 10) {
       // Untagged: only the path names the track.
     } else {

@@ -28,12 +28,12 @@ apiReply readReply(std::string_view body) {
 
 const platform::Error errBadKey("bad key");
 
-site::site(std::string base, std::string key, platform::HttpClient& client)
-    : base(std::move(base)), key(std::move(key)), client_(&client) {}
+site::site(std::string baseUrl, std::string apiKey, platform::HttpClient& client)
+    : base(std::move(baseUrl)), key(std::move(apiKey)), client_(&client) {}
 
-site::site(std::string base, std::string key, std::unique_ptr<platform::HttpClient> client)
-    : base(std::move(base)),
-      key(std::move(key)),
+site::site(std::string baseUrl, std::string apiKey, std::unique_ptr<platform::HttpClient> client)
+    : base(std::move(baseUrl)),
+      key(std::move(apiKey)),
       owned_(std::move(client)),
       client_(owned_.get()) {}
 

@@ -98,7 +98,7 @@ EntryElements scanEntryLine(std::string_view line) {
   for (size_t i = line.find('<'); i != std::string_view::npos && missing > 0;
        i = line.find('<', i + 1)) {
     if (i + 1 >= line.size()) break;
-    int name;
+    size_t name;
     switch (line[i + 1]) {
       case 't':
         name = startsWith(line.substr(i), kOpen[EntryElements::kTime]) ? EntryElements::kTime
@@ -115,7 +115,7 @@ EntryElements scanEntryLine(std::string_view line) {
     --missing;
   }
   EntryElements found;
-  for (int name = 0; name < EntryElements::kCount; ++name) {
+  for (size_t name = 0; name < EntryElements::kCount; ++name) {
     if (open[name] == std::string_view::npos) continue;
     const size_t content = open[name] + kOpen[name].size();
     const size_t end = line.find(kClose[name], content);

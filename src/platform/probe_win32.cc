@@ -74,7 +74,8 @@ int connectTo(Socket& s, const std::string& host, int port,
   s.reset(socket(found->ai_family, SOCK_STREAM, IPPROTO_TCP));
   if (s.get() != INVALID_SOCKET) {
     u_long on = 1;
-    ioctlsocket(s.get(), FIONBIO, &on);
+    // FIONBIO's bits as the long that ioctlsocket takes (its top bit is set).
+    ioctlsocket(s.get(), static_cast<long>(FIONBIO), &on);
     code = connect(s.get(), found->ai_addr, static_cast<int>(found->ai_addrlen)) == 0
                ? 0
                : WSAGetLastError();
@@ -241,7 +242,7 @@ bool probeUntrustedCertificate(const std::string& host, int port,
   connectTo(s, host, port, deadline, connected);
   if (!connected) return false;
   u_long off = 0;
-  ioctlsocket(s.get(), FIONBIO, &off);
+  ioctlsocket(s.get(), static_cast<long>(FIONBIO), &off);
   DWORD ms = probeMillis(deadline);
   setsockopt(s.get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms);
   setsockopt(s.get(), SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms);

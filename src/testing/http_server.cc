@@ -173,7 +173,7 @@ struct HttpServer::Impl {
     char chunk[16384];
     while (!stopping) {
       if (!ready(s, false)) continue;
-      int n = recv(s, chunk, sizeof chunk, 0);
+      const auto n = recv(s, chunk, sizeof chunk, 0);
       if (n > 0) {
         buf.append(chunk, static_cast<std::size_t>(n));
         return true;

@@ -33,9 +33,7 @@ class RawClient {
   RawClient& operator=(const RawClient&) = delete;
 
   bool connected() const { return connected_; }
-  void send(const std::string& bytes) {
-    ::send(s_, bytes.data(), static_cast<int>(bytes.size()), 0);
-  }
+  void send(const std::string& bytes) { sendSome(s_, bytes.data(), bytes.size()); }
   // Reads until the server closes the connection, or until `until` appears.
   std::string receive(const std::string& until = "") {
     std::string got;

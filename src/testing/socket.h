@@ -28,7 +28,7 @@ inline void closeSocket(Socket s) { closesocket(s); }
 inline bool wouldBlock() { return WSAGetLastError() == WSAEWOULDBLOCK; }
 inline void setNonBlocking(Socket s) {
   u_long on = 1;
-  ioctlsocket(s, FIONBIO, &on);
+  ioctlsocket(s, static_cast<long>(FIONBIO), &on);  // its bits, as the long the call takes
 }
 inline int selectOn(Socket, fd_set* r, fd_set* w, timeval* tv) {
   return select(0, r, w, nullptr, tv);

@@ -51,7 +51,8 @@ size_t numericRef(std::string_view in, size_t i, std::string& out) {
   size_t digits = j;
   uint32_t n = 0;  // saturates just above the last code point
   while (j < in.size() && (hex ? isHexDigit(in[j]) : isDigit(in[j]))) {
-    n = std::min<uint32_t>(n * (hex ? 16 : 10) + (hex ? hexValue(in[j]) : in[j] - '0'), 0x110000);
+    n = std::min<uint32_t>(
+        n * (hex ? 16 : 10) + static_cast<uint32_t>(hex ? hexValue(in[j]) : in[j] - '0'), 0x110000);
     ++j;
   }
   if (j == digits) return 0;
