@@ -90,6 +90,14 @@ long long millisSince(Clock::time_point start) {
 
 // Reads, stores and removes; exits 0 when every call read as "no entry" or failed within
 // `limitMs`, 1 otherwise. Reports what it measured on standard error.
+// How long a call that fails at once may take: well under the 2 s after which a call is
+// cancelled, also under ThreadSanitizer, which slows GLib's start on the bus several times over.
+#if defined(__SANITIZE_THREAD__)
+constexpr long long kAtOnceMs = 1500;
+#else
+constexpr long long kAtOnceMs = 500;
+#endif
+
 [[noreturn]] void tryUnreachableStore(long long limitMs) {
   KeyStore store("boothline-now-playing-test-unreachable");
   bool ok = true;
@@ -154,7 +162,7 @@ TEST_F(KeyStoreUnreachableTest, NoSessionBusIsNoEntryAtOnce) {
   EXPECT_EXIT(
       {
         setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/boothline-test-bus", 1);
-        tryUnreachableStore(500);
+        tryUnreachableStore(kAtOnceMs);
       },
       ::testing::ExitedWithCode(0), "");
 }
@@ -164,7 +172,7 @@ TEST_F(KeyStoreUnreachableTest, NoSecretServiceOnTheBusIsNoEntryAtOnce) {
   EXPECT_EXIT(
       {
         setenv("SECRET_SERVICE_BUS_NAME", "app.boothline.test.Nobody", 1);
-        tryUnreachableStore(500);
+        tryUnreachableStore(kAtOnceMs);
       },
       ::testing::ExitedWithCode(0), "");
 }
