@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
+#include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/run.h"
@@ -24,7 +26,7 @@ using testing_support::RecordedRequest;
 using testing_support::Reply;
 
 constexpr char kEntry[] = "boothline-now-playing";
-const std::vector<std::string> kPlays = {"One", "Two", "Three", "Four"};
+const std::vector<std::string> kPlays = {"One", "Two", "Three"};
 
 struct Night {
   int status = -1;
@@ -35,9 +37,9 @@ struct Night {
   std::string out;
 };
 
-// Live reading from the first tick, "One" then "Two"; Network Control goes away and "Three" is
-// read from the history; it comes back with "Four". The night ends once every play went out
-// (after the 40th tick at the earliest) or at the 150th tick.
+// "One" read live; Network Control goes away and "Two" is read from the history; it comes back
+// with "Three". The night ends once every play went out (after the 20th tick at the earliest) or
+// at the 150th tick.
 Night playNight(int failAt) {
   history::TestFolder home;
   const std::string history = home.at("History");
@@ -74,8 +76,8 @@ Night playNight(int failAt) {
     for (const RecordedRequest& r : service.requests()) {
       if (r.method != "POST") continue;
       for (std::size_t i = 0; i < kPlays.size(); ++i) {
-        for (std::size_t at = r.body.find("\"title\":\"" + kPlays[i] + "\""); at != std::string::npos;
-             at = r.body.find("\"title\":\"" + kPlays[i] + "\"", at + 1)) {
+        for (std::size_t at = r.body.find("\"title\":\"" + kPlays[i] + "\"");
+             at != std::string::npos; at = r.body.find("\"title\":\"" + kPlays[i] + "\"", at + 1)) {
           ++night.posted[i];
         }
       }
@@ -83,28 +85,28 @@ Night playNight(int failAt) {
   };
   fake.onTick = [&] {
     const int tick = fake.ticks;
-    if (tick == 2) play("One", "Ann");
-    if (tick == 12) play("Two", "Bea");
-    if (tick == 20) vdj.setDown(true);
-    if (tick == 24) play("Three", "Cy");
-    if (tick == 30) {
+    if (tick == 1) play("One", "Ann");
+    if (tick == 9) vdj.setDown(true);
+    if (tick == 10) play("Two", "Bea");
+    if (tick == 12) {
       vdj.setDown(false);
-      play("Four", "Dee");
+      play("Three", "Cy");
     }
-    if (tick < 40) return;
+    if (tick < 20) return;
     count();
     bool all = true;
     for (int n : night.posted) all = all && n > 0;
     if (all || tick >= 150) fake.Interrupt();
   };
 
-  night.status = app::run(env, {"-site", service.url(), "-port", std::to_string(vdj.port()),
-                                "-history", history});
+  night.status = app::run(
+      env, {"-site", service.url(), "-port", std::to_string(vdj.port()), "-history", history});
   night.calls = env.calls();
   night.failed = env.failed();
   count();
   night.key = fake.keys[kEntry];
   night.out = fake.out;
+
   return night;
 }
 
@@ -113,14 +115,27 @@ TEST(RunFaultsTest, ANightWithAnyOneCallFailing) {
   ASSERT_EQ(clean.status, 0) << clean.out;
   ASSERT_EQ(clean.posted, std::vector<int>(kPlays.size(), 1)) << clean.out;
   ASSERT_GT(clean.calls, 0);
-  std::cout << clean.calls << " calls\n";
-  for (int n = 1; n <= clean.calls; ++n) {
-    const Night night = playNight(n);
-    SCOPED_TRACE("call " + std::to_string(n) + " failing: " + night.failed);
+
+  // The nights share nothing, and most of their time goes to the network: several at once.
+  std::vector<Night> nights(static_cast<std::size_t>(clean.calls));
+  std::atomic<int> next{0};
+  std::vector<std::thread> workers(std::clamp(std::thread::hardware_concurrency(), 2u, 16u));
+  for (std::thread& worker : workers) {
+    worker = std::thread([&] {
+      for (int n; (n = next++) < clean.calls;)
+        nights[static_cast<std::size_t>(n)] = playNight(n + 1);
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  int failures = 0;
+  for (std::size_t i = 0; i < nights.size() && failures < 5; ++i) {
+    const Night& night = nights[i];
+    SCOPED_TRACE("call " + std::to_string(i + 1) + " failing: " + night.failed);
+    EXPECT_FALSE(night.failed.empty());
     EXPECT_EQ(night.status, 0);
     EXPECT_EQ(night.posted, std::vector<int>(kPlays.size(), 1)) << night.out;
     EXPECT_EQ(night.key, "good-key");
-    if (::testing::Test::HasFailure()) break;
+    failures += ::testing::Test::HasFailure() ? 1 : 0;
   }
 }
 

@@ -68,7 +68,8 @@ class RunTest : public ::testing::Test {
   std::string afterConnected() const {
     const std::string line = "] Connected to DJ Ann. Your page: https://boothline.app/ann\n";
     const std::size_t at = env_.out.find(line);
-    return at == std::string::npos ? "(not connected) " + env_.out : env_.out.substr(at + line.size());
+    return at == std::string::npos ? "(not connected) " + env_.out
+                                   : env_.out.substr(at + line.size());
   }
 
   std::string live() const {
@@ -96,8 +97,7 @@ TEST_F(RunTest, ANightFromTheKeyTypedToCtrlC) {
   EXPECT_NE(env_.out.find("Leave this window open while you play.\n\n"
                           "Paste your key from your boothline dashboard, then press Enter: "),
             std::string::npos);
-  EXPECT_EQ(afterConnected(),
-            live() + "[9:24 pm] Now playing: One \xC2\xB7 Ann\n" + kStopped);
+  EXPECT_EQ(afterConnected(), live() + "[9:24 pm] Now playing: One \xC2\xB7 Ann\n" + kStopped);
   EXPECT_EQ(env_.keys.size(), 1u);  // the key typed was saved
   platform::Result<SavedSettings> saved = loadConfig(env_);
   EXPECT_EQ(saved.value.site, service_.url());
@@ -137,8 +137,9 @@ TEST_F(RunTest, AWindowThatClosesWithTheProgramWaitsForEnter) {
   env_.anotherCopy = true;
   env_.input = "\n";
   EXPECT_EQ(run(), 1);
-  EXPECT_TRUE(env_.out.ends_with("another window. Close this one; the other keeps your page up "
-                                 "to date.\n\nPress Enter to close this window."));
+  EXPECT_TRUE(
+      env_.out.ends_with("another window. Close this one; the other keeps your page up "
+                         "to date.\n\nPress Enter to close this window."));
   EXPECT_TRUE(env_.input.empty());  // the Enter was read
 }
 

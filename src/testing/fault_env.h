@@ -32,8 +32,7 @@ class FaultEnv : public platform::EnvWrapper {
                                    int mode) override;
   bool MakeFolders(const std::string& path, int mode) override;
   std::optional<platform::FileStatus> StatusOf(const std::string& path) override;
-  bool ListFolderFiles(const std::string& path,
-                       std::vector<platform::FolderFile>& files) override;
+  bool ListFolderFiles(const std::string& path, std::vector<platform::FolderFile>& files) override;
   std::optional<std::vector<platform::FolderEntry>> ListFolder(const std::string& path) override;
   std::optional<platform::FileReader> OpenFile(const std::string& path) override;
   // The environment: unset, or no folder named.
