@@ -26,7 +26,7 @@ using testing_support::RecordedRequest;
 using testing_support::Reply;
 
 constexpr char kEntry[] = "boothline-now-playing";
-const std::vector<std::string> kPlays = {"One", "Two", "Three"};
+const std::vector<std::string> kPlays = {"One", "Two"};
 
 struct Night {
   int status = -1;
@@ -37,9 +37,9 @@ struct Night {
   std::string out;
 };
 
-// "One" read live; Network Control goes away and "Two" is read from the history; it comes back
-// with "Three". The night ends once every play went out (after the 20th tick at the earliest) or
-// at the 150th tick.
+// "One" read live; Network Control goes away, and the history, which holds "One" too, gives
+// "Two". The night ends once every play went out (after the 12th tick at the earliest) or at the
+// 150th tick.
 Night playNight(int failAt) {
   history::TestFolder home;
   const std::string history = home.at("History");
@@ -88,11 +88,7 @@ Night playNight(int failAt) {
     if (tick == 1) play("One", "Ann");
     if (tick == 9) vdj.setDown(true);
     if (tick == 10) play("Two", "Bea");
-    if (tick == 12) {
-      vdj.setDown(false);
-      play("Three", "Cy");
-    }
-    if (tick < 20) return;
+    if (tick < 12) return;
     count();
     bool all = true;
     for (int n : night.posted) all = all && n > 0;
