@@ -45,6 +45,7 @@ Night playNight(int failAt) {
   const std::string history = home.at("History");
   home.makeFolder("History");
   testing_support::FakeEnv fake;
+  fake.home = home.path();
   fake.config = home.at("config");
   fake.keys[kEntry] = "good-key";
   fake.input = "good-key\n";  // should the key store fail
