@@ -94,7 +94,7 @@ class Env {
   // between two sign-in tries. Lives as long as the Env.
   virtual Clock& clock() = 0;
   // The loop's events: a tick every `period` on the clock's steady reading, from now on, and the
-  // console interrupt (ConsoleInterrupt::Start must have been called).
+  // console interrupt (CatchInterrupt must have been called).
   virtual std::unique_ptr<LoopEvents> NewLoopEvents(std::chrono::milliseconds period) = 0;
 
   // The console: the process's standard streams (platform/console.h), its modes
