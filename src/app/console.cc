@@ -4,8 +4,6 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/console.h"
-#include "platform/console_mode.h"
 #include "text/printable.h"
 #include "text/space.h"
 
@@ -46,7 +44,10 @@ std::string fillMessage(std::string_view format, std::initializer_list<MessageAr
   return out;
 }
 
-InputReader::InputReader() : InputReader(&platform::readIn) { standardInput_ = true; }
+InputReader::InputReader(platform::Env& env)
+    : InputReader([&env](char* buffer, std::size_t size) { return env.ReadIn(buffer, size); }) {
+  env_ = &env;
+}
 
 InputReader::InputReader(Source source) : source_(std::move(source)) {}
 
@@ -78,7 +79,13 @@ std::optional<std::string> InputReader::ReadLine() {
   return line;
 }
 
-Console::Console(platform::Clock& clock) : Console(clock, &platform::writeOut) {}
+std::unique_ptr<platform::HiddenTyping> InputReader::HideTyping() {
+  if (env_ == nullptr) return nullptr;
+  return env_->HideTyping();
+}
+
+Console::Console(platform::Env& env)
+    : Console(env.clock(), [&env](std::string_view text) { env.WriteOut(text); }) {}
 
 Console::Console(platform::Clock& clock, Sink out) : clock_(clock), out_(std::move(out)) {}
 
@@ -105,10 +112,10 @@ std::optional<std::string> Console::ask(InputReader& in, std::string_view prompt
 }
 
 std::optional<std::string> Console::askHidden(InputReader& in, std::string_view prompt) {
-  platform::HiddenTyping hidden(in.readsStandardInput());
+  std::unique_ptr<platform::HiddenTyping> hidden = in.HideTyping();
   std::optional<std::string> answer = ask(in, prompt);
   // The line feed typed was not shown. At the end of input the caller ends the line itself.
-  if (hidden.active() && answer) out_("\n");
+  if (hidden && hidden->active() && answer) out_("\n");
   return answer;
 }
 

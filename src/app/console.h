@@ -5,12 +5,15 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 
 #include "platform/clock.h"
+#include "platform/console_mode.h"
+#include "platform/env.h"
 #include "platform/error.h"
 #include "text/time.h"
 
@@ -53,20 +56,21 @@ class InputReader {
   // endless input cannot take all memory.
   static constexpr std::size_t kLongestLine = kBufferSize;
 
-  // Reads the process's standard input.
-  InputReader();
+  // Reads the Env's standard input, whose typing can be hidden; the Env must outlive the reader.
+  explicit InputReader(platform::Env& env);
   explicit InputReader(Source source);
 
   // The next line, line feed included (its first kLongestLine bytes when longer); at the end of
   // input whatever is left. Nothing once the input has ended and not one byte was left.
   std::optional<std::string> ReadLine();
 
-  // Whether this reads the process's standard input, whose typing can be hidden.
-  bool readsStandardInput() const { return standardInput_; }
+  // Hides what is typed while the result lives, where this reads standard input and the Env can
+  // hide it; nothing otherwise.
+  std::unique_ptr<platform::HiddenTyping> HideTyping();
 
  private:
   Source source_;
-  bool standardInput_ = false;
+  platform::Env* env_ = nullptr;  // whose standard input this reads, if any
   std::array<char, kBufferSize> buffer_{};
   std::size_t start_ = 0;
   std::size_t end_ = 0;
@@ -79,8 +83,8 @@ class Console {
  public:
   using Sink = std::function<void(std::string_view)>;
 
-  // Writes to the process's standard output.
-  explicit Console(platform::Clock& clock);
+  // Writes to the Env's standard output, with the Env's clock; the Env must outlive the console.
+  explicit Console(platform::Env& env);
   Console(platform::Clock& clock, Sink out);
 
   // "[9:05 pm] message\n", the message being the format filled with the arguments.

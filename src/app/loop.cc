@@ -6,7 +6,6 @@
 
 #include "app/config.h"
 #include "history/folders.h"
-#include "platform/console_interrupt.h"
 #include "platform/http_client.h"
 
 namespace app {
@@ -79,7 +78,7 @@ bool PollLoop::Tick() {
   const text::Time start = clock_.Now();
   const bool live = network_.Available();
   // Ctrl+C abandons the query: the run ends at the next wait, with no word about reading modes.
-  if (!live && platform::ConsoleInterrupt::Pending()) return true;
+  if (!live && env_.InterruptPending()) return true;
   notePassword(live);
   noteSilence(live);
   if (live) {

@@ -13,12 +13,9 @@
 #include "app/resolve.h"
 #include "app/signin.h"
 #include "app/site.h"
-#include "platform/console.h"
-#include "platform/console_interrupt.h"
 #include "platform/console_mode.h"
 #include "platform/env.h"
 #include "platform/http_client.h"
-#include "platform/one_copy.h"
 #include "platform/ticker.h"
 #include "platform/url.h"
 #include "text/printable.h"
@@ -45,29 +42,29 @@ int runToEnd(platform::Env& env, const std::vector<std::string>& args) {
   defineOptions(parser, options);
   OptionParser::Result parsed = parser.Parse(args);
   if (parsed.outcome == OptionParser::Outcome::Help) {
-    platform::writeErr(parser.Usage());
+    env.WriteErr(parser.Usage());
     return 0;
   }
   if (parsed.outcome == OptionParser::Outcome::Rejected) {
     // The message quotes the command line, which may hold anything.
-    platform::writeErr(text::printable(parsed.message) + "\n" + parser.Usage());
+    env.WriteErr(text::printable(parsed.message) + "\n" + parser.Usage());
     return 2;
   }
 
-  Console console(env.clock());
+  Console console(env);
   // Two copies would post every play twice. Checked before anything is read or asked, but after
   // the command line, so that -h and a rejected command line need no claim.
-  if (!platform::claimOnlyCopy(env, kOneCopyName)) {
+  if (!env.ClaimOnlyCopy(kOneCopyName)) {
     console.sayText(kAnotherCopy);
     return 1;
   }
 
-  platform::writeOut("boothline now playing " + std::string(version) +
-                     "\nSends what you play in VirtualDJ to your boothline page. Leave this "
-                     "window open while you play.\n\n");
+  env.WriteOut("boothline now playing " + std::string(version) +
+               "\nSends what you play in VirtualDJ to your boothline page. Leave this "
+               "window open while you play.\n\n");
   if (parsed.leftover > 0) console.sayText(unusedWordsMessage(parsed.leftover));
 
-  InputReader answers;
+  InputReader answers(env);
   platform::Result<SavedSettings> loaded = loadConfig(env);
   reportLoad(console, loaded.error);
   const SavedSettings& saved = loaded.value;
@@ -85,11 +82,11 @@ int runToEnd(platform::Env& env, const std::vector<std::string>& args) {
   if (!reply) return 1;
   // From here on nothing is read from the console, and a click in its window must never pause
   // the program; the console is put back as found when the run ends.
-  platform::SteadyConsole steady;
+  std::unique_ptr<platform::SteadyConsole> steady = env.HoldConsoleSteady();
   reportSave(console, saveConfig(env, service.key, service.base));
   // The loop catches the interrupt from here on; catching it before the "Connected to" line
   // means a Ctrl+C given once that line shows is never lost to the default handling.
-  platform::ConsoleInterrupt::Start();
+  env.CatchInterrupt();
   console.say("Connected to %s. Your page: %s", reply->Name, reply->Page);
 
   std::unique_ptr<platform::LoopEvents> ticker = env.NewLoopEvents(kTickPeriod);
@@ -103,13 +100,13 @@ int runToEnd(platform::Env& env, const std::vector<std::string>& args) {
 }  // namespace
 
 int run(platform::Env& env, const std::vector<std::string>& args) {
-  platform::setUpConsole();
+  env.SetUpConsole();
   const int status = runToEnd(env, args);
   // A window opened for the program alone (a double-click) would close now, and the reason the
   // program ended would go with it.
-  if (platform::windowClosesWithProgram()) {
-    platform::writeOut(kPressEnter);
-    InputReader().ReadLine();
+  if (env.WindowClosesWithProgram()) {
+    env.WriteOut(kPressEnter);
+    InputReader(env).ReadLine();
   }
   return status;
 }

@@ -1,9 +1,13 @@
 #include "platform/env.h"
 
+#include "platform/console.h"
+#include "platform/console_interrupt.h"
+#include "platform/console_mode.h"
 #include "platform/fs.h"
 #include "platform/http_transport.h"
 #include "platform/key_store.h"
 #include "platform/known_folders.h"
+#include "platform/one_copy.h"
 #include "platform/registry.h"
 #include "platform/ticker.h"
 
@@ -55,6 +59,20 @@ class SystemEnv : public Env {
   std::unique_ptr<LoopEvents> NewLoopEvents(std::chrono::milliseconds period) override {
     return std::make_unique<ConsoleTicker>(clock(), period);
   }
+  void SetUpConsole() override { setUpConsole(); }
+  void WriteOut(std::string_view text) override { writeOut(text); }
+  void WriteErr(std::string_view text) override { writeErr(text); }
+  std::size_t ReadIn(char* buffer, std::size_t size) override { return readIn(buffer, size); }
+  bool WindowClosesWithProgram() override { return windowClosesWithProgram(); }
+  std::unique_ptr<HiddenTyping> HideTyping() override {
+    return std::make_unique<HiddenTyping>(true);
+  }
+  std::unique_ptr<SteadyConsole> HoldConsoleSteady() override {
+    return std::make_unique<SteadyConsole>();
+  }
+  void CatchInterrupt() override { ConsoleInterrupt::Start(); }
+  bool InterruptPending() override { return ConsoleInterrupt::Pending(); }
+  bool ClaimOnlyCopy(const std::string& name) override { return claimOnlyCopy(*this, name); }
 };
 
 }  // namespace
@@ -68,6 +86,12 @@ std::unique_ptr<HttpTransport> EnvWrapper::NewHttpTransport() { return target_.N
 
 std::unique_ptr<LoopEvents> EnvWrapper::NewLoopEvents(std::chrono::milliseconds period) {
   return target_.NewLoopEvents(period);
+}
+
+std::unique_ptr<HiddenTyping> EnvWrapper::HideTyping() { return target_.HideTyping(); }
+
+std::unique_ptr<SteadyConsole> EnvWrapper::HoldConsoleSteady() {
+  return target_.HoldConsoleSteady();
 }
 
 }  // namespace platform

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/console_mode.h"
 #include "platform/error.h"
 #include "platform/file_reader.h"
 #include "platform/file_types.h"
@@ -17,9 +20,10 @@ class HttpTransport;
 class LoopEvents;
 
 // Everything the program asks of the world outside it: files and folders, the environment and
-// the user's folders, the key store, the HTTP transport, the clock and the waits. Paths and texts
-// are UTF-8. One real Env per run (systemEnv), made in main and handed down; tests hand in a fake
-// or an EnvWrapper that changes a few answers. The program calls an Env from its one thread.
+// the user's folders, the key store, the HTTP transport, the clock and the waits, the console and
+// its interrupt, and the claim of the one copy. Paths and texts are UTF-8. One real Env per run
+// (systemEnv), made in main and handed down; tests hand in a fake or an EnvWrapper that changes a
+// few answers. The program calls an Env from its one thread (InterruptPending excepted).
 class Env {
  public:
   virtual ~Env() = default;
@@ -90,8 +94,33 @@ class Env {
   // between two sign-in tries. Lives as long as the Env.
   virtual Clock& clock() = 0;
   // The loop's events: a tick every `period` on the clock's steady reading, from now on, and the
-  // console interrupt (ConsoleInterrupt::Start must have been called).
+  // console interrupt (CatchInterrupt must have been called).
   virtual std::unique_ptr<LoopEvents> NewLoopEvents(std::chrono::milliseconds period) = 0;
+
+  // The console: the process's standard streams (platform/console.h), its modes
+  // (platform/console_mode.h) and its interrupt (platform/console_interrupt.h).
+
+  // Prepares the standard streams; once, at start.
+  virtual void SetUpConsole() = 0;
+  // Writes the text to standard output or standard error at once; failures are ignored.
+  virtual void WriteOut(std::string_view text) = 0;
+  virtual void WriteErr(std::string_view text) = 0;
+  // Reads at most `size` bytes of standard input, waiting until some come; 0 at its end.
+  virtual std::size_t ReadIn(char* buffer, std::size_t size) = 0;
+  // Whether the console window closes when the program ends.
+  virtual bool WindowClosesWithProgram() = 0;
+  // What is typed is not shown while the result lives (nothing where it cannot be hidden).
+  virtual std::unique_ptr<HiddenTyping> HideTyping() = 0;
+  // A click in the console window cannot pause the program while the result lives.
+  virtual std::unique_ptr<SteadyConsole> HoldConsoleSteady() = 0;
+  // Catches the console interrupt from now on, for NewLoopEvents and InterruptPending; before,
+  // it ends the process in the platform's default way.
+  virtual void CatchInterrupt() = 0;
+  // Whether an interrupt notice waits to be taken, without taking it. Safe from any thread.
+  virtual bool InterruptPending() = 0;
+
+  // The one copy: false when another process holds the claim of that name (platform/one_copy.h).
+  virtual bool ClaimOnlyCopy(const std::string& name) = 0;
 };
 
 // The real world: this computer's files, environment, key store, network and clock. Lives for
@@ -145,6 +174,18 @@ class EnvWrapper : public Env {
   std::unique_ptr<HttpTransport> NewHttpTransport() override;
   Clock& clock() override { return target_.clock(); }
   std::unique_ptr<LoopEvents> NewLoopEvents(std::chrono::milliseconds period) override;
+  void SetUpConsole() override { target_.SetUpConsole(); }
+  void WriteOut(std::string_view text) override { target_.WriteOut(text); }
+  void WriteErr(std::string_view text) override { target_.WriteErr(text); }
+  std::size_t ReadIn(char* buffer, std::size_t size) override {
+    return target_.ReadIn(buffer, size);
+  }
+  bool WindowClosesWithProgram() override { return target_.WindowClosesWithProgram(); }
+  std::unique_ptr<HiddenTyping> HideTyping() override;
+  std::unique_ptr<SteadyConsole> HoldConsoleSteady() override;
+  void CatchInterrupt() override { target_.CatchInterrupt(); }
+  bool InterruptPending() override { return target_.InterruptPending(); }
+  bool ClaimOnlyCopy(const std::string& name) override { return target_.ClaimOnlyCopy(name); }
 
  private:
   Env& target_;

@@ -7,7 +7,6 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/console_interrupt.h"
 #include "platform/http_transport.h"
 #include "platform/proxy.h"
 #include "platform/url.h"
@@ -167,7 +166,7 @@ struct HttpClient::Impl {
 };
 
 HttpClient::HttpClient(Env& env, std::chrono::milliseconds timeout)
-    : HttpClient(env, timeout, &ConsoleInterrupt::Pending) {}
+    : HttpClient(env, timeout, [&env] { return env.InterruptPending(); }) {}
 
 HttpClient::HttpClient(Env& env, std::chrono::milliseconds timeout, AbandonCheck abandon)
     : impl_(new Impl{env, timeout, std::move(abandon), env.NewHttpTransport()}) {}

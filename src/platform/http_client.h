@@ -58,7 +58,7 @@ class HttpClient {
 
   // Goes out through the Env's transport, takes its proxies from the Env's variables and
   // measures the time limit on its clock's steady reading; the Env must outlive the client.
-  // Abandons exchanges once the console interrupt has come (ConsoleInterrupt::Pending): the run
+  // Abandons exchanges once the console interrupt has come (Env::InterruptPending): the run
   // is about to end, and nothing waits for the network meanwhile.
   HttpClient(Env& env, std::chrono::milliseconds timeout);
   HttpClient(Env& env, std::chrono::milliseconds timeout, AbandonCheck abandon);

@@ -2,6 +2,8 @@
 
 // Test support: the clock of the tests.
 
+#include <functional>
+
 #include "platform/clock.h"
 #include "testing/fake_time_zone.h"
 
@@ -17,7 +19,10 @@ class FakeClock : public Clock {
       : now_(start), steady_(start) {}
   text::Time Now() override { return now_; }
   text::Time Steady() override { return steady_; }
-  void Sleep(text::Duration d) override { Advance(d); }
+  void Sleep(text::Duration d) override {
+    Advance(d);
+    if (onSleep) onSleep();
+  }
   const TimeZone& zone() override { return zone_; }
   FakeTimeZone& fakeZone() { return zone_; }
   // Time passes.
@@ -29,6 +34,9 @@ class FakeClock : public Clock {
   void Set(text::Time t) { Advance(t - now_); }
   // The computer's clock is set to `t`, forward or back; no time passes.
   void SetTimeOfDay(text::Time t) { now_ = t; }
+
+  // Called after each Sleep has moved the time, when set: what happens during the wait.
+  std::function<void()> onSleep;
 
  private:
   text::Time now_;

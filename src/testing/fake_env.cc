@@ -1,15 +1,63 @@
 #include "testing/fake_env.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include "platform/ticker.h"
 
 namespace testing_support {
 
 const platform::Error FakeEnv::kKeyStoreDown("the key store cannot be reached");
 
-FakeEnv::FakeEnv() : EnvWrapper(platform::systemEnv()), clock_(&ownClock_) {}
+FakeEnv::FakeEnv() : FakeEnv(platform::systemEnv()) {}
 
-FakeEnv::FakeEnv(platform::FakeClock& clock) : EnvWrapper(platform::systemEnv()), clock_(&clock) {}
+FakeEnv::FakeEnv(platform::FakeClock& clock) : FakeEnv(platform::systemEnv(), clock) {}
+
+FakeEnv::FakeEnv(platform::Env& target) : EnvWrapper(target), clock_(&ownClock_) {}
+
+FakeEnv::FakeEnv(platform::Env& target, platform::FakeClock& clock)
+    : EnvWrapper(target), clock_(&clock) {}
+
+// A Ticker on the fake clock: a wait for the next tick moves the clock to it.
+class FakeEnv::Ticks : public platform::LoopEvents {
+ public:
+  Ticks(FakeEnv& env, std::chrono::milliseconds period)
+      : env_(env), ticker_(period, env.clock().Steady()) {}
+
+  platform::LoopEvent Next() override {
+    if (env_.onTick) env_.onTick();
+    if (env_.ticks >= kMostTicks) env_.Interrupt();
+    if (env_.pending_.exchange(false)) return platform::LoopEvent::Interrupt;
+    platform::FakeClock& clock = env_.fakeClock();
+    clock.Advance(ticker_.Remaining(clock.Steady()));
+    ticker_.Take(clock.Steady());
+    ++env_.ticks;
+    return platform::LoopEvent::Tick;
+  }
+
+ private:
+  FakeEnv& env_;
+  platform::Ticker ticker_;
+};
+
+void FakeEnv::Interrupt() {
+  if (!caught_) throw EndedByInterrupt{};
+  pending_ = true;
+}
+
+std::unique_ptr<platform::LoopEvents> FakeEnv::NewLoopEvents(std::chrono::milliseconds period) {
+  return std::make_unique<Ticks>(*this, period);
+}
+
+std::size_t FakeEnv::ReadIn(char* buffer, std::size_t size) {
+  if (onRead) onRead();
+  const std::size_t n = std::min(size, input.size());
+  std::memcpy(buffer, input.data(), n);
+  input.erase(0, n);
+  return n;
+}
 
 std::optional<platform::FileReader> FakeEnv::OpenFile(const std::string& path) {
   if (vanishing.erase(path) > 0) {

@@ -1,0 +1,208 @@
+#include "app/run.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/config.h"
+#include "history/test_folder.h"
+#include "network/fake_vdj_test_support.h"
+#include "testing/fake_env.h"
+#include "testing/http_server.h"
+
+namespace app {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::EndedByInterrupt;
+using testing_support::HttpServer;
+using testing_support::RecordedRequest;
+using testing_support::Reply;
+
+constexpr char kSignedIn[] = R"({"ok":true,"name":"DJ Ann","page":"https://boothline.app/ann"})";
+constexpr char kStopped[] =
+    "\n[9:24 pm] Stopped. Your page shows nothing new until you start me again.\n";
+
+// The whole program in this process: its console, key store and clock are the fake Env's, the
+// service and VirtualDJ real servers on 127.0.0.1, its settings in a folder of the test's.
+class RunTest : public ::testing::Test {
+ protected:
+  RunTest() {
+    env_.config = config_.path();
+    env_.fakeClock().Set(text::Time::fromUnix(1740864240));  // 9:24 pm UTC
+  }
+
+  // The service signs in "good-key" and takes every post, unless `onPost` answers instead.
+  Reply serve(const RecordedRequest& r) {
+    if (r.header("Authorization") != "Bearer good-key") {
+      return Reply::with(401, "Unauthorized", R"({"ok":false,"error":"bad key"})");
+    }
+    if (r.method == "POST") {
+      std::function<Reply()> post;
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        post = onPost_;
+      }
+      if (post) return post();
+      return Reply::with(200, "OK", R"({"ok":true})");
+    }
+    return Reply::with(200, "OK", kSignedIn);
+  }
+
+  int posts() const {
+    int n = 0;
+    for (const RecordedRequest& r : service_.requests()) n += r.method == "POST";
+    return n;
+  }
+
+  int run(std::vector<std::string> more = {}) {
+    std::vector<std::string> args = {"-site", service_.url(), "-port", std::to_string(vdj_.port())};
+    args.insert(args.end(), more.begin(), more.end());
+    return app::run(env_, args);
+  }
+
+  // What came after the "Connected to" line.
+  std::string afterConnected() const {
+    const std::string line = "] Connected to DJ Ann. Your page: https://boothline.app/ann\n";
+    const std::size_t at = env_.out.find(line);
+    return at == std::string::npos ? "(not connected) " + env_.out
+                                   : env_.out.substr(at + line.size());
+  }
+
+  std::string live() const {
+    return "[9:24 pm] Reading VirtualDJ live (Network Control on port " +
+           std::to_string(vdj_.port()) +
+           "). Tracks show up about 20 seconds after they go on air.\n";
+  }
+
+  history::TestFolder config_;
+  testing_support::FakeEnv env_;
+  std::mutex mu_;
+  std::function<Reply()> onPost_;
+  HttpServer service_{[this](const RecordedRequest& r) { return serve(r); }};
+  network::FakeVirtualDj vdj_;
+};
+
+TEST_F(RunTest, ANightFromTheKeyTypedToCtrlC) {
+  env_.input = "good-key\n";
+  vdj_.setDeck(1, {true, true, "One", "Ann"});
+  env_.onTick = [this] {
+    if (posts() == 1) env_.Interrupt();
+  };
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(env_.out.substr(0, 22), "boothline now playing ");
+  EXPECT_NE(env_.out.find("Leave this window open while you play.\n\n"
+                          "Paste your key from your boothline dashboard, then press Enter: "),
+            std::string::npos);
+  EXPECT_EQ(afterConnected(), live() + "[9:24 pm] Now playing: One \xC2\xB7 Ann\n" + kStopped);
+  EXPECT_EQ(env_.keys.size(), 1u);  // the key typed was saved
+  platform::Result<SavedSettings> saved = loadConfig(env_);
+  EXPECT_EQ(saved.value.site, service_.url());
+  EXPECT_TRUE(env_.err.empty());
+}
+
+TEST_F(RunTest, EndsWithoutTheLoop) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool anotherCopy;
+    int status;
+    std::string out;  // a part of it
+    std::string err;  // a part of it
+  };
+  const std::vector<Case> cases = {
+      {"help", {"-h"}, false, 0, "", "-history"},
+      {"rejected", {"-nope"}, false, 2, "", "-nope"},
+      {"another copy", {}, true, 1, "I'm already running in another window.", ""},
+      {"no input", {}, false, 1, "Paste your key", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    env_.out.clear();
+    env_.err.clear();
+    env_.anotherCopy = c.anotherCopy;
+    EXPECT_EQ(run(c.args), c.status);
+    EXPECT_NE(env_.out.find(c.out), std::string::npos) << env_.out;
+    EXPECT_NE(env_.err.find(c.err), std::string::npos) << env_.err;
+    EXPECT_FALSE(env_.interruptCaught());
+    EXPECT_TRUE(env_.keys.empty());
+  }
+}
+
+TEST_F(RunTest, AWindowThatClosesWithTheProgramWaitsForEnter) {
+  env_.windowCloses = true;
+  env_.anotherCopy = true;
+  env_.input = "\n";
+  EXPECT_EQ(run(), 1);
+  EXPECT_TRUE(
+      env_.out.ends_with("another window. Close this one; the other keeps your page up "
+                         "to date.\n\nPress Enter to close this window."));
+  EXPECT_TRUE(env_.input.empty());  // the Enter was read
+}
+
+// Before the loop catches it, Ctrl+C ends the process where it stands: nothing is saved.
+TEST_F(RunTest, CtrlCBeforeTheLoopEndsTheProcess) {
+  env_.onRead = [this] { env_.Interrupt(); };
+  EXPECT_THROW(run(), EndedByInterrupt);
+  EXPECT_TRUE(env_.out.ends_with("then press Enter: "));
+  EXPECT_TRUE(service_.requests().empty());
+
+  // During the 15 s wait between two sign-in tries.
+  env_.onRead = nullptr;
+  env_.out.clear();
+  service_.SetHandler([](const RecordedRequest&) { return Reply::with(503, "Unavailable"); });
+  env_.fakeClock().onSleep = [this] { env_.Interrupt(); };
+  EXPECT_THROW(run({"-key", "good-key"}), EndedByInterrupt);
+  EXPECT_TRUE(env_.out.ends_with("Trying again in 15 seconds\xE2\x80\xA6\n")) << env_.out;
+  EXPECT_TRUE(env_.keys.empty());
+  EXPECT_FALSE(env_.StatusOf(configPath(env_)));
+}
+
+// In the loop, Ctrl+C ends the run at the next wait for a tick, whatever it came during: an
+// exchange it comes during is abandoned, and what it would have posted counts as not sent.
+TEST_F(RunTest, CtrlCInTheLoop) {
+  env_.keys["boothline-now-playing"] = "good-key";
+  // Between two ticks.
+  env_.onTick = [this] {
+    if (env_.ticks == 2) env_.Interrupt();
+  };
+  EXPECT_EQ(run({"-key", "good-key"}), 0);
+  EXPECT_EQ(afterConnected(), live() + kStopped);
+}
+
+TEST_F(RunTest, CtrlCDuringATicksQuery) {
+  HttpServer networkControl([this](const RecordedRequest&) {
+    env_.Interrupt();
+    Reply r;
+    r.hang = true;
+    return r;
+  });
+  env_.out.clear();
+  EXPECT_EQ(app::run(env_, {"-site", service_.url(), "-key", "good-key", "-port",
+                            std::to_string(networkControl.port())}),
+            0);
+  EXPECT_EQ(afterConnected(), kStopped);  // not a word about how VirtualDJ is read
+  EXPECT_EQ(env_.ticks, 1);
+}
+
+TEST_F(RunTest, CtrlCDuringAPost) {
+  vdj_.setDeck(1, {true, true, "One", "Ann"});
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    onPost_ = [this] {
+      env_.Interrupt();
+      Reply r;
+      r.hang = true;
+      return r;
+    };
+  }
+  EXPECT_EQ(run({"-key", "good-key"}), 0);
+  EXPECT_EQ(afterConnected(), live() + kStopped);  // the play was not said: it was not sent
+  EXPECT_EQ(posts(), 1);
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,78 @@
+#pragma once
+
+// Test support: an Env that fails one call of any kind, after the manner of the fault-injection
+// environments of databases and HTTP libraries: the Nth call made through it gives the answer
+// the Env's contract gives for a failure, and every other call goes to the Env it wraps. A test
+// counts the calls of a clean run and then plays it again failing each call in turn. It can wrap
+// any Env (a FakeEnv, another FaultEnv), so faults stack.
+
+#include <string>
+
+#include "platform/env.h"
+
+namespace testing_support {
+
+class FaultEnv : public platform::EnvWrapper {
+ public:
+  // Fails call number `failAt`, counted from 1; 0 fails none. The target must outlive it.
+  FaultEnv(platform::Env& target, int failAt);
+  ~FaultEnv() override;
+
+  // How many calls came so far, and the name of the one that failed (empty while none has).
+  int calls() const { return calls_; }
+  const std::string& failed() const { return failed_; }
+
+  // Counts the call; true when it is the one that fails.
+  bool Fails(const char* name);
+
+  // Files and folders: nothing, false or the error "injected fault".
+  std::optional<std::string> ReadFile(const std::string& path) override;
+  platform::Result<std::optional<std::string>> ReadFileIfAny(const std::string& path) override;
+  platform::Error ReplaceWholeFile(const std::string& path, const std::string& data,
+                                   int mode) override;
+  bool MakeFolders(const std::string& path, int mode) override;
+  std::optional<platform::FileStatus> StatusOf(const std::string& path) override;
+  bool ListFolderFiles(const std::string& path, std::vector<platform::FolderFile>& files) override;
+  std::optional<std::vector<platform::FolderEntry>> ListFolder(const std::string& path) override;
+  std::optional<platform::FileReader> OpenFile(const std::string& path) override;
+  // The environment: unset, or no folder named.
+  std::string GetEnv(const std::string& name) override;
+  std::string HomeFolder() override;
+  std::string ConfigFolder() override;
+  std::string DocumentsFolder() override;
+  std::optional<std::string> UserRegistryText(const std::string& key,
+                                              const std::string& name) override;
+  // The key store: unreachable for that call.
+  std::string ReadKey(const std::string& entry) override;
+  platform::Error ReplaceKey(const std::string& entry, const std::string& secret) override;
+  void RemoveKey(const std::string& entry) override;
+  // The network: each hop of a transport made here is a call; a failing one is refused before
+  // anything is sent.
+  std::unique_ptr<platform::HttpTransport> NewHttpTransport() override;
+  // Time: each Sleep and each wait for the loop's next event is a call; a failing one ends at
+  // once (the loop's wait with a tick).
+  platform::Clock& clock() override;
+  std::unique_ptr<platform::LoopEvents> NewLoopEvents(std::chrono::milliseconds period) override;
+  // The console: a failing write is lost, a failing read ends the input, typing cannot be
+  // hidden; the one-copy claim cannot be made (and the copy is let run).
+  void WriteOut(std::string_view text) override;
+  void WriteErr(std::string_view text) override;
+  std::size_t ReadIn(char* buffer, std::size_t size) override;
+  std::unique_ptr<platform::HiddenTyping> HideTyping() override;
+  std::unique_ptr<platform::SteadyConsole> HoldConsoleSteady() override;
+  bool ClaimOnlyCopy(const std::string& name) override;
+
+  static const platform::Error kFault;
+
+ private:
+  class Clock;
+  class Transport;
+  class Events;
+
+  int failAt_;
+  int calls_ = 0;
+  std::string failed_;
+  std::unique_ptr<Clock> clock_;
+};
+
+}  // namespace testing_support
