@@ -183,17 +183,16 @@ class ConsoleTest(unittest.TestCase):
     def test_ctrl_c_during_a_slow_post(self):
         # The service takes 30 s to answer the post; Ctrl+C abandons it.
         self.service.script({"delay": 30, "method": "POST"})
+        listings = support.FolderWatch(self.history)
+        self.addCleanup(listings.close)
         program = self.start(self.args())
         program.wait_for(HISTORY, 60)
-        time.sleep(4)  # the watcher's first poll takes what the playlist holds as handled
+        listings.wait_for_tick()  # the watcher's first poll takes what the playlist holds as handled
         with open(os.path.join(self.history, "2025-03-01.m3u"), "a", encoding="utf-8") as f:
             f.write("#EXTVDJ:<time>21:04</time><lastplaytime>%d</lastplaytime>"
                     "<artist>Ann</artist><title>One</title>\n" % int(time.time()))
-        deadline = time.monotonic() + 15
-        while not self.service.posts():
-            self.assertLess(time.monotonic(), deadline, "no post came")
-            time.sleep(0.1)
-        time.sleep(0.5)
+        # The service has the post: the program waits for its answer.
+        support.wait_until(self.service.posts, 15, "no post came")
 
         self.assertEqual(self.stop_at_once(program), 0)
         self.assertRegex(program.out, HISTORY.pattern + STOPPED.pattern)
@@ -205,7 +204,8 @@ class ConsoleTest(unittest.TestCase):
         try:
             program = self.start(self.args(vdj.port))
             program.wait_for(CONNECTED, 60)
-            time.sleep(3.5)  # the first tick's query has been waiting for 0.5 s
+            # The stand-in has the first tick's query: the program waits for its answer.
+            support.wait_until(vdj.queries, 30, "no query came")
             self.assertEqual(self.stop_at_once(program), 0)
             # The abandoned query says nothing about reading modes.
             self.assertRegex(program.out, CONNECTED.pattern + STOPPED.pattern)

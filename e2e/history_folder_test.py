@@ -42,11 +42,17 @@ class HistoryFolderTest(unittest.TestCase):
         return machine.start(["-key", "good-key", "-site", self.service.url,
                               "-port", str(self.vdj.port)] + list(more))
 
+    def watch(self, history):
+        """The listings of `history`, from before the program starts."""
+        listings = support.FolderWatch(history)
+        self.addCleanup(listings.close)
+        return listings
+
     @staticmethod
-    def append(history, lines):
+    def append(listings, history, lines):
         # The watcher's first poll, right after the reading line, takes a playlist that is
         # already there as handled: let it pass first, as VirtualDJ's own delay would.
-        time.sleep(4)
+        listings.wait_for_tick()
         with open(os.path.join(history, "2025-03-01.m3u"), "ab") as f:
             f.write(lines)
 
@@ -66,13 +72,14 @@ class HistoryFolderTest(unittest.TestCase):
                        stderr=subprocess.DEVNULL)
         with open(os.path.join(drive, "VirtualDJ", "settings.xml"), "w") as f:
             f.write("<writeHistory>no</writeHistory>")
+        listings = self.watch(history)
         program = self.start(machine)
         try:
             program.wait_for(stamped("Reading VirtualDJ's history in Z:" +
                                      history.replace("/", "\\")), 30)
             program.wait_for(TURNED_OFF, 5)
             played = int(time.time()) - 60
-            self.append(history, b"#EXTVDJ:<lastplaytime>%d</lastplaytime><artist>Ann</artist>"
+            self.append(listings, history, b"#EXTVDJ:<lastplaytime>%d</lastplaytime><artist>Ann</artist>"
                         b"<title>Moved</title>\n" % played)
             program.wait_for(stamped("Now playing: Moved \u00b7 Ann"), 15)
             program.interrupt()
@@ -92,6 +99,7 @@ class HistoryFolderTest(unittest.TestCase):
         with open(os.path.join(home, "settings.xml"), "w") as f:
             f.write("<writeHistory>no</writeHistory>")
         read = history.replace("/", "\\") if machine.windows else history
+        listings = self.watch(history)
         program = self.start(machine, ["-history", home])
         try:
             program.wait_for(stamped("Reading the History folder inside " + home + "."), 30)
@@ -100,13 +108,13 @@ class HistoryFolderTest(unittest.TestCase):
             played = int(time.time()) - 60
             # A track streamed from Deezer without a title, then a UTF-8 line that a tag
             # editor gave one byte of the old code page.
-            self.append(history,
+            self.append(listings, history,
                         b"#EXTVDJ:<lastplaytime>%d</lastplaytime><artist>Ann</artist>\n"
                         b"netsearch://dz3135556\n"
                         b"#EXTVDJ:<lastplaytime>%d</lastplaytime><artist>Beyonc\xc3\xa9</artist>"
                         b"<title>Ol\xc3\xa9 \xb7 Edit</title>\n" % (played - 200, played))
             program.wait_for(stamped("Now playing: Ol\u00e9 \u00b7 Edit \u00b7 Beyonc\u00e9"), 15)
-            time.sleep(4)  # one more tick: nothing else goes out
+            listings.wait_for_tick()  # one more tick: nothing else goes out
             program.interrupt()
             self.assertEqual(program.finish(), 0)
         finally:

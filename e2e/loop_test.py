@@ -53,6 +53,9 @@ class LoopTest(unittest.TestCase):
         self.addCleanup(self.machine.close)
         self.history = os.path.join(self.machine.root, "VirtualDJ", "History")
         os.makedirs(self.history)
+        # History reading lists the folder every tick.
+        self.listings = support.FolderWatch(self.history)
+        self.addCleanup(self.listings.close)
 
     def start(self, vdj_port, history=None, more=()):
         return self.machine.start(["-key", "good-key", "-site", self.service.url,
@@ -77,9 +80,6 @@ class LoopTest(unittest.TestCase):
         return [[t["title"] for t in json.loads(body)["tracks"]] for body in self.service.posts()]
 
     def append_entry(self, title, artist, played, remix=""):
-        # The watcher's first poll, right after the mode line, takes a playlist that is already
-        # there as handled: let it pass first, as VirtualDJ's own delay would.
-        time.sleep(4)
         with open(os.path.join(self.history, "2025-03-01.m3u"), "a", encoding="utf-8") as f:
             f.write("#EXTVDJ:<time>21:04</time><lastplaytime>%d</lastplaytime><filesize>1</filesize>"
                     "<artist>%s</artist><title>%s</title>%s\n"
@@ -122,6 +122,9 @@ class LoopTest(unittest.TestCase):
             # Network Control goes away: history reading, which posts what VirtualDJ appends.
             vdj.set({"silent": "closed"})
             program.wait_for(stamped("Reading VirtualDJ's history in " + self.history), 15)
+            # The watcher's first poll, right after the mode line, takes a playlist that is
+            # already there as handled: let it pass first, as VirtualDJ's own delay would.
+            self.listings.wait_for_tick()
             played_at = int(time.time()) - 120
             self.append_entry("Intro &amp; Outro", "Ann", played_at)
             program.wait_for(stamped("Now playing: Intro & Outro \u00b7 Ann"), 15)
@@ -147,6 +150,7 @@ class LoopTest(unittest.TestCase):
         # never saw: only Two goes out.
         vdj.set({"silent": "closed"})
         program.wait_for(stamped("Reading VirtualDJ's history in " + self.history), 15)
+        self.listings.wait_for_tick()
         self.append_entry("One", "Ann", int(on_air))
         self.append_entry("Two", "Bo", int(time.time()))
         program.wait_for(stamped("Now playing: Two \u00b7 Bo"), 15)
@@ -154,7 +158,7 @@ class LoopTest(unittest.TestCase):
         # Back to live reading while Two plays on: it is not posted again.
         vdj.set({"decks": {"1": dict(deck, title="Two", artist="Bo")}})
         program.wait_for(live(vdj.port), 15)
-        time.sleep(25)
+        vdj.wait_for_tick(since=time.time() + 21)  # past the 20 s that live reading waits
         program.interrupt()
         self.assertEqual(program.finish(), 0)
         self.assertEqual(self.titles_posted(), [["One"], ["Two"]])
@@ -168,12 +172,13 @@ class LoopTest(unittest.TestCase):
         # away before Short's 20 s. Back in the history, only Short goes out.
         vdj.set({"decks": {"1": dict(deck, title="Short", artist="Bo")}})
         short_on = time.time()
+        vdj.wait_for_tick()  # live reading has seen Short
         self.append_entry("Song", "Ann", int(on_air), remix="Club Mix")
         self.append_entry("Short", "Bo", int(short_on))
         vdj.set({"silent": "closed"})
         program.wait_for(stamped("Reading VirtualDJ's history in " + self.history), 15)
         program.wait_for(stamped("Now playing: Short \u00b7 Bo"), 15)
-        time.sleep(4)
+        self.listings.wait_for_tick()
         program.interrupt()
         self.assertEqual(program.finish(), 0)
         self.assertEqual(self.titles_posted(), [["Song"], ["Short"]])
@@ -206,6 +211,7 @@ class LoopTest(unittest.TestCase):
         try:
             program.wait_for(another_program(vdj.port), 30)
             program.wait_for(history, 10)
+            self.listings.wait_for_tick()
             self.append_entry("Song", "Ann", int(time.time()))
             program.wait_for(stamped("Now playing: Song \u00b7 Ann"), 15)
 
@@ -221,7 +227,7 @@ class LoopTest(unittest.TestCase):
                 if n < len(others):
                     vdj.set({"other": others[n]})
                     program.wait_for(history, 15, count=n + 2)
-            time.sleep(4)
+            vdj.wait_for_tick()
             program.interrupt()
             self.assertEqual(program.finish(), 0)
         finally:
@@ -240,7 +246,7 @@ class LoopTest(unittest.TestCase):
             program.wait_for(stamped("VirtualDJ's Network Control wants a password. Start me with "
                                      "-password and the password set in the plug-in."), 30)
             program.wait_for(stamped("Reading VirtualDJ's history in " + self.history), 10)
-            time.sleep(4)  # one more tick says nothing again
+            vdj.wait_for_tick()  # one more tick says nothing again
             program.interrupt()
             self.assertEqual(program.finish(), 0)
         finally:
@@ -267,13 +273,13 @@ class LoopTest(unittest.TestCase):
         today = os.path.join(self.history, "2025-03-01.m3u")
         try:
             program.wait_for(stamped("Reading VirtualDJ's history in " + self.history), 30)
-            time.sleep(4)
+            self.listings.wait_for_tick()
             played = int(time.time()) - 60
             # VirtualDJ caught writing a line: nothing goes out cut short.
             with open(today, "a", encoding="utf-8") as f:
                 f.write("#EXTVDJ:<lastplaytime>%d</lastplaytime><title>Half</title><artist>Some Ar"
                         % played)
-            time.sleep(5)
+            self.listings.wait_for_tick()
             self.assertEqual(self.service.posts(), [])
             with open(today, "a", encoding="utf-8") as f:
                 f.write("tist</artist>\n")
@@ -282,7 +288,7 @@ class LoopTest(unittest.TestCase):
             # An editor saves the old playlist: nothing of it goes out; today's is read on.
             old = os.path.join(self.history, "2025-02-20.m3u")
             os.utime(old, (time.time(), time.time()))
-            time.sleep(4)
+            self.listings.wait_for_tick()
             with open(today, "a", encoding="utf-8") as f:
                 f.write("#EXTVDJ:<lastplaytime>%d</lastplaytime><title>Next</title>\n" % played)
             program.wait_for(stamped("Now playing: Next"), 15)
@@ -302,6 +308,7 @@ class LoopTest(unittest.TestCase):
         program = self.start(vdj.port)
         try:
             program.wait_for(stamped("Reading VirtualDJ's history in " + self.history), 30)
+            self.listings.wait_for_tick()
             self.append_entry("Song", "", int(time.time()) - 30)
             program.wait_for(b"paste the new one.\n", 30)
             self.assertEqual(program.finish(60), 0)

@@ -34,9 +34,11 @@ class ServiceFaultsTest(unittest.TestCase):
         self.machine = support.Machine(PROGRAM, {"TZ": ZONE})
         self.history = os.path.join(self.machine.root, "VirtualDJ", "History")
         os.makedirs(self.history)
+        self.listings = support.FolderWatch(self.history)
         self.entries = 0
 
     def tearDown(self):
+        self.listings.close()
         self.machine.close()
         self.elsewhere.stop()
         self.service.stop()
@@ -71,7 +73,7 @@ class ServiceFaultsTest(unittest.TestCase):
         try:
             program.wait_for(stamped("Reading VirtualDJ's history in " + self.history), 30)
             # The first poll takes the playlist that is there as handled: let it pass.
-            time.sleep(4)
+            self.listings.wait_for_tick()
 
             # Moved for good, to the same server: the post goes on as a post, body and all.
             self.service.script({"status": 301, "redirect": "/api/now-playing", "method": "POST"})
