@@ -5,7 +5,7 @@ opened for the program alone that stays until Enter. A terminal of its own (a ps
 stands in for that window: Wine gives a program started on one a console of its own, as a
 double-click does on Windows; started through cmd, the program shares it.
 
-    console_test.py PROGRAM
+    console_test.py PROGRAM [TEST...]
 """
 
 import os
@@ -227,6 +227,4 @@ class ConsoleTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    support.main(__doc__)

@@ -4,12 +4,11 @@ that VirtualDJ recorded in the registry (Windows), and -history naming VirtualDJ
 what such a History folder then gives (streamed tracks, a UTF-8 line with a stray legacy byte);
 tonight's playlist renamed, and the History folder deleted and begun again: each play once.
 
-    history_folder_test.py PROGRAM
+    history_folder_test.py PROGRAM [TEST...]
 """
 
 import json
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -133,13 +132,15 @@ class HistoryFolderTest(unittest.TestCase):
 
         def delete(history, program):
             shutil.rmtree(history)
-            # Told again a minute after the warning at the start.
-            program.wait_for(re.compile(b"(?s)(%s.*){2}" % re.escape(missing(history))), 75)
+            self.vdj.wait_for_tick()  # a tick has found it gone
             os.makedirs(history)
 
         def missing(history):
             return ("Can't find the folder given with -history: %s." % history).encode()
 
+        # Another program answers on the port: the history is read, and each tick's query of it
+        # shows when the program has had its look.
+        self.vdj.set({"other": {}})
         for name, fault in (("renamed", rename), ("deleted", delete)):
             with self.subTest(name):
                 before = len(self.service.posts())
@@ -178,6 +179,4 @@ class HistoryFolderTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    support.main(__doc__)

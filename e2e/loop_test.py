@@ -2,7 +2,7 @@
 """The poll-and-send loop, end to end: the real program against tools/fake_vdj.py and
 tools/fake_service.py, in real time.
 
-    loop_test.py PROGRAM
+    loop_test.py PROGRAM [TEST...]
 """
 
 import datetime
@@ -328,6 +328,4 @@ class LoopTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    support.main(__doc__)

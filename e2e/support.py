@@ -21,6 +21,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import unittest
 import urllib.request
 import zoneinfo
 
@@ -412,3 +413,26 @@ class Booth:
             self.parts.close()
         finally:
             signal.signal(signal.SIGINT, interrupt)
+
+
+def main(usage):
+    """Runs the calling test script's tests, given as `script PROGRAM [TEST...]`: each TEST is a
+    test method's name (test_...), so that the build runs each test on its own, side by side
+    with the others; without any, all of them."""
+    if len(sys.argv) < 2:
+        sys.exit(usage)
+    tests, names = [], set(sys.argv[2:])
+
+    def add(suite):
+        for test in suite:
+            if isinstance(test, unittest.TestSuite):
+                add(test)
+            elif not names or test._testMethodName in names:
+                tests.append(test)
+
+    add(unittest.defaultTestLoader.loadTestsFromModule(sys.modules["__main__"]))
+    unknown = names - {test._testMethodName for test in tests}
+    if unknown:
+        sys.exit("no such test: %s" % ", ".join(sorted(unknown)))
+    result = unittest.TextTestRunner(verbosity=2).run(unittest.TestSuite(tests))
+    sys.exit(0 if result.wasSuccessful() else 1)
