@@ -220,8 +220,7 @@ class ConsoleTest(unittest.TestCase):
         self.assertNotIn(b"Connected", program.out)
 
         program = self.start(["-reset", "-site", self.service.url], keep_input=True)
-        program.wait_for(PROMPT, 60)
-        time.sleep(0.5)
+        program.wait_for(PROMPT, 60)  # the last words before the program reads the key
         self.stop_at_once(program)
         self.assertEqual(program.out, BANNER + PROMPT)
 
