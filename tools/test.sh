@@ -27,15 +27,21 @@ step() {
   ("$@" >"$logs/$name" 2>&1; echo $? >"$logs/$name.rc") &
 }
 step linux ctest --test-dir "$root/build/linux-asan" --output-on-failure -j "$jobs"
+# built NAME COMMAND...: runs a build beside the suites; when it fails, ends once they are done.
+built() {
+  name=$1
+  shift
+  nice -n 19 "$@" && return
+  wait
+  for done in "$logs"/*.rc; do cat "${done%.rc}"; done
+  echo "== the $name build failed"
+  exit 1
+}
+built windows "$root/tools/build.sh" windows
+step windows ctest --test-dir "$root/build/windows" --output-on-failure -j "$jobs"
 threaded="testing_tests platform_tests key_store_tests"
 # shellcheck disable=SC2086
-if ! nice -n 19 "$root/tools/build.sh" windows ||
-  ! nice -n 19 "$root/tools/build.sh" linux-tsan linux-tsan --target $threaded; then
-  wait
-  cat "$logs/linux"
-  exit 1
-fi
-step windows ctest --test-dir "$root/build/windows" --output-on-failure -j "$jobs"
+built linux-tsan "$root/tools/build.sh" linux-tsan linux-tsan --target $threaded
 step linux-tsan ctest --test-dir "$root/build/linux-tsan" --output-on-failure -j "$jobs" \
   -R "^($(echo "$threaded" | tr ' ' '|'))\$"
 # shellcheck disable=SC2317  # run by step
