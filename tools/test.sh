@@ -37,13 +37,16 @@ built() {
   echo "== the $name build failed"
   exit 1
 }
-built windows "$root/tools/build.sh" windows
-step windows ctest --test-dir "$root/build/windows" --output-on-failure -j "$jobs"
 threaded="testing_tests platform_tests key_store_tests"
 # shellcheck disable=SC2086
 built linux-tsan "$root/tools/build.sh" linux-tsan linux-tsan --target $threaded
+# Its few seconds beside the Linux suite's waits alone: the key store's tests time its answers, and
+# Wine's start-up, on the same cores, would slow them.
 step linux-tsan ctest --test-dir "$root/build/linux-tsan" --output-on-failure -j "$jobs" \
   -R "^($(echo "$threaded" | tr ' ' '|'))\$"
+wait $!
+built windows "$root/tools/build.sh" windows
+step windows ctest --test-dir "$root/build/windows" --output-on-failure -j "$jobs"
 # shellcheck disable=SC2317  # run by step
 others() {
   nice -n 19 "$root/tools/build.sh" linux || return 1
