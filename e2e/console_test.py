@@ -5,7 +5,7 @@ opened for the program alone that stays until Enter. A terminal of its own (a ps
 stands in for that window: Wine gives a program started on one a console of its own, as a
 double-click does on Windows; started through cmd, the program shares it.
 
-    console_test.py PROGRAM
+    console_test.py PROGRAM [TEST...]
 """
 
 import os
@@ -183,17 +183,16 @@ class ConsoleTest(unittest.TestCase):
     def test_ctrl_c_during_a_slow_post(self):
         # The service takes 30 s to answer the post; Ctrl+C abandons it.
         self.service.script({"delay": 30, "method": "POST"})
+        listings = support.FolderWatch(self.history)
+        self.addCleanup(listings.close)
         program = self.start(self.args())
         program.wait_for(HISTORY, 60)
-        time.sleep(4)  # the watcher's first poll takes what the playlist holds as handled
+        listings.wait_for_tick()  # the watcher's first poll takes what the playlist holds as handled
         with open(os.path.join(self.history, "2025-03-01.m3u"), "a", encoding="utf-8") as f:
             f.write("#EXTVDJ:<time>21:04</time><lastplaytime>%d</lastplaytime>"
                     "<artist>Ann</artist><title>One</title>\n" % int(time.time()))
-        deadline = time.monotonic() + 15
-        while not self.service.posts():
-            self.assertLess(time.monotonic(), deadline, "no post came")
-            time.sleep(0.1)
-        time.sleep(0.5)
+        # The service has the post: the program waits for its answer.
+        support.wait_until(self.service.posts, 15, "no post came")
 
         self.assertEqual(self.stop_at_once(program), 0)
         self.assertRegex(program.out, HISTORY.pattern + STOPPED.pattern)
@@ -205,7 +204,8 @@ class ConsoleTest(unittest.TestCase):
         try:
             program = self.start(self.args(vdj.port))
             program.wait_for(CONNECTED, 60)
-            time.sleep(3.5)  # the first tick's query has been waiting for 0.5 s
+            # The stand-in has the first tick's query: the program waits for its answer.
+            support.wait_until(vdj.queries, 30, "no query came")
             self.assertEqual(self.stop_at_once(program), 0)
             # The abandoned query says nothing about reading modes.
             self.assertRegex(program.out, CONNECTED.pattern + STOPPED.pattern)
@@ -220,13 +220,10 @@ class ConsoleTest(unittest.TestCase):
         self.assertNotIn(b"Connected", program.out)
 
         program = self.start(["-reset", "-site", self.service.url], keep_input=True)
-        program.wait_for(PROMPT, 60)
-        time.sleep(0.5)
+        program.wait_for(PROMPT, 60)  # the last words before the program reads the key
         self.stop_at_once(program)
         self.assertEqual(program.out, BANNER + PROMPT)
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    support.main(__doc__)

@@ -4,12 +4,11 @@ that VirtualDJ recorded in the registry (Windows), and -history naming VirtualDJ
 what such a History folder then gives (streamed tracks, a UTF-8 line with a stray legacy byte);
 tonight's playlist renamed, and the History folder deleted and begun again: each play once.
 
-    history_folder_test.py PROGRAM
+    history_folder_test.py PROGRAM [TEST...]
 """
 
 import json
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -42,11 +41,17 @@ class HistoryFolderTest(unittest.TestCase):
         return machine.start(["-key", "good-key", "-site", self.service.url,
                               "-port", str(self.vdj.port)] + list(more))
 
+    def watch(self, history):
+        """The listings of `history`, from before the program starts."""
+        listings = support.FolderWatch(history)
+        self.addCleanup(listings.close)
+        return listings
+
     @staticmethod
-    def append(history, lines):
+    def append(listings, history, lines):
         # The watcher's first poll, right after the reading line, takes a playlist that is
         # already there as handled: let it pass first, as VirtualDJ's own delay would.
-        time.sleep(4)
+        listings.wait_for_tick()
         with open(os.path.join(history, "2025-03-01.m3u"), "ab") as f:
             f.write(lines)
 
@@ -66,13 +71,14 @@ class HistoryFolderTest(unittest.TestCase):
                        stderr=subprocess.DEVNULL)
         with open(os.path.join(drive, "VirtualDJ", "settings.xml"), "w") as f:
             f.write("<writeHistory>no</writeHistory>")
+        listings = self.watch(history)
         program = self.start(machine)
         try:
             program.wait_for(stamped("Reading VirtualDJ's history in Z:" +
                                      history.replace("/", "\\")), 30)
             program.wait_for(TURNED_OFF, 5)
             played = int(time.time()) - 60
-            self.append(history, b"#EXTVDJ:<lastplaytime>%d</lastplaytime><artist>Ann</artist>"
+            self.append(listings, history, b"#EXTVDJ:<lastplaytime>%d</lastplaytime><artist>Ann</artist>"
                         b"<title>Moved</title>\n" % played)
             program.wait_for(stamped("Now playing: Moved \u00b7 Ann"), 15)
             program.interrupt()
@@ -92,6 +98,7 @@ class HistoryFolderTest(unittest.TestCase):
         with open(os.path.join(home, "settings.xml"), "w") as f:
             f.write("<writeHistory>no</writeHistory>")
         read = history.replace("/", "\\") if machine.windows else history
+        listings = self.watch(history)
         program = self.start(machine, ["-history", home])
         try:
             program.wait_for(stamped("Reading the History folder inside " + home + "."), 30)
@@ -100,13 +107,13 @@ class HistoryFolderTest(unittest.TestCase):
             played = int(time.time()) - 60
             # A track streamed from Deezer without a title, then a UTF-8 line that a tag
             # editor gave one byte of the old code page.
-            self.append(history,
+            self.append(listings, history,
                         b"#EXTVDJ:<lastplaytime>%d</lastplaytime><artist>Ann</artist>\n"
                         b"netsearch://dz3135556\n"
                         b"#EXTVDJ:<lastplaytime>%d</lastplaytime><artist>Beyonc\xc3\xa9</artist>"
                         b"<title>Ol\xc3\xa9 \xb7 Edit</title>\n" % (played - 200, played))
             program.wait_for(stamped("Now playing: Ol\u00e9 \u00b7 Edit \u00b7 Beyonc\u00e9"), 15)
-            time.sleep(4)  # one more tick: nothing else goes out
+            listings.wait_for_tick()  # one more tick: nothing else goes out
             program.interrupt()
             self.assertEqual(program.finish(), 0)
         finally:
@@ -125,13 +132,15 @@ class HistoryFolderTest(unittest.TestCase):
 
         def delete(history, program):
             shutil.rmtree(history)
-            # Told again a minute after the warning at the start.
-            program.wait_for(re.compile(b"(?s)(%s.*){2}" % re.escape(missing(history))), 75)
+            self.vdj.wait_for_tick()  # a tick has found it gone
             os.makedirs(history)
 
         def missing(history):
             return ("Can't find the folder given with -history: %s." % history).encode()
 
+        # Another program answers on the port: the history is read, and each tick's query of it
+        # shows when the program has had its look.
+        self.vdj.set({"other": {}})
         for name, fault in (("renamed", rename), ("deleted", delete)):
             with self.subTest(name):
                 before = len(self.service.posts())
@@ -170,6 +179,4 @@ class HistoryFolderTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    support.main(__doc__)

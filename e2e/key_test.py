@@ -3,7 +3,7 @@
 
 On Linux the runs share one private keyring (tools/with-keyring.sh); -reset makes a run prompt.
 
-    key_test.py PROGRAM
+    key_test.py PROGRAM [TEST...]
 
 A key that can never be sent, a service address that would send it in the clear, a settings file
 that does not read, one that cannot be written, and on Linux a machine without a Secret Service
@@ -314,6 +314,4 @@ class KeyTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    support.main(__doc__)

@@ -2,7 +2,7 @@
 """The poll-and-send loop, end to end: the real program against tools/fake_vdj.py and
 tools/fake_service.py, in real time.
 
-    loop_test.py PROGRAM
+    loop_test.py PROGRAM [TEST...]
 """
 
 import datetime
@@ -53,6 +53,9 @@ class LoopTest(unittest.TestCase):
         self.addCleanup(self.machine.close)
         self.history = os.path.join(self.machine.root, "VirtualDJ", "History")
         os.makedirs(self.history)
+        # History reading lists the folder every tick.
+        self.listings = support.FolderWatch(self.history)
+        self.addCleanup(self.listings.close)
 
     def start(self, vdj_port, history=None, more=()):
         return self.machine.start(["-key", "good-key", "-site", self.service.url,
@@ -77,9 +80,6 @@ class LoopTest(unittest.TestCase):
         return [[t["title"] for t in json.loads(body)["tracks"]] for body in self.service.posts()]
 
     def append_entry(self, title, artist, played, remix=""):
-        # The watcher's first poll, right after the mode line, takes a playlist that is already
-        # there as handled: let it pass first, as VirtualDJ's own delay would.
-        time.sleep(4)
         with open(os.path.join(self.history, "2025-03-01.m3u"), "a", encoding="utf-8") as f:
             f.write("#EXTVDJ:<time>21:04</time><lastplaytime>%d</lastplaytime><filesize>1</filesize>"
                     "<artist>%s</artist><title>%s</title>%s\n"
@@ -96,7 +96,6 @@ class LoopTest(unittest.TestCase):
             program.wait_for(stamped("Connected to DJ Ann. Your page: https://b.example/ann"), 30)
             connected = time.time()
             program.wait_for(live(vdj.port), 10)
-            self.assertLess(time.time() - connected, 5, "the first reading comes after 3 s")
 
             # The automix list stood 10 s: its post fails once and goes out again about 3 s later.
             program.wait_for(stamped("Up next: Blue Monday"), 30)
@@ -106,7 +105,9 @@ class LoopTest(unittest.TestCase):
                        b'"playedAt":"0001-01-01T00:00:00Z"}]}')
             self.assertEqual(self.service.posts(), [up_next, up_next])
 
-            # The track on air goes out 20 s after it was first seen, with that time.
+            # The track on air goes out 20 s after it was first seen, with that time: the real
+            # clock's, in the zone given. (The tick's and the wait's lengths are the unit
+            # tests'.)
             program.wait_for(stamped("Now playing: Caf\u00e9 del Mar \u00b7 Energy 52"), 30)
             sent = time.time()
             body = self.service.posts()[2]
@@ -116,12 +117,15 @@ class LoopTest(unittest.TestCase):
             played = datetime.datetime.fromisoformat(match.group(1).decode())
             self.assertEqual(played.utcoffset(),
                              zoneinfo.ZoneInfo(ZONE).utcoffset(played.replace(tzinfo=None)))
-            self.assertAlmostEqual(played.timestamp(), connected + 3, delta=1.5)
+            self.assertGreaterEqual(played.timestamp(), int(connected))
             self.assertGreaterEqual(sent - played.timestamp(), 20)
 
             # Network Control goes away: history reading, which posts what VirtualDJ appends.
             vdj.set({"silent": "closed"})
             program.wait_for(stamped("Reading VirtualDJ's history in " + self.history), 15)
+            # The watcher's first poll, right after the mode line, takes a playlist that is
+            # already there as handled: let it pass first, as VirtualDJ's own delay would.
+            self.listings.wait_for_tick()
             played_at = int(time.time()) - 120
             self.append_entry("Intro &amp; Outro", "Ann", played_at)
             program.wait_for(stamped("Now playing: Intro & Outro \u00b7 Ann"), 15)
@@ -147,6 +151,7 @@ class LoopTest(unittest.TestCase):
         # never saw: only Two goes out.
         vdj.set({"silent": "closed"})
         program.wait_for(stamped("Reading VirtualDJ's history in " + self.history), 15)
+        self.listings.wait_for_tick()
         self.append_entry("One", "Ann", int(on_air))
         self.append_entry("Two", "Bo", int(time.time()))
         program.wait_for(stamped("Now playing: Two \u00b7 Bo"), 15)
@@ -154,7 +159,7 @@ class LoopTest(unittest.TestCase):
         # Back to live reading while Two plays on: it is not posted again.
         vdj.set({"decks": {"1": dict(deck, title="Two", artist="Bo")}})
         program.wait_for(live(vdj.port), 15)
-        time.sleep(25)
+        vdj.wait_for_tick(since=time.time() + 21)  # past the 20 s that live reading waits
         program.interrupt()
         self.assertEqual(program.finish(), 0)
         self.assertEqual(self.titles_posted(), [["One"], ["Two"]])
@@ -168,12 +173,13 @@ class LoopTest(unittest.TestCase):
         # away before Short's 20 s. Back in the history, only Short goes out.
         vdj.set({"decks": {"1": dict(deck, title="Short", artist="Bo")}})
         short_on = time.time()
+        vdj.wait_for_tick()  # live reading has seen Short
         self.append_entry("Song", "Ann", int(on_air), remix="Club Mix")
         self.append_entry("Short", "Bo", int(short_on))
         vdj.set({"silent": "closed"})
         program.wait_for(stamped("Reading VirtualDJ's history in " + self.history), 15)
         program.wait_for(stamped("Now playing: Short \u00b7 Bo"), 15)
-        time.sleep(4)
+        self.listings.wait_for_tick()
         program.interrupt()
         self.assertEqual(program.finish(), 0)
         self.assertEqual(self.titles_posted(), [["Song"], ["Short"]])
@@ -206,6 +212,7 @@ class LoopTest(unittest.TestCase):
         try:
             program.wait_for(another_program(vdj.port), 30)
             program.wait_for(history, 10)
+            self.listings.wait_for_tick()
             self.append_entry("Song", "Ann", int(time.time()))
             program.wait_for(stamped("Now playing: Song \u00b7 Ann"), 15)
 
@@ -221,7 +228,7 @@ class LoopTest(unittest.TestCase):
                 if n < len(others):
                     vdj.set({"other": others[n]})
                     program.wait_for(history, 15, count=n + 2)
-            time.sleep(4)
+            vdj.wait_for_tick()
             program.interrupt()
             self.assertEqual(program.finish(), 0)
         finally:
@@ -240,7 +247,7 @@ class LoopTest(unittest.TestCase):
             program.wait_for(stamped("VirtualDJ's Network Control wants a password. Start me with "
                                      "-password and the password set in the plug-in."), 30)
             program.wait_for(stamped("Reading VirtualDJ's history in " + self.history), 10)
-            time.sleep(4)  # one more tick says nothing again
+            vdj.wait_for_tick()  # one more tick says nothing again
             program.interrupt()
             self.assertEqual(program.finish(), 0)
         finally:
@@ -267,13 +274,13 @@ class LoopTest(unittest.TestCase):
         today = os.path.join(self.history, "2025-03-01.m3u")
         try:
             program.wait_for(stamped("Reading VirtualDJ's history in " + self.history), 30)
-            time.sleep(4)
+            self.listings.wait_for_tick()
             played = int(time.time()) - 60
             # VirtualDJ caught writing a line: nothing goes out cut short.
             with open(today, "a", encoding="utf-8") as f:
                 f.write("#EXTVDJ:<lastplaytime>%d</lastplaytime><title>Half</title><artist>Some Ar"
                         % played)
-            time.sleep(5)
+            self.listings.wait_for_tick()
             self.assertEqual(self.service.posts(), [])
             with open(today, "a", encoding="utf-8") as f:
                 f.write("tist</artist>\n")
@@ -282,7 +289,7 @@ class LoopTest(unittest.TestCase):
             # An editor saves the old playlist: nothing of it goes out; today's is read on.
             old = os.path.join(self.history, "2025-02-20.m3u")
             os.utime(old, (time.time(), time.time()))
-            time.sleep(4)
+            self.listings.wait_for_tick()
             with open(today, "a", encoding="utf-8") as f:
                 f.write("#EXTVDJ:<lastplaytime>%d</lastplaytime><title>Next</title>\n" % played)
             program.wait_for(stamped("Now playing: Next"), 15)
@@ -302,6 +309,7 @@ class LoopTest(unittest.TestCase):
         program = self.start(vdj.port)
         try:
             program.wait_for(stamped("Reading VirtualDJ's history in " + self.history), 30)
+            self.listings.wait_for_tick()
             self.append_entry("Song", "", int(time.time()) - 30)
             program.wait_for(b"paste the new one.\n", 30)
             self.assertEqual(program.finish(60), 0)
@@ -321,6 +329,4 @@ class LoopTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    support.main(__doc__)

@@ -2,11 +2,11 @@
 """A service that misbehaves the way real ones do, end to end: the real program against
 tools/fake_service.py, in real time. A post that is redirected still delivers its tracks, a 401
 from a server that never had the key leaves the key alone, a dropped post is sent once and
-reported, an outage of a minute is tried less and less often and told once, Ctrl+C during the
+reported, an outage is tried less and less often and told once, Ctrl+C during the
 wait after a failure ends the run at once, and a refused connection and an untrusted
 certificate read alike on every platform.
 
-    service_faults_test.py PROGRAM
+    service_faults_test.py PROGRAM [TEST...]
 """
 
 import http.server
@@ -34,9 +34,11 @@ class ServiceFaultsTest(unittest.TestCase):
         self.machine = support.Machine(PROGRAM, {"TZ": ZONE})
         self.history = os.path.join(self.machine.root, "VirtualDJ", "History")
         os.makedirs(self.history)
+        self.listings = support.FolderWatch(self.history)
         self.entries = 0
 
     def tearDown(self):
+        self.listings.close()
         self.machine.close()
         self.elsewhere.stop()
         self.service.stop()
@@ -71,7 +73,7 @@ class ServiceFaultsTest(unittest.TestCase):
         try:
             program.wait_for(stamped("Reading VirtualDJ's history in " + self.history), 30)
             # The first poll takes the playlist that is there as handled: let it pass.
-            time.sleep(4)
+            self.listings.wait_for_tick()
 
             # Moved for good, to the same server: the post goes on as a post, body and all.
             self.service.script({"status": 301, "redirect": "/api/now-playing", "method": "POST"})
@@ -108,8 +110,10 @@ class ServiceFaultsTest(unittest.TestCase):
             program.kill()
             vdj.stop()
 
-    def test_an_outage_of_a_minute_is_told_once_and_tried_less_and_less_often(self):
-        self.service.script({"status": 503, "method": "POST", "for": 60})
+    def test_an_outage_is_told_once_and_tried_less_and_less_often(self):
+        # The waits' own lengths, up to a minute, are the loop's unit tests': here the real
+        # clock and draws space the tries out over an outage of 15 s.
+        self.service.script({"status": 503, "method": "POST", "for": 15})
         program, vdj = self.start_reading_history()
         try:
             played = int(time.time()) - 30
@@ -117,7 +121,7 @@ class ServiceFaultsTest(unittest.TestCase):
             failed = stamped("Couldn't send (boothline said 503 Service Unavailable). "
                              "Will try again.")
             program.wait_for(failed, 30)
-            program.wait_for(stamped("Sending works again."), 60 + 72 + 30)
+            program.wait_for(stamped("Sending works again."), 15 + 2 * 1.2 * 12 + 30)
             program.wait_for(stamped("Now playing: Through \u00e9 the \"outage\""), 5)
             self.assertEqual(len(failed.findall(program.out)), 1)
 
@@ -126,12 +130,12 @@ class ServiceFaultsTest(unittest.TestCase):
             self.assertEqual(tries[:-1], refused)
             # 3 s, then twice as long each time, each varied by up to a fifth and taken at the
             # tick after it ended: not a try every 3 s.
-            self.assertLessEqual(len(refused), 6)
+            self.assertLessEqual(len(refused), 4)
             for n, (before, after) in enumerate(zip(tries, tries[1:])):
                 wait = min(3 * 2 ** n, 60)
                 self.assertGreaterEqual(after["time"] - before["time"], 0.8 * wait - 0.2, n)
                 self.assertLessEqual(after["time"] - before["time"], 1.2 * wait + 3 + 2, n)
-            self.assertGreaterEqual(tries[-1]["time"] - tries[0]["time"], 60)
+            self.assertGreaterEqual(tries[-1]["time"] - tries[0]["time"], 15)
             # Every try carried the track, byte for byte, and the last one delivered it.
             body = ('{"tracks":[{"title":"Through \u00e9 the \\"outage\\"","playedAt":"%s"}]}'
                     % local_text(played)).encode()
@@ -217,6 +221,4 @@ class ServiceFaultsTest(unittest.TestCase):
             plain.close()
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    support.main(__doc__)

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Start-up and sign-in, end to end: the real program against tools/fake_service.py, in real time.
 
-    signin_test.py PROGRAM
+    signin_test.py PROGRAM [TEST...]
 
 PROGRAM is the built program; a .exe runs under Wine in a private Wine prefix (its Credential
 Manager and %AppData% start empty). On Linux run this inside tools/with-keyring.sh, so that the
@@ -165,6 +165,4 @@ class SignInTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    support.main(__doc__)

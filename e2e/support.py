@@ -7,6 +7,7 @@ put themselves there (in_private_keyring), so that the key goes into a private k
 """
 
 import contextlib
+import ctypes
 import datetime
 import glob
 import json
@@ -15,10 +16,12 @@ import re
 import select
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
 import time
+import unittest
 import urllib.request
 import zoneinfo
 
@@ -112,21 +115,113 @@ class FakeService(Standin):
 
 
 class FakeVirtualDj(Standin):
-    """tools/fake_vdj.py, showing what the test writes into its state file."""
+    """tools/fake_vdj.py, showing what the test writes into its state file and keeping a record
+    of the queries it got."""
 
     def __init__(self, state, args=()):
         self.state_file = tempfile.mktemp(prefix="bl-vdj-", suffix=".json")
+        self.record_file = self.state_file + ".record"
         self.set(state)
-        super().__init__("fake_vdj.py", ["--state", self.state_file] + list(args))
+        super().__init__("fake_vdj.py", ["--state", self.state_file,
+                                         "--record", self.record_file] + list(args))
 
     def set(self, state):
         with open(self.state_file + ".new", "w") as f:
             json.dump(state, f)
         os.replace(self.state_file + ".new", self.state_file)
 
+    def queries(self, script="get_clock"):
+        """When each query of `script` reached the stand-in so far, in its record's times."""
+        try:
+            with open(self.record_file, encoding="utf-8") as f:
+                lines = f.read().splitlines()
+        except FileNotFoundError:
+            return []
+        times = []
+        for line in lines:
+            try:
+                entry = json.loads(line)
+            except ValueError:  # being written: left for the next look
+                continue
+            if entry["script"] == script:
+                times.append(entry["time"])
+        return times
+
+    def wait_for_tick(self, since=None, timeout=30):
+        """Waits until the program has had a whole tick after `since` (a time.time(); default
+        now): each tick asks for the clock first, so the first "get_clock" that reaches the
+        stand-in after `since` begins a tick that reads everything after it, and the next one
+        shows that this tick has ended."""
+        since = time.time() if since is None else since
+        wait_until(lambda: len([t for t in self.queries() if t > since]) >= 2,
+                   max(0, since - time.time()) + timeout,
+                   "no two ticks after %.3f; get_clock at %s" % (since, self.queries()))
+
     def stop(self):
         super().stop()
         os.remove(self.state_file)
+        with contextlib.suppress(FileNotFoundError):
+            os.remove(self.record_file)
+
+
+def wait_until(done, timeout, what):
+    """Looks every 50 ms whether `done()` holds, for `timeout` seconds at the most."""
+    deadline = time.monotonic() + timeout
+    while not done():
+        if time.monotonic() > deadline:
+            raise AssertionError(what)
+        time.sleep(0.05)
+
+
+class FolderWatch:
+    """The listings of a folder, as Linux's inotify sees them open it: each tick that reads the
+    history lists its folder once. Under Wine, the program's own calls reach the same folder.
+    Made before the program starts; `close` ends it."""
+
+    _IN_OPEN = 0x20
+    _IN_ISDIR = 0x40000000
+    _EVENT = struct.Struct("iIII")
+
+    def __init__(self, folder):
+        libc = ctypes.CDLL(None, use_errno=True)
+        self.fd = libc.inotify_init1(os.O_NONBLOCK | os.O_CLOEXEC)
+        if self.fd < 0 or libc.inotify_add_watch(self.fd, os.fsencode(folder),
+                                                 self._IN_OPEN) < 0:
+            raise OSError(ctypes.get_errno(), "inotify on " + folder)
+        self.listings = 0
+
+    def _read(self, timeout):
+        """Counts the listings that come within `timeout`; says whether any event came."""
+        ready, _, _ = select.select([self.fd], [], [], timeout)
+        if not ready:
+            return False
+        try:
+            data = os.read(self.fd, 65536)
+        except BlockingIOError:
+            return False
+        at = 0
+        while at < len(data):
+            _, mask, _, length = self._EVENT.unpack_from(data, at)
+            at += self._EVENT.size + length
+            if mask & self._IN_ISDIR and length == 0:  # the folder itself, not a file in it
+                self.listings += 1
+        return True
+
+    def wait_for_tick(self, timeout=30):
+        """Waits until the program has had a whole tick from now on: the first listing from now
+        begins a tick that reads the history after now, and the next one shows that it ended."""
+        while self._read(0):  # what came before now
+            pass
+        since = self.listings
+        deadline = time.monotonic() + timeout
+        while self.listings < since + 2:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError("no two listings of the history within %ss" % timeout)
+            self._read(left)
+
+    def close(self):
+        os.close(self.fd)
 
 
 class Machine:
@@ -318,3 +413,26 @@ class Booth:
             self.parts.close()
         finally:
             signal.signal(signal.SIGINT, interrupt)
+
+
+def main(usage):
+    """Runs the calling test script's tests, given as `script PROGRAM [TEST...]`: each TEST is a
+    test method's name (test_...), so that the build runs each test on its own, side by side
+    with the others; without any, all of them."""
+    if len(sys.argv) < 2:
+        sys.exit(usage)
+    tests, names = [], set(sys.argv[2:])
+
+    def add(suite):
+        for test in suite:
+            if isinstance(test, unittest.TestSuite):
+                add(test)
+            elif not names or test._testMethodName in names:
+                tests.append(test)
+
+    add(unittest.defaultTestLoader.loadTestsFromModule(sys.modules["__main__"]))
+    unknown = names - {test._testMethodName for test in tests}
+    if unknown:
+        sys.exit("no such test: %s" % ", ".join(sorted(unknown)))
+    result = unittest.TextTestRunner(verbosity=2).run(unittest.TestSuite(tests))
+    sys.exit(0 if result.wasSuccessful() else 1)

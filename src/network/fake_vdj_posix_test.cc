@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "network/network_watcher.h"
@@ -104,12 +103,12 @@ class FakeVdjProcess : public ::testing::Test {
     return lines;
   }
 
-  // Waits (in real time, briefly) until Available gives `want`.
+  // Asks until Available gives `want`, for 5 s of real time at the most: the stand-in opens or
+  // closes its port within 50 ms of a new state, and each answer is a real exchange with it.
   bool availableBecomes(NetworkWatcher& w, bool want) {
     const auto deadline = platform::systemEnv().clock().Steady() + std::chrono::seconds(5);
     while (platform::systemEnv().clock().Steady() < deadline) {
       if (w.Available() == want) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
   }

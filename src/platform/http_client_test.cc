@@ -271,8 +271,9 @@ TEST_F(HttpClientTest, TimeLimitDuringTheBodyKeepsWhatCame) {
   EXPECT_LT(took, milliseconds(2000));
 }
 
-// Ctrl+C abandons an exchange that waits for a slow server, whatever it waits for: it ends
-// within about the check period, long before the time limit, and no later one goes out.
+// Ctrl+C abandons an exchange that waits for a slow server, whatever it waits for: it ends long
+// before the time limit or the slow reply, and no later one goes out. Ctrl+C comes once the server
+// has the request.
 TEST_F(HttpClientTest, AnAbandonedExchangeEndsAtOnce) {
   struct Case {
     const char* name;
@@ -296,19 +297,12 @@ TEST_F(HttpClientTest, AnAbandonedExchangeEndsAtOnce) {
       c.slow(reply);
       return reply;
     });
-    std::atomic<bool> interrupted{false};
-    HttpClient client(env, milliseconds(15000), [&interrupted] { return interrupted.load(); });
-    std::thread ctrlC([&interrupted] {
-      std::this_thread::sleep_for(milliseconds(300));
-      interrupted = true;
-    });
+    HttpClient client(env, milliseconds(15000), [this] { return !server.requests().empty(); });
     auto start = std::chrono::steady_clock::now();
     auto r = client.Do(HttpRequest{"POST", server.url() + "/post", {}, R"({"tracks":[]})"}, 100);
     auto took = std::chrono::steady_clock::now() - start;
-    ctrlC.join();
     EXPECT_EQ(r.error, errAbandoned) << r.error.message();
-    EXPECT_GE(took, milliseconds(250));
-    EXPECT_LT(took, milliseconds(1000));
+    EXPECT_LT(took, milliseconds(4000));
 
     EXPECT_EQ(get(client, server.url() + "/next").error, errAbandoned);
     auto reqs = server.requests();

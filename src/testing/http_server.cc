@@ -118,6 +118,7 @@ struct HttpServer::Impl {
   std::condition_variable stopCv;
 
   mutable std::mutex recordMutex;
+  mutable std::condition_variable recorded;
   std::vector<RecordedRequest> requests;
   int connections = 0;
 
@@ -268,6 +269,7 @@ struct HttpServer::Impl {
         std::lock_guard<std::mutex> lock(recordMutex);
         requests.push_back(request);
       }
+      recorded.notify_all();
       Reply reply;
       {
         std::lock_guard<std::mutex> lock(handlerMutex);
@@ -342,6 +344,11 @@ std::string HttpServer::url() const { return "http://127.0.0.1:" + std::to_strin
 std::vector<RecordedRequest> HttpServer::requests() const {
   std::lock_guard<std::mutex> lock(impl_->recordMutex);
   return impl_->requests;
+}
+
+bool HttpServer::WaitForRequests(std::size_t count, std::chrono::milliseconds limit) const {
+  std::unique_lock<std::mutex> lock(impl_->recordMutex);
+  return impl_->recorded.wait_for(lock, limit, [&] { return impl_->requests.size() >= count; });
 }
 
 void HttpServer::ClearRequests() {

@@ -70,6 +70,8 @@ class HttpServer {
   std::string url() const;                        // "http://127.0.0.1:PORT"
   std::vector<RecordedRequest> requests() const;  // safe to call while serving
   void ClearRequests();
+  // Waits until `count` requests are recorded, or `limit` has passed; says whether they are.
+  bool WaitForRequests(std::size_t count, std::chrono::milliseconds limit) const;
   int connections() const;  // how many connections were accepted so far
   // Replaces the handler, for the requests from now on.
   void SetHandler(Handler handler);

@@ -156,7 +156,7 @@ TEST(HttpServerTest, StopsPromptlyWithConnectionsHangingAndHalfRead) {
   halfRead->send("POST / HTTP/1.1\r\nContent-Length: 100\r\n\r\nonly a part");
   slow.emplace(server->port());
   slow->send("GET / HT");
-  while (server->requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(server->WaitForRequests(1, std::chrono::seconds(10)));
   auto start = platform::systemEnv().clock().Steady();
   server.reset();
   EXPECT_LT(platform::systemEnv().clock().Steady() - start, std::chrono::seconds(1));
