@@ -110,10 +110,12 @@ class ServiceFaultsTest(unittest.TestCase):
             program.kill()
             vdj.stop()
 
-    def test_an_outage_is_told_once_and_tried_less_and_less_often(self):
-        # The waits' own lengths, up to a minute, are the loop's unit tests': here the real
-        # clock and draws space the tries out over an outage of 15 s.
-        self.service.script({"status": 503, "method": "POST", "for": 15})
+    def test_an_outage_of_a_minute_is_told_once_and_tried_less_and_less_often(self):
+        # The waits' exact lengths are the loop's unit tests': here a real outage of a minute,
+        # with the real clock and draws, is told once, tried less and less often, and the track
+        # arrives after it.
+        outage = 60
+        self.service.script({"status": 503, "method": "POST", "for": outage})
         program, vdj = self.start_reading_history()
         try:
             played = int(time.time()) - 30
@@ -121,7 +123,7 @@ class ServiceFaultsTest(unittest.TestCase):
             failed = stamped("Couldn't send (boothline said 503 Service Unavailable). "
                              "Will try again.")
             program.wait_for(failed, 30)
-            program.wait_for(stamped("Sending works again."), 15 + 2 * 1.2 * 12 + 30)
+            program.wait_for(stamped("Sending works again."), outage + 1.2 * 60 + 30)
             program.wait_for(stamped("Now playing: Through \u00e9 the \"outage\""), 5)
             self.assertEqual(len(failed.findall(program.out)), 1)
 
@@ -130,12 +132,12 @@ class ServiceFaultsTest(unittest.TestCase):
             self.assertEqual(tries[:-1], refused)
             # 3 s, then twice as long each time, each varied by up to a fifth and taken at the
             # tick after it ended: not a try every 3 s.
-            self.assertLessEqual(len(refused), 4)
+            self.assertLessEqual(len(refused), 6)
             for n, (before, after) in enumerate(zip(tries, tries[1:])):
                 wait = min(3 * 2 ** n, 60)
                 self.assertGreaterEqual(after["time"] - before["time"], 0.8 * wait - 0.2, n)
                 self.assertLessEqual(after["time"] - before["time"], 1.2 * wait + 3 + 2, n)
-            self.assertGreaterEqual(tries[-1]["time"] - tries[0]["time"], 15)
+            self.assertGreaterEqual(tries[-1]["time"] - tries[0]["time"], outage)
             # Every try carried the track, byte for byte, and the last one delivered it.
             body = ('{"tracks":[{"title":"Through \u00e9 the \\"outage\\"","playedAt":"%s"}]}'
                     % local_text(played)).encode()
