@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/console_lines_test_support.h"
 #include "history/test_folder.h"
 #include "platform/env.h"
 #include "testing/fake_clock.h"
@@ -37,19 +38,7 @@ class HistoryFolderTest : public ::testing::Test {
   }
 
   // The console lines since the last call, without their time stamps.
-  std::vector<std::string> lines() {
-    std::vector<std::string> result;
-    size_t start = 0;
-    while (start < out_.size()) {
-      size_t end = out_.find('\n', start);
-      std::string line = out_.substr(start, end - start);
-      if (!line.empty() && line[0] == '[') line = line.substr(line.find("] ") + 2);
-      result.push_back(line);
-      start = end + 1;
-    }
-    out_.clear();
-    return result;
-  }
+  std::vector<std::string> lines() { return takeConsoleLines(out_); }
 
   platform::FakeClock clock_;
   testing_support::FakeEnv env_{clock_};
@@ -90,9 +79,10 @@ TEST_F(HistoryFolderTest, TheFolderInsideTheOneGivenIsFollowedOnceItIsThere) {
   const std::string inside = home_.at("VirtualDJ/History");
   folder(given);
   EXPECT_FALSE(check());
-  EXPECT_EQ(lines(), std::vector<std::string>{"Can't find the folder given with -history: " + given +
-                                              ". Check the name, or leave -history out and I'll "
-                                              "look in VirtualDJ's usual places."});
+  EXPECT_EQ(lines(),
+            std::vector<std::string>{"Can't find the folder given with -history: " + given +
+                                     ". Check the name, or leave -history out and I'll "
+                                     "look in VirtualDJ's usual places."});
   ASSERT_TRUE(env_.MakeFolders(inside, 0700));
   EXPECT_TRUE(check());
   EXPECT_EQ(lines(), std::vector<std::string>{"Reading the History folder inside " + given + "."});
