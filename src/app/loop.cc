@@ -58,6 +58,7 @@ PollLoop::PollLoop(site& service, const LoopSettings& settings, platform::Env& e
       console_(console),
       network_(settings.ports, settings.password, env),
       history_(env),
+      folder_(settings.history, history_, env, console),
       retry_(std::move(draw)) {}
 
 void PollLoop::Run(platform::LoopEvents& events) {
@@ -100,34 +101,13 @@ bool PollLoop::Tick() {
 }
 
 void PollLoop::firstLook(std::vector<music::Track>& logged) {
-  if (readyFolder().empty()) logged = pollHistory();
+  if (folder_.Ready().empty()) logged = pollHistory();
 }
 
 std::vector<music::Track> PollLoop::pollHistory() {
   std::vector<music::Track> logged = history_.Poll();
   for (const music::Track& track : history_.TakeHandled()) plays_.Handled(track);
   return logged;
-}
-
-std::string PollLoop::readyFolder() {
-  if (history_.folder().empty()) {
-    history_.Follow(history::findHistoryFolder(env_, settings_.history));
-  }
-  if (std::string trouble = folderWarning(); !trouble.empty()) {
-    history_.Begin();  // a History folder that appears later is read from its start
-    return trouble;
-  }
-  if (!givenLooked_ && !settings_.history.empty()) {
-    // Once it can be read, before the watcher's first look: -history may name VirtualDJ's own
-    // folder rather than its History folder.
-    givenLooked_ = true;
-    if (std::string inside = history::historyFolderInside(env_, settings_.history);
-        !inside.empty()) {
-      history_.Follow(std::move(inside));
-      insideUnsaid_ = true;
-    }
-  }
-  return "";
 }
 
 void PollLoop::handOn(Source source, std::vector<music::Track>& tracks, text::Time start) {
@@ -143,18 +123,7 @@ void PollLoop::handOn(Source source, std::vector<music::Track>& tracks, text::Ti
 }
 
 bool PollLoop::readHistory(std::vector<music::Track>& fresh) {
-  if (const std::string trouble = readyFolder(); !trouble.empty()) {
-    text::Time now = clock_.Steady();
-    if (now - lastFolderWarning_ > 60s) {
-      console_.say("%s", trouble);
-      lastFolderWarning_ = now;
-    }
-    return false;
-  }
-  if (insideUnsaid_) {
-    insideUnsaid_ = false;
-    console_.say("Reading the History folder inside %s.", settings_.history);
-  }
+  if (!folder_.Check()) return false;
   if (mode_ != Mode::History) {
     console_.say("Reading VirtualDJ's history in %s", history_.folder());
     if (history::historyOff(env_, history_.folder())) {
@@ -169,42 +138,6 @@ bool PollLoop::readHistory(std::vector<music::Track>& fresh) {
     console_.say("A line in %s is too long to read; I skipped it.", playlist);
   }
   return true;
-}
-
-std::string PollLoop::folderWarning() const {
-  if (history_.folder().empty()) {
-    // A Network Control that answered shows that VirtualDJ is there.
-    if (networkAnswered_) {
-      return "Can't find VirtualDJ's History folder yet. Start me with -history and the path of "
-             "VirtualDJ's History folder.";
-    }
-    return "Can't find VirtualDJ's History folder yet. Is VirtualDJ installed on this computer? "
-           "If it is, start me with -history and the path of VirtualDJ's History folder.";
-  }
-  if (settings_.history.empty()) return "";  // found in VirtualDJ's own places
-  // A folder given with -history is looked at every tick, so that it is followed once it is
-  // there.
-  switch (history::folderTrouble(env_, settings_.history)) {
-    case history::FolderTrouble::None: return "";
-    case history::FolderTrouble::NotAFolder:
-      return fillMessage(
-          "The -history option names a file, not a folder: %s. Give it "
-          "VirtualDJ's History folder.",
-          {settings_.history});
-    case history::FolderTrouble::Missing: break;
-  }
-  // Windows reads -history "C:\VDJ\History\" as C:\VDJ\History" and the options after it.
-  if (settings_.history.find('"') != std::string::npos) {
-    return fillMessage(
-        "The folder given with -history holds a quote mark: %s. Leave out the "
-        "backslash before the closing quote: -history \"C:\\VirtualDJ\\History\", "
-        "not -history \"C:\\VirtualDJ\\History\\\".",
-        {settings_.history});
-  }
-  return fillMessage(
-      "Can't find the folder given with -history: %s. Check the name, or leave "
-      "-history out and I'll look in VirtualDJ's usual places.",
-      {settings_.history});
 }
 
 void PollLoop::notePassword(bool live) {
@@ -227,7 +160,7 @@ void PollLoop::noteSilence(bool live) {
   const text::Time now = clock_.Steady();
   // A 401 comes from a Network Control that is there, and notePassword tells why it is not read.
   if (live || anyPortSaid(network_, PortAnswer::Password)) {
-    networkAnswered_ = true;
+    folder_.NetworkAnswered();
     lastAnswer_ = now;
     silenceSaid_ = false;
     return;

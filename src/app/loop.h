@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/console.h"
+#include "app/history_folder.h"
 #include "app/recent_plays.h"
 #include "app/retry_wait.h"
 #include "app/site.h"
@@ -94,12 +95,6 @@ class PollLoop {
   // Hands the tracks of one source, read in the tick that began at `start`, on to the unsent
   // list, as far as they are new plays.
   void handOn(Source source, std::vector<music::Track>& tracks, text::Time start);
-  // Finds the History folder while none is known and, once a -history folder can be read,
-  // looks into it once for VirtualDJ's History folder. The line that says why no History folder
-  // can be read; empty when one can.
-  std::string readyFolder();
-  // The line that says why the History folder cannot be read; empty when it can.
-  std::string folderWarning() const;
   // Says once that Network Control wants a password, after a tick's "get_clock".
   void notePassword(bool live);
   // Says why the history is read while Network Control does not answer, after a tick's
@@ -120,16 +115,13 @@ class PollLoop {
   Console& console_;
   network::NetworkWatcher network_;
   history::HistoryWatcher history_;
+  HistoryFolder folder_;  // asks history_ to follow the folder it finds
   Mode mode_ = Mode::None;
-  text::Time lastFolderWarning_;  // steady reading; the zero time: never warned
-  bool passwordSaid_ = false;     // that Network Control wants a password, since it last let us in
-  bool networkAnswered_ = false;  // Network Control answered at some point, if only with 401
-  text::Time lastAnswer_;         // steady reading of its last answer; the zero time: never
-  bool silenceSaid_ = false;      // why the history is read, since it last answered
+  bool passwordSaid_ = false;  // that Network Control wants a password, since it last let us in
+  text::Time lastAnswer_;      // steady reading of its last answer; the zero time: never
+  bool silenceSaid_ = false;   // why the history is read, since it last answered
   std::vector<int64_t> othersSaid_;  // ports told as served by another program
   int64_t livePort_ = 0;             // the port named by the last live-reading line
-  bool givenLooked_ = false;         // the -history folder was looked into for a History folder
-  bool insideUnsaid_ = false;        // a History folder found inside it, not yet told
   RetryWait retry_;
   std::string failing_;       // the failure of the last post as last said; empty once one went
   text::Time failureSaidAt_;  // steady reading

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "app/config.h"
+#include "app/console_lines_test_support.h"
 #include "app/defaults.h"
 #include "history/paths.h"
 #include "history/test_folder.h"
@@ -115,19 +116,7 @@ class LoopTest : public ::testing::Test {
   }
 
   // The console lines since the last call, without their time stamps.
-  std::vector<std::string> lines() {
-    std::vector<std::string> result;
-    size_t start = 0;
-    while (start < out_.size()) {
-      size_t end = out_.find('\n', start);
-      std::string line = out_.substr(start, end - start);
-      if (!line.empty() && line[0] == '[') line = line.substr(line.find("] ") + 2);
-      result.push_back(line);
-      start = end + 1;
-    }
-    out_.clear();
-    return result;
-  }
+  std::vector<std::string> lines() { return takeConsoleLines(out_); }
 
   // The line that tells why the history is read while Network Control does not answer.
   std::string silence() const {

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+
+#include "app/console.h"
+#include "history/history_watcher.h"
+#include "platform/clock.h"
+#include "platform/env.h"
+#include "text/time.h"
+
+namespace app {
+
+// The History folder the loop reads: found while none is known, handed to the watcher, and the
+// warnings of why none can be read. A folder given with -history is checked every time, so that
+// it is followed once it is there; once it can be read it is looked into once, for -history may
+// name VirtualDJ's own folder rather than its History folder.
+class HistoryFolder {
+ public:
+  // `given` is the -history value, empty to look in VirtualDJ's usual places. The watcher and
+  // `env` must outlive this.
+  HistoryFolder(std::string given, history::HistoryWatcher& watcher, platform::Env& env,
+                Console& console);
+
+  // Network Control answered, if only with 401: VirtualDJ is there, and the warning no longer
+  // asks whether it is installed.
+  void NetworkAnswered() { networkAnswered_ = true; }
+
+  // Finds the History folder while none is known and looks into the -history folder once it can
+  // be read. The line that says why no History folder can be read; empty when one can.
+  std::string Ready();
+
+  // Ready, saying why not at most once a minute, and once that the History folder inside the
+  // -history folder is read. True when the History folder can be read.
+  bool Check();
+
+ private:
+  // The line that says why the History folder cannot be read; empty when it can.
+  std::string folderWarning() const;
+
+  std::string given_;
+  history::HistoryWatcher& watcher_;
+  platform::Env& env_;
+  platform::Clock& clock_;
+  Console& console_;
+  text::Time lastFolderWarning_;  // steady reading; the zero time: never warned
+  bool networkAnswered_ = false;  // Network Control answered at some point, if only with 401
+  bool givenLooked_ = false;      // the -history folder was looked into for a History folder
+  bool insideUnsaid_ = false;     // a History folder found inside it, not yet told
+};
+
+}  // namespace app

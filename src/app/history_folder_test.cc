@@ -1,0 +1,96 @@
+#include "app/history_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/console_lines_test_support.h"
+#include "history/test_folder.h"
+#include "platform/env.h"
+#include "testing/fake_clock.h"
+#include "testing/fake_env.h"
+
+namespace app {
+namespace {
+
+using namespace std::chrono_literals;
+using history::TestFolder;
+
+class HistoryFolderTest : public ::testing::Test {
+ protected:
+  HistoryFolderTest() : console_(clock_, [this](std::string_view s) { out_ += s; }) {
+    // A private home: no VirtualDJ anywhere.
+    env_.home = home_.path();
+    env_.config = home_.path();
+    env_.variables["LOCALAPPDATA"] = home_.path();
+  }
+
+  HistoryFolder& folder(const std::string& given = "") {
+    if (!folder_) folder_ = std::make_unique<HistoryFolder>(given, watcher_, env_, console_);
+    return *folder_;
+  }
+
+  // Checks 3 seconds after the last check.
+  bool check() {
+    clock_.Advance(3s);
+    return folder().Check();
+  }
+
+  // The console lines since the last call, without their time stamps.
+  std::vector<std::string> lines() { return takeConsoleLines(out_); }
+
+  platform::FakeClock clock_;
+  testing_support::FakeEnv env_{clock_};
+  std::string out_;
+  Console console_;
+  TestFolder home_;
+  history::HistoryWatcher watcher_{env_};
+  std::unique_ptr<HistoryFolder> folder_;
+};
+
+// The warning is said once a minute on the steady clock, even when the time of day goes back,
+// and stops asking whether VirtualDJ is installed once Network Control has answered.
+TEST_F(HistoryFolderTest, WithoutAFolderTheWarningComesOnceAMinute) {
+  const std::string notInstalled =
+      "Can't find VirtualDJ's History folder yet. Is VirtualDJ installed on this computer? If it "
+      "is, start me with -history and the path of VirtualDJ's History folder.";
+  const std::string notFound =
+      "Can't find VirtualDJ's History folder yet. Start me with -history and the path of "
+      "VirtualDJ's History folder.";
+  EXPECT_FALSE(check());
+  EXPECT_EQ(lines(), std::vector<std::string>{notInstalled});
+  clock_.SetTimeOfDay(clock_.Now() + std::chrono::hours(-1));
+  folder().NetworkAnswered();
+  for (int i = 0; i < 20; ++i) EXPECT_FALSE(check());  // 60 s: not more than a minute
+  EXPECT_TRUE(lines().empty());
+  EXPECT_FALSE(check());
+  EXPECT_EQ(lines(), std::vector<std::string>{notFound});
+  EXPECT_EQ(folder().Ready(), notFound);  // asking without saying
+  EXPECT_TRUE(lines().empty());
+  EXPECT_TRUE(watcher_.folder().empty());
+  EXPECT_TRUE(watcher_.Begun());  // a folder that appears later is read from its start
+}
+
+// -history naming VirtualDJ's own folder: once it is there, the History folder inside is
+// followed and said once; the folder given is not looked into again.
+TEST_F(HistoryFolderTest, TheFolderInsideTheOneGivenIsFollowedOnceItIsThere) {
+  const std::string given = home_.at("VirtualDJ");
+  const std::string inside = home_.at("VirtualDJ/History");
+  folder(given);
+  EXPECT_FALSE(check());
+  EXPECT_EQ(lines(),
+            std::vector<std::string>{"Can't find the folder given with -history: " + given +
+                                     ". Check the name, or leave -history out and I'll "
+                                     "look in VirtualDJ's usual places."});
+  ASSERT_TRUE(env_.MakeFolders(inside, 0700));
+  EXPECT_TRUE(check());
+  EXPECT_EQ(lines(), std::vector<std::string>{"Reading the History folder inside " + given + "."});
+  EXPECT_EQ(watcher_.folder(), inside);
+  EXPECT_TRUE(check());
+  EXPECT_TRUE(lines().empty());
+  EXPECT_EQ(watcher_.folder(), inside);
+}
+
+}  // namespace
+}  // namespace app
