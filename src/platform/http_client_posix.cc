@@ -140,7 +140,22 @@ class CurlTransport : public HttpTransport {
     curl_easy_reset(easy_);
     Collected collected;
     collected.cap = bodyCap;
+    openConnection(hop, timeLeft);
+    struct curl_slist* headers = setRequest(hop);
+    collectInto(collected);
 
+    CURLcode code = perform(abandon, result.abandoned);
+    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, nullptr);
+    curl_slist_free_all(headers);
+    if (result.abandoned) return result;
+    readReply(hop, code, collected, result);
+    return result;
+  }
+
+ private:
+  // Where the hop goes, through which proxy, and how long it may take. libcurl keeps copies
+  // of the texts it is given.
+  void openConnection(const HttpHop& hop, text::Duration timeLeft) {
     std::string url = hop.url.text();
     curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -164,7 +179,11 @@ class CurlTransport : public HttpTransport {
     long ms = left.count() < 1 ? 1L : static_cast<long>(left.count());
     curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, ms);
     curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, ms);
+  }
 
+  // The method, the header fields and the body to send. Returns the header list, which the
+  // caller frees once the transfer is over.
+  struct curl_slist* setRequest(const HttpHop& hop) {
     struct curl_slist* headers = nullptr;
     bool hasContentType = false;
     for (const auto& [name, value] : hop.headers) {
@@ -192,17 +211,19 @@ class CurlTransport : public HttpTransport {
       curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
       if (hop.method != "GET") curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, hop.method.c_str());
     }
+    return headers;
+  }
 
+  // The reply's status line, header fields and body go to `collected` as they arrive.
+  void collectInto(Collected& collected) {
     curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(easy_, CURLOPT_HEADERDATA, &collected);
     curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &collected);
+  }
 
-    CURLcode code = perform(abandon, result.abandoned);
-    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, nullptr);
-    curl_slist_free_all(headers);
-    if (result.abandoned) return result;
-
+  // The reply as collected, or why none came.
+  void readReply(const HttpHop& hop, CURLcode code, Collected& collected, HttpHopResult& result) {
     // Once the head has come, whatever cut the body short (the cap, the time limit, a lost
     // connection) leaves a reply with the body read so far.
     if (code == CURLE_OK || collected.headComplete) {
@@ -211,7 +232,7 @@ class CurlTransport : public HttpTransport {
       result.reason = std::move(collected.reason);
       result.headers = std::move(collected.headers);
       result.body = std::move(collected.body);
-      return result;
+      return;
     }
     long osErrno = 0;
     curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &osErrno);
@@ -222,10 +243,8 @@ class CurlTransport : public HttpTransport {
     } else {
       result.cause = causeOf(code, osErrno, hop.proxy.has_value());
     }
-    return result;
   }
 
- private:
   // Runs the transfer to its end, or until `abandon` says so (`abandoned` is then set; the
   // connection is dropped with the transfer).
   CURLcode perform(const std::function<bool()>& abandon, bool& abandoned) {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <thread>
 
@@ -119,50 +120,33 @@ std::wstring queryText(HINTERNET request, DWORD what) {
 
 HINTERNET openSession(const std::optional<Proxy>& proxy);
 
-// One hop on the calling thread. `pooled` is the session of kept connections for a hop without
-// a body; a hop with a body opens a session of its own.
-HttpHopResult exchangeNow(const HttpHop& hop, HINTERNET pooled,
-                          std::chrono::steady_clock::time_point deadline, std::size_t bodyCap) {
-  HttpHopResult result;
+// Why the hop failed on `code`, the error of the step that failed.
+std::string failureCause(DWORD code, const HttpHop& hop, const Progress& progress,
+                         std::chrono::steady_clock::time_point deadline) {
   bool viaProxy = hop.proxy.has_value();
-  Progress progress;
-  auto fail = [&](DWORD code) {
-    if (code == ERROR_WINHTTP_CANNOT_CONNECT) {
-      // WinHTTP says only that it could not connect; another try tells why.
-      const std::string& host = viaProxy ? hop.proxy->host : hop.url.host;
-      int port = viaProxy ? hop.proxy->port : hop.url.port;
-      result.cause = (viaProxy ? "proxy: " : "") + connectCause(probeConnect(host, port, deadline));
-    } else if (code == ERROR_WINHTTP_SECURE_CHANNEL_ERROR && !viaProxy &&
-               hop.url.scheme == "https" &&
-               probeUntrustedCertificate(hop.url.host, hop.url.port, deadline)) {
-      // Where WinHTTP reports a certificate it does not trust as a failed handshake (Wine
-      // does), a handshake of our own and a look at the certificate tell the two apart.
-      result.cause = "server certificate not trusted";
-    } else {
-      result.cause = causeOf(code, progress, viaProxy);
-    }
-    return result;
-  };
-  if (hop.proxy && hop.proxy->scheme != "http") {
-    result.cause = "unsupported proxy scheme \"" + hop.proxy->scheme + "\"";
-    return result;
+  if (code == ERROR_WINHTTP_CANNOT_CONNECT) {
+    // WinHTTP says only that it could not connect; another try tells why.
+    const std::string& host = viaProxy ? hop.proxy->host : hop.url.host;
+    int port = viaProxy ? hop.proxy->port : hop.url.port;
+    return (viaProxy ? "proxy: " : "") + connectCause(probeConnect(host, port, deadline));
   }
-  // A body goes out on a connection of its own: WinHTTP keeps connections per session, and a
-  // session of its own has none kept and closes the one it opens when the exchange ends. So
-  // no kept connection that the server closed meanwhile can make the body go out twice.
-  WinHttpHandle own(hop.body ? openSession(hop.proxy) : nullptr);
-  HINTERNET session = hop.body ? own.get() : pooled;
-  if (!session) return fail(GetLastError());
+  if (code == ERROR_WINHTTP_SECURE_CHANNEL_ERROR && !viaProxy && hop.url.scheme == "https" &&
+      probeUntrustedCertificate(hop.url.host, hop.url.port, deadline)) {
+    // Where WinHTTP reports a certificate it does not trust as a failed handshake (Wine
+    // does), a handshake of our own and a look at the certificate tell the two apart.
+    return "server certificate not trusted";
+  }
+  return causeOf(code, progress, viaProxy);
+}
 
-  WinHttpHandle connection(WinHttpConnect(session, widen(hop.url.host).c_str(),
-                                          static_cast<INTERNET_PORT>(hop.url.port), 0));
-  if (!connection) return fail(GetLastError());
+// The request on `connection`, its options set; null where WinHTTP cannot open it.
+WinHttpHandle openRequest(HINTERNET connection, const HttpHop& hop, Progress& progress) {
   DWORD flags = WINHTTP_FLAG_ESCAPE_DISABLE | WINHTTP_FLAG_ESCAPE_DISABLE_QUERY;
   if (hop.url.scheme == "https") flags |= WINHTTP_FLAG_SECURE;
   WinHttpHandle request(
-      WinHttpOpenRequest(connection.get(), widen(hop.method).c_str(), widen(hop.url.target).c_str(),
+      WinHttpOpenRequest(connection, widen(hop.method).c_str(), widen(hop.url.target).c_str(),
                          nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
-  if (!request) return fail(GetLastError());
+  if (!request) return request;
 
   DWORD disable = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES;
   WinHttpSetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &disable, sizeof disable);
@@ -186,40 +170,50 @@ HttpHopResult exchangeNow(const HttpHop& hop, HINTERNET pooled,
                        static_cast<DWORD>(password.size()));
     }
   }
+  return request;
+}
 
+// WinHTTP's limits are per step; each step gets what is left of the whole.
+void limitStep(HINTERNET request, std::chrono::steady_clock::time_point deadline) {
+  int left = millisLeft(deadline);
+  WinHttpSetTimeouts(request, left, left, left, left);
+  WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &left, sizeof left);
+}
+
+// Sends the head and the body and waits for the reply's head; the error of the step that
+// failed, if one did.
+std::optional<DWORD> sendRequest(HINTERNET request, const HttpHop& hop,
+                                 std::chrono::steady_clock::time_point deadline) {
   for (const auto& [name, value] : hop.headers) {
     std::wstring line = widen(name + ": " + value);
-    if (!WinHttpAddRequestHeaders(request.get(), line.c_str(), static_cast<DWORD>(line.size()),
+    if (!WinHttpAddRequestHeaders(request, line.c_str(), static_cast<DWORD>(line.size()),
                                   WINHTTP_ADDREQ_FLAG_ADD)) {
-      return fail(GetLastError());
+      return GetLastError();
     }
   }
-
-  // WinHTTP's limits are per step; each step gets what is left of the whole.
-  int left = millisLeft(deadline);
-  WinHttpSetTimeouts(request.get(), left, left, left, left);
-  WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &left, sizeof left);
+  limitStep(request, deadline);
   void* data = hop.body ? const_cast<char*>(hop.body->data()) : WINHTTP_NO_REQUEST_DATA;
   DWORD length = hop.body ? static_cast<DWORD>(hop.body->size()) : 0;
-  if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, data, length, length,
-                          0)) {
-    return fail(GetLastError());
+  if (!WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, data, length, length, 0)) {
+    return GetLastError();
   }
-  left = millisLeft(deadline);
-  WinHttpSetTimeouts(request.get(), left, left, left, left);
-  WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &left, sizeof left);
-  if (!WinHttpReceiveResponse(request.get(), nullptr)) return fail(GetLastError());
+  limitStep(request, deadline);
+  if (!WinHttpReceiveResponse(request, nullptr)) return GetLastError();
+  return std::nullopt;
+}
 
+// The status, its reason and the header fields of the reply that has come.
+void readStatus(HINTERNET request, HttpHopResult& result) {
   DWORD status = 0;
   DWORD size = sizeof status;
-  WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+  WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                       WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
   result.responded = true;
   result.status = static_cast<int>(status);
-  result.reason = narrow(queryText(request.get(), WINHTTP_QUERY_STATUS_TEXT));
+  result.reason = narrow(queryText(request, WINHTTP_QUERY_STATUS_TEXT));
   while (!result.reason.empty() && result.reason.back() == ' ') result.reason.pop_back();
   // The head as sent, one line each: the status line, then the header fields.
-  const std::string head = narrow(queryText(request.get(), WINHTTP_QUERY_RAW_HEADERS_CRLF));
+  const std::string head = narrow(queryText(request, WINHTTP_QUERY_RAW_HEADERS_CRLF));
   for (std::size_t start = 0; start < head.size();) {
     std::size_t end = head.find('\n', start);
     if (end == std::string::npos) end = head.size();
@@ -228,22 +222,58 @@ HttpHopResult exchangeNow(const HttpHop& hop, HINTERNET pooled,
     }
     start = end + 1;
   }
+}
 
-  // The body up to the cap; a failure or the deadline ends it where it is. Only what has
-  // arrived is read, so a slow body does not hold the call past the deadline.
+// The body up to the cap; a failure or the deadline ends it where it is. Only what has
+// arrived is read, so a slow body does not hold the call past the deadline.
+std::string readBody(HINTERNET request, std::chrono::steady_clock::time_point deadline,
+                     std::size_t bodyCap) {
+  std::string body;
   std::string buffer;
-  while (result.body.size() < bodyCap) {
+  while (body.size() < bodyCap) {
     if (std::chrono::steady_clock::now() >= deadline) break;
     int receive = millisLeft(deadline);
-    WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_TIMEOUT, &receive, sizeof receive);
+    WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_TIMEOUT, &receive, sizeof receive);
     DWORD available = 0;
-    if (!WinHttpQueryDataAvailable(request.get(), &available) || available == 0) break;
-    DWORD want = static_cast<DWORD>(std::min<std::size_t>(available, bodyCap - result.body.size()));
+    if (!WinHttpQueryDataAvailable(request, &available) || available == 0) break;
+    DWORD want = static_cast<DWORD>(std::min<std::size_t>(available, bodyCap - body.size()));
     buffer.resize(want);
     DWORD got = 0;
-    if (!WinHttpReadData(request.get(), buffer.data(), want, &got) || got == 0) break;
-    result.body.append(buffer.data(), got);
+    if (!WinHttpReadData(request, buffer.data(), want, &got) || got == 0) break;
+    body.append(buffer.data(), got);
   }
+  return body;
+}
+
+// One hop on the calling thread. `pooled` is the session of kept connections for a hop without
+// a body; a hop with a body opens a session of its own.
+HttpHopResult exchangeNow(const HttpHop& hop, HINTERNET pooled,
+                          std::chrono::steady_clock::time_point deadline, std::size_t bodyCap) {
+  HttpHopResult result;
+  Progress progress;
+  auto fail = [&](DWORD code) {
+    result.cause = failureCause(code, hop, progress, deadline);
+    return result;
+  };
+  if (hop.proxy && hop.proxy->scheme != "http") {
+    result.cause = "unsupported proxy scheme \"" + hop.proxy->scheme + "\"";
+    return result;
+  }
+  // A body goes out on a connection of its own: WinHTTP keeps connections per session, and a
+  // session of its own has none kept and closes the one it opens when the exchange ends. So
+  // no kept connection that the server closed meanwhile can make the body go out twice.
+  WinHttpHandle own(hop.body ? openSession(hop.proxy) : nullptr);
+  HINTERNET session = hop.body ? own.get() : pooled;
+  if (!session) return fail(GetLastError());
+  WinHttpHandle connection(WinHttpConnect(session, widen(hop.url.host).c_str(),
+                                          static_cast<INTERNET_PORT>(hop.url.port), 0));
+  if (!connection) return fail(GetLastError());
+  WinHttpHandle request = openRequest(connection.get(), hop, progress);
+  if (!request) return fail(GetLastError());
+
+  if (auto error = sendRequest(request.get(), hop, deadline)) return fail(*error);
+  readStatus(request.get(), result);
+  result.body = readBody(request.get(), deadline, bodyCap);
   return result;
 }
 
