@@ -192,7 +192,7 @@ class ConsoleTest(unittest.TestCase):
             f.write("#EXTVDJ:<time>21:04</time><lastplaytime>%d</lastplaytime>"
                     "<artist>Ann</artist><title>One</title>\n" % int(time.time()))
         # The service has the post: the program waits for its answer.
-        support.wait_until(self.service.posts, 15, "no post came")
+        self.service.wait_for_posts(1, 15)
 
         self.assertEqual(self.stop_at_once(program), 0)
         self.assertRegex(program.out, HISTORY.pattern + STOPPED.pattern)
@@ -205,7 +205,7 @@ class ConsoleTest(unittest.TestCase):
             program = self.start(self.args(vdj.port))
             program.wait_for(CONNECTED, 60)
             # The stand-in has the first tick's query: the program waits for its answer.
-            support.wait_until(vdj.queries, 30, "no query came")
+            vdj.wait_for_queries(bool, 30, "no query came")
             self.assertEqual(self.stop_at_once(program), 0)
             # The abandoned query says nothing about reading modes.
             self.assertRegex(program.out, CONNECTED.pattern + STOPPED.pattern)

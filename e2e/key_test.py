@@ -50,7 +50,7 @@ class LoggingProxy:
         self.server = socket.create_server(("127.0.0.1", 0))
         self.url = "http://127.0.0.1:%d" % self.server.getsockname()[1]
         self.received = []
-        self.lock = threading.Lock()
+        self.taken = threading.Condition()  # notified with each connection taken
         threading.Thread(target=self.serve, daemon=True).start()
 
     def serve(self):
@@ -65,21 +65,19 @@ class LoggingProxy:
                     data = connection.recv(65536)
                 except OSError:
                     data = b""
-            with self.lock:
+            with self.taken:
                 self.received.append(data)
+                self.taken.notify_all()
 
     def everything(self):
         """What reached the proxy so far. Connections are taken in turn, so once a marker of our
         own has been taken, every earlier one has been."""
         with socket.create_connection(self.server.getsockname()) as marker:
             marker.sendall(b"marker")
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline:
-            with self.lock:
-                if self.received and self.received[-1] == b"marker":
-                    return self.received[:-1]
-            time.sleep(0.01)
-        raise AssertionError("the proxy took no marker")
+        with self.taken:
+            if not self.taken.wait_for(lambda: self.received[-1:] == [b"marker"], 10):
+                raise AssertionError("the proxy took no marker")
+            return self.received[:-1]
 
     def close(self):
         self.server.close()

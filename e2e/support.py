@@ -113,6 +113,17 @@ class FakeService(Standin):
         """The bodies of the POSTs so far, as bytes."""
         return [r["body"].encode() for r in self.requests() if r["method"] == "POST"]
 
+    def wait_for_posts(self, count, timeout):
+        """Waits until the stand-in has recorded `count` POSTs: it answers a look that asks for
+        more requests than it holds once they are there, or when the wait runs out."""
+        deadline = time.monotonic() + timeout
+        while len(self.posts()) < count:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError("no %d posts within %ss" % (count, timeout))
+            url = "%s/_control/requests?more=%d&wait=%.3f" % (self.url, len(self.requests()), left)
+            urllib.request.urlopen(url, timeout=left + 10).read()
+
 
 class FakeVirtualDj(Standin):
     """tools/fake_vdj.py, showing what the test writes into its state file and keeping a record
@@ -121,6 +132,7 @@ class FakeVirtualDj(Standin):
     def __init__(self, state, args=()):
         self.state_file = tempfile.mktemp(prefix="bl-vdj-", suffix=".json")
         self.record_file = self.state_file + ".record"
+        open(self.record_file, "w").close()  # there to be watched before the first query
         self.set(state)
         super().__init__("fake_vdj.py", ["--state", self.state_file,
                                          "--record", self.record_file] + list(args))
@@ -147,15 +159,26 @@ class FakeVirtualDj(Standin):
                 times.append(entry["time"])
         return times
 
+    def wait_for_queries(self, done, timeout, what):
+        """Waits until `done(times)` holds for the times of the "get_clock" queries recorded so
+        far, looking again each time the stand-in writes its record."""
+        with Watch(self.record_file, Watch.IN_MODIFY) as watch:
+            deadline = time.monotonic() + timeout
+            while not done(self.queries()):
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise AssertionError("%s; get_clock at %s" % (what, self.queries()))
+                watch.events(left)
+
     def wait_for_tick(self, since=None, timeout=30):
         """Waits until the program has had a whole tick after `since` (a time.time(); default
         now): each tick asks for the clock first, so the first "get_clock" that reaches the
         stand-in after `since` begins a tick that reads everything after it, and the next one
         shows that this tick has ended."""
         since = time.time() if since is None else since
-        wait_until(lambda: len([t for t in self.queries() if t > since]) >= 2,
-                   max(0, since - time.time()) + timeout,
-                   "no two ticks after %.3f; get_clock at %s" % (since, self.queries()))
+        self.wait_for_queries(lambda times: len([t for t in times if t > since]) >= 2,
+                              max(0, since - time.time()) + timeout,
+                              "no two ticks after %.3f" % since)
 
     def stop(self):
         super().stop()
@@ -164,48 +187,63 @@ class FakeVirtualDj(Standin):
             os.remove(self.record_file)
 
 
-def wait_until(done, timeout, what):
-    """Looks every 50 ms whether `done()` holds, for `timeout` seconds at the most."""
-    deadline = time.monotonic() + timeout
-    while not done():
-        if time.monotonic() > deadline:
-            raise AssertionError(what)
-        time.sleep(0.05)
+class Watch:
+    """Linux's inotify on one file or folder: a way to wait until the program or a stand-in
+    does something to it, without looking again and again. Under Wine, the program's own calls
+    reach the same files."""
+
+    IN_MODIFY = 0x2
+    IN_OPEN = 0x20
+    IN_ISDIR = 0x40000000
+    _EVENT = struct.Struct("iIII")
+
+    def __init__(self, path, mask):
+        libc = ctypes.CDLL(None, use_errno=True)
+        self.fd = libc.inotify_init1(os.O_NONBLOCK | os.O_CLOEXEC)
+        if self.fd < 0 or libc.inotify_add_watch(self.fd, os.fsencode(path), mask) < 0:
+            raise OSError(ctypes.get_errno(), "inotify on " + path)
+
+    def events(self, timeout):
+        """The masks of the events that came, waiting up to `timeout` seconds for the first;
+        names of files in a folder are left out, so a folder's own events have no name."""
+        ready, _, _ = select.select([self.fd], [], [], timeout)
+        if not ready:
+            return []
+        try:
+            data = os.read(self.fd, 65536)
+        except BlockingIOError:
+            return []
+        masks, at = [], 0
+        while at < len(data):
+            _, mask, _, length = self._EVENT.unpack_from(data, at)
+            at += self._EVENT.size + length
+            masks.append((mask, length))
+        return masks
+
+    def close(self):
+        os.close(self.fd)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.close()
 
 
 class FolderWatch:
-    """The listings of a folder, as Linux's inotify sees them open it: each tick that reads the
-    history lists its folder once. Under Wine, the program's own calls reach the same folder.
-    Made before the program starts; `close` ends it."""
-
-    _IN_OPEN = 0x20
-    _IN_ISDIR = 0x40000000
-    _EVENT = struct.Struct("iIII")
+    """The listings of a folder, as inotify sees them open it: each tick that reads the history
+    lists its folder once. Made before the program starts; `close` ends it."""
 
     def __init__(self, folder):
-        libc = ctypes.CDLL(None, use_errno=True)
-        self.fd = libc.inotify_init1(os.O_NONBLOCK | os.O_CLOEXEC)
-        if self.fd < 0 or libc.inotify_add_watch(self.fd, os.fsencode(folder),
-                                                 self._IN_OPEN) < 0:
-            raise OSError(ctypes.get_errno(), "inotify on " + folder)
+        self.watch = Watch(folder, Watch.IN_OPEN)
         self.listings = 0
 
     def _read(self, timeout):
         """Counts the listings that come within `timeout`; says whether any event came."""
-        ready, _, _ = select.select([self.fd], [], [], timeout)
-        if not ready:
-            return False
-        try:
-            data = os.read(self.fd, 65536)
-        except BlockingIOError:
-            return False
-        at = 0
-        while at < len(data):
-            _, mask, _, length = self._EVENT.unpack_from(data, at)
-            at += self._EVENT.size + length
-            if mask & self._IN_ISDIR and length == 0:  # the folder itself, not a file in it
-                self.listings += 1
-        return True
+        events = self.watch.events(timeout)
+        self.listings += sum(1 for mask, length in events
+                             if mask & Watch.IN_ISDIR and length == 0)  # the folder itself
+        return bool(events)
 
     def wait_for_tick(self, timeout=30):
         """Waits until the program has had a whole tick from now on: the first listing from now
@@ -221,7 +259,7 @@ class FolderWatch:
             self._read(left)
 
     def close(self):
-        os.close(self.fd)
+        self.watch.close()
 
 
 class Machine:

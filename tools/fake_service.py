@@ -27,7 +27,8 @@ Every request (any path) is written to --record FILE as one JSON line, flushed a
    "headers":[["Host","127.0.0.1:8123"], ...], "body":"...", "bodyBase64":"...", "step":{}}
 "step" is the scripted step that a GET or POST of the endpoint was answered with ({} for the
 normal answer); other requests have none.
-GET /_control/requests answers the same records as one JSON array.
+GET /_control/requests answers the same records as one JSON array. With "?more=N&wait=S" it
+first waits, up to S seconds, until more than N requests to the endpoint are recorded.
 
 The first line on standard output is "listening on 127.0.0.1:PORT". Stops on Ctrl+C or SIGTERM.
 """
@@ -40,6 +41,7 @@ import signal
 import sys
 import threading
 import time
+import urllib.parse
 from http import HTTPStatus
 
 ENDPOINT = "/api/now-playing"
@@ -74,6 +76,7 @@ class Service:
         self.page = args.page
         self.requests_played = args.requests_played
         self.lock = threading.Lock()
+        self.recorded = threading.Condition(self.lock)  # notified with each record
         self.script = []
         self.step_ends = None  # when the step of a "for" that has begun ends (time.monotonic())
         self.records = []
@@ -85,9 +88,18 @@ class Service:
     def record(self, entry):
         with self.lock:
             self.records.append(entry)
+            self.recorded.notify_all()
             if self.record_file:
                 self.record_file.write(json.dumps(entry, ensure_ascii=False) + "\n")
                 self.record_file.flush()
+
+    def wait_for_more(self, count, timeout):
+        """Waits until more than `count` requests to the endpoint are recorded, or `timeout`
+        seconds have passed; the records then."""
+        with self.lock:
+            self.recorded.wait_for(
+                lambda: sum(r["path"] == ENDPOINT for r in self.records) > count, timeout)
+            return list(self.records)
 
     def next_step(self, method):
         with self.lock:
@@ -161,6 +173,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if self.path == "/_control/requests" and self.command == "GET":
             with service.lock:
                 return self.answer(200, None, list(service.records))
+        if self.path.startswith("/_control/requests?") and self.command == "GET":
+            query = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query)
+            records = service.wait_for_more(int(query.get("more", ["0"])[0]),
+                                            float(query.get("wait", ["0"])[0]))
+            return self.answer(200, None, records)
         if self.path != ENDPOINT:
             return self.answer(404, None, {"ok": False, "error": "not found"})
         if self.command not in ("GET", "POST"):
