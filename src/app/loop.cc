@@ -20,14 +20,6 @@ using PortAnswer = network::NetworkWatcher::PortAnswer;
 
 namespace {
 
-// Whether any port gave this answer when last asked.
-bool anyPortSaid(const network::NetworkWatcher& network, PortAnswer answer) {
-  for (const network::NetworkWatcher::PortState& p : network.ports()) {
-    if (p.answer == answer) return true;
-  }
-  return false;
-}
-
 // The ports that gave this answer when last asked, in their order.
 std::vector<int64_t> portsThatSaid(const network::NetworkWatcher& network, PortAnswer answer) {
   std::vector<int64_t> ports;
@@ -143,7 +135,7 @@ bool PollLoop::readHistory(std::vector<music::Track>& fresh) {
 void PollLoop::notePassword(bool live) {
   if (live) passwordSaid_ = false;
   // Any other failure (not running, hanging) tells nothing about the password.
-  if (live || passwordSaid_ || !anyPortSaid(network_, PortAnswer::Password)) return;
+  if (live || passwordSaid_ || portsThatSaid(network_, PortAnswer::Password).empty()) return;
   passwordSaid_ = true;
   if (settings_.password.empty()) {
     console_.say(
@@ -159,7 +151,7 @@ void PollLoop::notePassword(bool live) {
 void PollLoop::noteSilence(bool live) {
   const text::Time now = clock_.Steady();
   // A 401 comes from a Network Control that is there, and notePassword tells why it is not read.
-  if (live || anyPortSaid(network_, PortAnswer::Password)) {
+  if (live || !portsThatSaid(network_, PortAnswer::Password).empty()) {
     folder_.NetworkAnswered();
     lastAnswer_ = now;
     silenceSaid_ = false;

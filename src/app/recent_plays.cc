@@ -3,23 +3,15 @@
 #include <algorithm>
 #include <string_view>
 
+#include "network/answers.h"
 #include "text/case.h"
 
 namespace app {
 
 namespace {
 
-// The name without one pair of quotes around it, as live reading gives it.
-std::string_view unquoted(std::string_view name) {
-  if (name.size() >= 2 && (name.front() == '"' || name.front() == '\'') &&
-      name.back() == name.front()) {
-    return name.substr(1, name.size() - 2);
-  }
-  return name;
-}
-
 bool equalNames(std::string_view a, std::string_view b) {
-  return text::equalFold(unquoted(a), unquoted(b));
+  return text::equalFold(network::withoutQuotes(a), network::withoutQuotes(b));
 }
 
 // Whether the track goes by the title: as given or, when history reading joined a remix to

@@ -15,6 +15,9 @@ bool yes(std::string_view answer);
 // script.
 std::string unquote(std::string_view answer);
 
+// The text without one pair of double quotes or apostrophes around it, as unquote drops them.
+std::string_view withoutQuotes(std::string_view text);
+
 // True when the answer reads as the time of day that "get_clock" gives: one short line holding
 // hours and minutes, maybe seconds, maybe with one word beside them such as AM or PM
 // ("09:18 AM", "9:18 PM", "21:18", "21:18:05", "9:18PM"). Whatever else another program may
