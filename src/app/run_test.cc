@@ -35,7 +35,7 @@ class RunTest : public ::testing::Test {
     env_.fakeClock().Set(text::Time::fromUnix(1740864240));  // 9:24 pm UTC
   }
 
-  // The service signs in "good-key" and takes every post, unless `onPost` answers instead.
+  // The service signs in "good-key" and takes every post, unless `onPost_` answers instead.
   Reply serve(const RecordedRequest& r) {
     if (r.header("Authorization") != "Bearer good-key") {
       return Reply::with(401, "Unauthorized", R"({"ok":false,"error":"bad key"})");

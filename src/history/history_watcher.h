@@ -99,8 +99,9 @@ class HistoryWatcher {
 
   // The plays that the playlists show and no poll has handed out or counted as handled,
   // playlist by playlist in the order of their changes, each in file order, each with a play
-  // time no more than 6 hours old (older or missing ones get the current time). Never fails:
-  // every problem reads as nothing new.
+  // time no more than 6 hours old (older or missing ones get the current time; one more than 12
+  // hours ahead, a set begun before midnight logged in the new day's playlist, moves back a
+  // day first). Never fails: every problem reads as nothing new.
   std::vector<music::Track> Poll();
 
   // The plays that the first look counted as handled and that may still stand for a play live

@@ -41,7 +41,7 @@ struct HttpHopResult {
 std::optional<std::pair<std::string, std::string>> headerField(std::string_view line);
 
 // The platform's HTTP library behind HttpClient: libcurl on Linux, WinHTTP on Windows; made by
-// the Env (Env::newHttpTransport). Keeps connections open between hops, but a hop with a body
+// the Env (Env::NewHttpTransport). Keeps connections open between hops, but a hop with a body
 // always goes on a new connection and is never sent twice. Redirects and proxy choice are
 // HttpClient's; the causes of failure use the same words on every platform. A hop may take
 // `left`, what HttpClient's deadline leaves of the exchange on the Env's steady reading (at

@@ -1,8 +1,8 @@
 // The key store on Linux: the Secret Service (gnome-keyring, KWallet, ...) through libsecret.
 //
 // Every call runs libsecret's asynchronous form on a private main context and is cancelled after
-// kLimit. Without a session bus, or without a secret service on it, libsecret fails at once; but a
-// service that holds its bus name and never answers would block each call for two D-Bus time-outs
+// kLimitMs. Without a session bus, or without a secret service on it, libsecret fails at once; but
+// a service that holds its bus name and never answers would block each call for two D-Bus time-outs
 // (about 50 s). Whatever fails or runs out of time reads as "no entry".
 
 #include <libsecret/secret.h>
