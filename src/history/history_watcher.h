@@ -39,51 +39,6 @@ bool birthBefore(const platform::FileStatus& status, text::Time t);
 // logged since the previous poll. One per run, owned by the poll-and-send loop, used from its
 // thread only; never reset. Reads the time through the clock it is given, which must outlive
 // it: the time of day for play times and file times, the steady reading for every wait.
-//
-// Plays, not positions. A play handed out or counted as handled is remembered by what it is:
-// its entry's title and artist, its anchor and its repeat count (see Entry: the entry's own
-// play time; for an entry without one, that of the nearest entry before it with one, else the
-// date in the playlist's name). An entry whose play is remembered is no news, whichever
-// playlist, file or name it is read from, so a playlist renamed, copied, rewritten or made
-// anew after its folder was deleted hands out only the plays not handled yet. The newest
-// kRemembered plays are kept (a few nights). An entry with a time of its own more than 6 hours
-// before the first poll, and before now, is no news either: an old playlist restored into the
-// folder.
-//
-// What it knows of each playlist (by file name) lasts for the whole run, whether or not the
-// last listing showed it: a playlist missing from one listing (renamed away for a moment, a
-// status query that failed) goes on where it stood when it is back. Each keeps its own place:
-// the reading position, the file's identity and the parser's state, so an unchanged playlist
-// is never read again, and an appended one only from where its reading stopped.
-//
-// Which playlists are read. Every poll lists the folder (one listing, with sizes and times)
-// and reads each playlist whose size or modification time it saw change, and each one with
-// something left to read or to decide, in the order the changes were seen (of changes seen by
-// the same poll, the earlier modified first). An unchanged folder costs the listing alone.
-// Modification times are never compared as absolute times, since they lie (clock skew, files
-// copied from another machine, a sync tool or an editor touching an old playlist). `file` and
-// `seen` describe the followed playlist: the one whose change was seen last; among those not
-// seen to change since the first look, the one modified last, then the first by name. A
-// playlist seen for the first time, under any name, is read from its start.
-//
-// What counts as handled. What a playlist held when the watcher first saw it counts as
-// handled if it was there at the first look into the folder (unless it was modified since the
-// first poll, or in the 2 s after that look began: VirtualDJ wrote it just then), or if it
-// appeared later but was last modified before the first poll. The first poll may come before
-// the first look, while the folder is not there yet (see Begin). That mark covers the entries
-// of its complete lines: a line half-written at the first look is new once its line end
-// comes (if it only stays the same for the quiet time, it counts as handled). The mark holds
-// while the bytes just before it stay the same; of a playlist rewritten before it was read
-// (an editor changing the line ends), all it holds counts as handled until it has stayed the
-// same for the quiet time (PlaylistCursor::MarkHandled). The first look reads the playlists
-// modified in the day before it, and the followed one, so that their plays are remembered;
-// older ones are only marked. The handled plays that may stand for what live reading sees
-// next are given to TakeHandled.
-//
-// How a playlist is read: see PlaylistCursor. A poll reads at most `readPerPoll` bytes (and the
-// rest of the line it is in) and goes on at the next poll, so a huge playlist never holds up
-// the loop; a playlist counts as quiet once no listing has seen it change for kQuietTime. A
-// line too long to read is told once through TakeSkippedLines.
 class HistoryWatcher {
  public:
   // The most bytes of playlists that one poll reads.
@@ -102,6 +57,49 @@ class HistoryWatcher {
   // time no more than 6 hours old (older or missing ones get the current time; one more than 12
   // hours ahead, a set begun before midnight logged in the new day's playlist, moves back a
   // day first). Never fails: every problem reads as nothing new.
+  //
+  // Plays, not positions. A play handed out or counted as handled is remembered by what it is:
+  // its entry's title and artist, its anchor and its repeat count (see Entry: the entry's own
+  // play time; for an entry without one, that of the nearest entry before it with one, else the
+  // date in the playlist's name). An entry whose play is remembered is no news, whichever
+  // playlist, file or name it is read from, so a playlist renamed, copied, rewritten or made
+  // anew after its folder was deleted hands out only the plays not handled yet. The newest
+  // kRemembered plays are kept (a few nights). An entry with a time of its own more than 6 hours
+  // before the first poll, and before now, is no news either: an old playlist restored into the
+  // folder.
+  //
+  // What it knows of each playlist (by file name) lasts for the whole run, whether or not the
+  // last listing showed it: a playlist missing from one listing (renamed away for a moment, a
+  // status query that failed) goes on where it stood when it is back. Each keeps its own place:
+  // the reading position, the file's identity and the parser's state, so an unchanged playlist
+  // is never read again, and an appended one only from where its reading stopped.
+  //
+  // Which playlists are read. Every poll lists the folder (one listing, with sizes and times)
+  // and reads each playlist whose size or modification time it saw change, and each one with
+  // something left to read or to decide, in the order the changes were seen (of changes seen by
+  // the same poll, the earlier modified first). An unchanged folder costs the listing alone.
+  // Modification times are never compared as absolute times, since they lie (clock skew, files
+  // copied from another machine, a sync tool or an editor touching an old playlist). A playlist
+  // seen for the first time, under any name, is read from its start.
+  //
+  // What counts as handled. What a playlist held when the watcher first saw it counts as
+  // handled if it was there at the first look into the folder (unless it was modified since the
+  // first poll, or in the 2 s after that look began: VirtualDJ wrote it just then), or if it
+  // appeared later but was last modified before the first poll. The first poll may come before
+  // the first look, while the folder is not there yet (see Begin). That mark covers the entries
+  // of its complete lines: a line half-written at the first look is new once its line end
+  // comes (if it only stays the same for the quiet time, it counts as handled). The mark holds
+  // while the bytes just before it stay the same; of a playlist rewritten before it was read
+  // (an editor changing the line ends), all it holds counts as handled until it has stayed the
+  // same for the quiet time (PlaylistCursor::MarkHandled). The first look reads the playlists
+  // modified in the day before it, and the followed one, so that their plays are remembered;
+  // older ones are only marked. The handled plays that may stand for what live reading sees
+  // next are given to TakeHandled.
+  //
+  // How a playlist is read: see PlaylistCursor. A poll reads at most `readPerPoll` bytes (and the
+  // rest of the line it is in) and goes on at the next poll, so a huge playlist never holds up
+  // the loop; a playlist counts as quiet once no listing has seen it change for kQuietTime. A
+  // line too long to read is told once through TakeSkippedLines.
   std::vector<music::Track> Poll();
 
   // The plays that the first look counted as handled and that may still stand for a play live
@@ -129,7 +127,9 @@ class HistoryWatcher {
   // What carries over from one poll to the next, for a look from outside.
   // The time of the first poll (or Begin); the zero time before it.
   text::Time started() const { return started_; }
-  // The playlist followed, once it has been read; empty before.
+  // The playlist followed, once it has been read; empty before: the one whose change was seen
+  // last; among those not seen to change since the first look, the one modified last, then the
+  // first by name.
   const std::string& file() const { return file_; }
   // How many of its entries, from its start, its reading has handed on to be sorted out.
   size_t seen() const { return seen_; }

@@ -39,16 +39,6 @@ struct Entry {
 // one for each playlist of the History folder, for the whole run. It hands out every entry the
 // lines make, once per reading of the file; which of them are new plays is the watcher's
 // business.
-//
-// Only the bytes after the last complete line read are parsed. The playlist is read again from
-// its start, and all its entries handed out again, when it was replaced (another file
-// identity), when it shrank, or when the bytes just before the reading position changed. A
-// last line without its line end waits until the line end arrives, or until the playlist is
-// quiet (has stayed the same for a while); then it is read once, cut at its last whole UTF-8
-// character, on a copy of the parser, and its entry is not handed out again when the line end
-// comes. A line too long to read (over kMaxPlaylistLine with its line end) is skipped up to its
-// line end, and counted once. No more than one line is held in memory, and only while a read
-// runs.
 class PlaylistCursor {
  public:
   // Reads through `env`, which must outlive the cursor. `dated`: the date the playlist's name
@@ -72,9 +62,19 @@ class PlaylistCursor {
 
   // Reads on from where the last read stopped, taking the bytes it reads from `budget`; once
   // the budget is spent, only to the end of the line it is in. `day`: the day the playlist
-  // belongs to (see PlaylistParser::setDay); `quiet`: the playlist has stayed the same long
+  // belongs to (see PlaylistParser::SetDay); `quiet`: the playlist has stayed the same long
   // enough to take it as it is. Nothing when the file cannot be opened or measured.
   // Each entry read goes to `take`, in file order.
+  //
+  // Only the bytes after the last complete line read are parsed. The playlist is read again from
+  // its start, and all its entries handed out again, when it was replaced (another file
+  // identity), when it shrank, or when the bytes just before the reading position changed. A
+  // last line without its line end waits until the line end arrives, or until the playlist is
+  // quiet (has stayed the same for a while); then it is read once, cut at its last whole UTF-8
+  // character, on a copy of the parser, and its entry is not handed out again when the line end
+  // comes. A line too long to read (over kMaxPlaylistLine with its line end) is skipped up to its
+  // line end, and counted once. No more than one line is held in memory, and only while a read
+  // runs.
   std::optional<Step> ReadOn(text::Time day, bool quiet, size_t& budget,
                              const std::function<void(Entry&)>& take);
 

@@ -20,10 +20,6 @@ namespace network {
 // air for 20 seconds, and works out the tracks coming up next. One watcher lives for the whole
 // run and is never reset; only the loop's thread calls it. The network and the time come from
 // the Env given at creation, which must outlive the watcher.
-//
-// Network Control may listen on one of several ports (80 unless the DJ changed it, and 8080 in
-// many set-ups): the watcher is given the ports to try, in order, and reads through the one that
-// answered last as Network Control.
 class NetworkWatcher {
  public:
   // What a port gave to "get_clock" when it was last asked.
@@ -40,7 +36,8 @@ class NetworkWatcher {
     text::Time hungAt;  // steady reading when it last let "get_clock" time out; zero: it did not
   };
 
-  // `ports` holds at least one port.
+  // `ports`, where Network Control may listen (80 unless the DJ changed it, and 8080 in many
+  // set-ups), holds at least one port.
   NetworkWatcher(std::vector<int64_t> ports, std::string password, platform::Env& env);
   NetworkWatcher(const NetworkWatcher&) = delete;
   NetworkWatcher& operator=(const NetworkWatcher&) = delete;

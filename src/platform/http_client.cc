@@ -224,7 +224,7 @@ Result<HttpResponse> HttpClient::Do(const HttpRequest& request, std::size_t body
       return result;
     }
 
-    HttpHopResult reply = impl_->transport->exchange(hop, left, bodyCap, impl_->abandon);
+    HttpHopResult reply = impl_->transport->Exchange(hop, left, bodyCap, impl_->abandon);
     if (reply.abandoned) {
       result.error = errAbandoned;
       return result;

@@ -40,18 +40,9 @@ struct HttpResponse {
   bool sentAuthorization = false;
 };
 
-// One HTTP client for many exchanges: connections are kept for reuse, except that a request with
-// a body always goes on a new connection, so that it is sent at most once per exchange. Each
-// exchange has an overall time limit (connecting, redirects, reading the body). Redirects are
-// followed up to 10: 301, 302, 307 and 308 with the same method and body, 303 as a GET without
-// body. A redirect from https to http is an error. Authorization goes only to the server the
-// caller named, or to its https form on the default ports when that server moves from http to
-// https. Proxies come from the environment (see proxy.h), gzip is asked for and unpacked, TLS is
-// verified against the system's trust. Not thread-safe: one thread uses a client.
-//
-// An exchange is abandoned as soon as the client's abandon check says so: it is asked before
-// each request goes out and about every 100 ms while one waits, and an abandoned exchange ends
-// with errAbandoned at once, whatever it had sent. What it carried counts as not sent.
+// One HTTP client for many exchanges, over the platform's transport (http_transport.h): it
+// follows redirects, decides where the Authorization header may go, picks the proxy and keeps
+// the time limit. Not thread-safe: one thread uses a client.
 class HttpClient {
  public:
   using AbandonCheck = std::function<bool()>;
@@ -66,10 +57,22 @@ class HttpClient {
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  // One exchange. Fails only when no response came; the error names the request as the caller
-  // made it, after redirects too: `Get "URL": cause` (the method with only its first letter in
-  // capitals). A body longer than bodyCap, or one cut off by the time limit, is returned as far
-  // as it was read. errAbandoned, this very value, when the exchange was abandoned.
+  // One exchange. Connections are kept for reuse, except that a request with a body always goes
+  // on a new connection, so that it is sent at most once per exchange. The exchange has an
+  // overall time limit (connecting, redirects, reading the body). Redirects are followed up to
+  // 10: 301, 302, 307 and 308 with the same method and body, 303 as a GET without body. A
+  // redirect from https to http is an error. Authorization goes only to the server the caller
+  // named, or to its https form on the default ports when that server moves from http to
+  // https. Proxies come from the environment (see proxy.h), gzip is asked for and unpacked, TLS
+  // is verified against the system's trust. The exchange is abandoned as soon as the client's
+  // abandon check says so: it is asked before each request goes out and about every 100 ms
+  // while one waits, and an abandoned exchange ends with errAbandoned at once, whatever it had
+  // sent; what it carried counts as not sent.
+  //
+  // Fails only when no response came; the error names the request as the caller made it, after
+  // redirects too: `Get "URL": cause` (the method with only its first letter in capitals). A
+  // body longer than bodyCap, or one cut off by the time limit, is returned as far as it was
+  // read. errAbandoned, this very value, when the exchange was abandoned.
   Result<HttpResponse> Do(const HttpRequest& request, std::size_t bodyCap);
 
  private:

@@ -129,7 +129,7 @@ class CurlTransport : public HttpTransport {
   CurlTransport(const CurlTransport&) = delete;
   CurlTransport& operator=(const CurlTransport&) = delete;
 
-  HttpHopResult exchange(const HttpHop& hop, text::Duration timeLeft, std::size_t bodyCap,
+  HttpHopResult Exchange(const HttpHop& hop, text::Duration timeLeft, std::size_t bodyCap,
                          const std::function<bool()>& abandon) override {
     HttpHopResult result;
     if (!easy_ || !multi_) {

@@ -306,7 +306,7 @@ struct Job {
 
 class WinHttpTransport : public HttpTransport {
  public:
-  HttpHopResult exchange(const HttpHop& hop, text::Duration left, std::size_t bodyCap,
+  HttpHopResult Exchange(const HttpHop& hop, text::Duration left, std::size_t bodyCap,
                          const std::function<bool()>& abandon) override {
     // Within the hop the time left is counted down on the system's steady clock: the hop's
     // thread may outlive the client, and with it the Env that measured what was left.

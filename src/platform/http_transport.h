@@ -40,18 +40,20 @@ struct HttpHopResult {
 // the value trimmed. Nothing for a status line, an empty line or a line without a field name.
 std::optional<std::pair<std::string, std::string>> headerField(std::string_view line);
 
-// The platform's HTTP library behind HttpClient: libcurl on Linux, WinHTTP on Windows; made by
-// the Env (Env::NewHttpTransport). Keeps connections open between hops, but a hop with a body
-// always goes on a new connection and is never sent twice. Redirects and proxy choice are
-// HttpClient's; the causes of failure use the same words on every platform. A hop may take
-// `left`, what HttpClient's deadline leaves of the exchange on the Env's steady reading (at
-// least 1 ms is given); the library counts it down as the hop goes. While the hop waits,
-// `abandon` (when set) is asked about every 100 ms; when it says so the hop ends at once,
-// abandoned, and its connection is dropped.
+// The platform's HTTP library behind HttpClient, one hop at a time: libcurl on Linux, WinHTTP
+// on Windows; made by the Env (Env::NewHttpTransport). Redirects and proxy choice are
+// HttpClient's.
 class HttpTransport {
  public:
   virtual ~HttpTransport() = default;
-  virtual HttpHopResult exchange(const HttpHop& hop, text::Duration left, std::size_t bodyCap,
+  // Sends the hop and reads its reply. Connections stay open between hops, but a hop with a
+  // body always goes on a new connection and is never sent twice. The hop may take `left`, what
+  // HttpClient's deadline leaves of the exchange on the Env's steady reading (at least 1 ms is
+  // given); the library counts it down as the hop goes. While the hop waits, `abandon` (when
+  // set) is asked about every kAbandonCheckPeriod; when it says so the hop ends at once,
+  // abandoned, and its connection is dropped. The causes of failure use the same words on
+  // every platform.
+  virtual HttpHopResult Exchange(const HttpHop& hop, text::Duration left, std::size_t bodyCap,
                                  const std::function<bool()>& abandon) = 0;
 };
 

@@ -27,7 +27,7 @@ class FaultEnv::Transport : public platform::HttpTransport {
  public:
   Transport(FaultEnv& env, std::unique_ptr<platform::HttpTransport> target)
       : env_(env), target_(std::move(target)) {}
-  platform::HttpHopResult exchange(const platform::HttpHop& hop, text::Duration left,
+  platform::HttpHopResult Exchange(const platform::HttpHop& hop, text::Duration left,
                                    std::size_t bodyCap,
                                    const std::function<bool()>& abandon) override {
     if (env_.Fails("exchange")) {
@@ -35,7 +35,7 @@ class FaultEnv::Transport : public platform::HttpTransport {
       refused.cause = "connection refused";
       return refused;
     }
-    return target_->exchange(hop, left, bodyCap, abandon);
+    return target_->Exchange(hop, left, bodyCap, abandon);
   }
 
  private:
