@@ -3,8 +3,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 
 #include "platform/console_interrupt.h"
 
@@ -15,6 +17,9 @@ namespace {
 std::atomic<bool> pending{false};
 int wakeRead = -1;
 int wakeWrite = -1;
+
+// The longest single wait of poll, in milliseconds.
+constexpr int64_t kLongestStep = 60'000;
 
 void onInterrupt(int) {
   int saved = errno;
@@ -55,8 +60,9 @@ bool ConsoleInterrupt::Wait(std::chrono::milliseconds timeout) {
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     struct pollfd p = {wakeRead, POLLIN, 0};
-    // Round up so that a wait never ends a little before its deadline.
-    poll(&p, 1, static_cast<int>(left.count()) + 1);
+    // Round up so that a wait never ends a little before its deadline; a long wait goes a
+    // minute at a time, so that the milliseconds fit poll's int.
+    poll(&p, 1, static_cast<int>(std::min<int64_t>(left.count(), kLongestStep)) + 1);
   }
 }
 

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "platform/console_interrupt.h"
@@ -42,7 +43,8 @@ bool ConsoleInterrupt::Wait(std::chrono::milliseconds timeout) {
     }
     const ULONGLONG now = GetTickCount64();
     if (now >= deadline) return false;
-    WaitForSingleObject(notice, static_cast<DWORD>(deadline - now));
+    // A minute at a time at most: the milliseconds left fit a DWORD, and never read as INFINITE.
+    WaitForSingleObject(notice, static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, 60'000)));
   }
 }
 
