@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,8 +80,8 @@ class PollLoop {
   // The most tracks kept while the service cannot be reached; the oldest go first.
   static constexpr size_t kMaxUnsent = 50;
 
-  enum class Mode { None, History, Network };
-  Mode mode() const { return mode_; }
+  // The source that the last reading line named; nothing before the first.
+  std::optional<Source> mode() const { return mode_; }
   const std::vector<music::Track>& unsent() const { return unsent_; }
   const music::TrackList& pendingUpNext() const { return pendingUpNext_; }
 
@@ -108,7 +109,7 @@ class PollLoop {
   // Says that a post failed, unless the same failure was said less than 10 minutes ago.
   void noteFailure(const platform::Error& error);
 
-  site& site_;
+  site& service_;
   LoopSettings settings_;
   platform::Env& env_;
   platform::Clock& clock_;
@@ -116,7 +117,7 @@ class PollLoop {
   network::NetworkWatcher network_;
   history::HistoryWatcher history_;
   HistoryFolder folder_;  // asks history_ to follow the folder it finds
-  Mode mode_ = Mode::None;
+  std::optional<Source> mode_;
   bool passwordSaid_ = false;  // that Network Control wants a password, since it last let us in
   text::Time lastAnswer_;      // steady reading of its last answer; the zero time: never
   bool silenceSaid_ = false;   // why the history is read, since it last answered

@@ -21,24 +21,25 @@ class OptionParser {
  public:
   explicit OptionParser(std::string program);
 
-  void Text(std::string name, std::string* target, std::string placeholder, std::string help);
-  void Integer(std::string name, std::optional<int64_t>* target, std::string placeholder,
-               std::string help);
-  void Switch(std::string name, bool* target, std::string help);
+  // Each defines one option: one that takes a text, a whole number, or nothing (a switch).
+  void DefineText(std::string name, std::string* target, std::string placeholder, std::string help);
+  void DefineInteger(std::string name, std::optional<int64_t>* target, std::string placeholder,
+                     std::string help);
+  void DefineSwitch(std::string name, bool* target, std::string help);
 
   enum class Outcome {
     Parsed,    // the variables hold the options' values
     Help,      // -h, -help, -? or /?: show the usage and end successfully
     Rejected,  // show `message` and the usage and end with status 2
   };
-  struct Result {
+  struct ParseResult {
     Outcome outcome = Outcome::Parsed;
     std::string message;
     // Parsed: how many arguments were left unused after the options ("--" itself not counted).
     std::size_t leftover = 0;
   };
   // Parses the arguments that follow the program's name.
-  Result Parse(const std::vector<std::string>& args);
+  ParseResult Parse(const std::vector<std::string>& args);
 
   // "Usage of NAME:" and one entry per option in the order defined, each with its help text
   // and any default that is not empty, zero or off.

@@ -11,7 +11,7 @@ namespace {
 using Outcome = OptionParser::Outcome;
 
 struct Parsed {
-  OptionParser::Result result;
+  OptionParser::ParseResult result;
   CommandLine values;
 };
 
