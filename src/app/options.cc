@@ -124,7 +124,7 @@ std::string OptionParser::Usage() const {
 
 namespace app {
 
-void defineOptions(OptionParser& parser, CommandLine& into) {
+void defineOptions(OptionParser& parser, Options& into) {
   parser.DefineText("key", &into.key, "KEY", "your boothline key (saved for next time)");
   parser.DefineText("site", &into.site, "URL", "boothline address (for testing)");
   parser.DefineInteger("port", &into.port, "N",

@@ -37,7 +37,7 @@ constexpr std::string_view kPressEnter = "\nPress Enter to close this window.";
 
 int runToEnd(platform::Env& env, const std::vector<std::string>& args) {
   OptionParser parser("boothline-now-playing");
-  CommandLine options;
+  Options options;
   defineOptions(parser, options);
   OptionParser::ParseResult parsed = parser.Parse(args);
   if (parsed.outcome == OptionParser::Outcome::Help) {
