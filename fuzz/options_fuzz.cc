@@ -14,10 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     args.emplace_back(in.substr(start, nul - start));
     start = nul + 1;
   }
-  app::CommandLine options;
+  app::Options options;
   app::OptionParser parser("boothline-now-playing");
   app::defineOptions(parser, options);
-  const app::OptionParser::Result result = parser.Parse(args);
+  const app::OptionParser::ParseResult result = parser.Parse(args);
   fuzz::require((result.outcome == app::OptionParser::Outcome::Rejected) == !result.message.empty(),
                 "a rejection, and only a rejection, says why");
   return 0;

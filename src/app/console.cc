@@ -49,7 +49,7 @@ InputReader::InputReader(platform::Env& env)
   env_ = &env;
 }
 
-InputReader::InputReader(Source source) : source_(std::move(source)) {}
+InputReader::InputReader(ReadBytes readBytes) : readBytes_(std::move(readBytes)) {}
 
 std::optional<std::string> InputReader::ReadLine() {
   std::string line;
@@ -68,7 +68,7 @@ std::optional<std::string> InputReader::ReadLine() {
     }
     if (ended_) break;
     start_ = end_ = 0;
-    std::size_t n = source_(buffer_.data(), buffer_.size());
+    std::size_t n = readBytes_(buffer_.data(), buffer_.size());
     if (n == 0) {
       ended_ = true;
       break;

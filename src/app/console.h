@@ -45,12 +45,13 @@ class MessageArg {
 // characters show as U+FFFD (text::printable); the format itself is the program's own.
 std::string fillMessage(std::string_view format, std::initializer_list<MessageArg> args);
 
-// Reads standard input (or any source of bytes) a line at a time through one buffer of 4096 bytes.
+// Reads standard input (or any function that reads bytes) a line at a time through one buffer of
+// 4096 bytes.
 // Made once and used for every answer, so that bytes read past one line are kept for the next.
 class InputReader {
  public:
   // Fills the buffer with up to `size` bytes; 0 means the input has ended.
-  using Source = std::function<std::size_t(char* buffer, std::size_t size)>;
+  using ReadBytes = std::function<std::size_t(char* buffer, std::size_t size)>;
   static constexpr std::size_t kBufferSize = 4096;
   // A line is read to its end however long it is, but only this much of it is kept, so that
   // endless input cannot take all memory.
@@ -58,7 +59,7 @@ class InputReader {
 
   // Reads the Env's standard input, whose typing can be hidden; the Env must outlive the reader.
   explicit InputReader(platform::Env& env);
-  explicit InputReader(Source source);
+  explicit InputReader(ReadBytes readBytes);
 
   // The next line, line feed included (its first kLongestLine bytes when longer); at the end of
   // input whatever is left. Nothing once the input has ended and not one byte was left.
@@ -69,7 +70,7 @@ class InputReader {
   std::unique_ptr<platform::HiddenTyping> HideTyping();
 
  private:
-  Source source_;
+  ReadBytes readBytes_;
   platform::Env* env_ = nullptr;  // whose standard input this reads, if any
   std::array<char, kBufferSize> buffer_{};
   std::size_t start_ = 0;

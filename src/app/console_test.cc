@@ -101,10 +101,10 @@ TEST(ConsoleTest, OutsideTextNeverDrivesTheTerminal) {
 
 // Delivers the pieces one read at a time (a piece longer than the buffer over several reads)
 // and records the buffer sizes it was offered.
-struct PieceSource {
+struct PieceInput {
   std::deque<std::string> pieces;
   std::vector<std::size_t> offered;
-  InputReader::Source source() {
+  InputReader::ReadBytes readBytes() {
     return [this](char* buffer, std::size_t size) -> std::size_t {
       offered.push_back(size);
       if (pieces.empty()) return 0;
@@ -150,8 +150,8 @@ TEST(ConsoleTest, InputReaderSplitsLinesAcrossReads) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PieceSource input{c.pieces, {}};
-    InputReader reader(input.source());
+    PieceInput input{c.pieces, {}};
+    InputReader reader(input.readBytes());
     EXPECT_EQ(readAll(reader), c.want);
     EXPECT_FALSE(reader.ReadLine()) << "the end of input stays the end";
     for (std::size_t size : input.offered) EXPECT_EQ(size, 4096u);
@@ -162,12 +162,11 @@ TEST(ConsoleTest, AskWritesThePromptAndTrimsTheAnswer) {
   platform::FakeClock clock;
   Recorder out;
   Console console(clock, out.sink());
-  PieceSource input{
-      {"  key-1 \r\n", "\n", "   \t\n",
-       "\xC2\xA0\xE2\x80\x83key-2\xE3\x80\x80\n",  // NBSP, EM SPACE, IDEOGRAPHIC SPACE
-       std::string(5000, 'k') + "\n", "last"},
-      {}};
-  InputReader reader(input.source());
+  PieceInput input{{"  key-1 \r\n", "\n", "   \t\n",
+                    "\xC2\xA0\xE2\x80\x83key-2\xE3\x80\x80\n",  // NBSP, EM SPACE, IDEOGRAPHIC SPACE
+                    std::string(5000, 'k') + "\n", "last"},
+                   {}};
+  InputReader reader(input.readBytes());
   EXPECT_EQ(console.ask(reader, "Key: "), "key-1");
   EXPECT_EQ(console.ask(reader, "Key: "), "") << "an empty line is an empty answer";
   EXPECT_EQ(console.ask(reader, "Key: "), "");
@@ -182,8 +181,8 @@ TEST(ConsoleTest, AskAtTheEndOfInputAfterBlanks) {
   platform::FakeClock clock;
   Recorder out;
   Console console(clock, out.sink());
-  PieceSource input{{"  "}, {}};
-  InputReader reader(input.source());
+  PieceInput input{{"  "}, {}};
+  InputReader reader(input.readBytes());
   EXPECT_EQ(console.ask(reader, "? "), "") << "blanks were read: an empty answer";
   EXPECT_EQ(console.ask(reader, "? "), std::nullopt);
 }

@@ -43,7 +43,7 @@ std::string portNames(const std::vector<int64_t>& ports, const std::string& join
 
 PollLoop::PollLoop(site& service, const LoopSettings& settings, platform::Env& env,
                    Console& console, RetryWait::Draw draw)
-    : site_(service),
+    : service_(service),
       settings_(settings),
       env_(env),
       clock_(env.clock()),
@@ -116,14 +116,14 @@ void PollLoop::handOn(Source source, std::vector<music::Track>& tracks, text::Ti
 
 bool PollLoop::readHistory(std::vector<music::Track>& fresh) {
   if (!folder_.Check()) return false;
-  if (mode_ != Mode::History) {
+  if (mode_ != Source::History) {
     console_.say("Reading VirtualDJ's history in %s", history_.folder());
     if (history::historyOff(env_, history_.folder())) {
       console_.say(
           "VirtualDJ's history is turned off. In VirtualDJ: Settings \xE2\x86\x92 "
           "Options, search writeHistory, set it to Yes.");
     }
-    mode_ = Mode::History;
+    mode_ = Source::History;
   }
   fresh = pollHistory();
   for (const std::string& playlist : history_.TakeSkippedLines()) {
@@ -187,12 +187,12 @@ std::string PollLoop::silenceLine() const {
 }
 
 void PollLoop::readLive(std::vector<music::Track>& fresh, music::TrackList& upNext) {
-  if (mode_ != Mode::Network || livePort_ != network_.port()) {
+  if (mode_ != Source::Live || livePort_ != network_.port()) {
     console_.say(
         "Reading VirtualDJ live (Network Control on port %d). Tracks show up about 20 seconds "
         "after they go on air.",
         network_.port());
-    mode_ = Mode::Network;
+    mode_ = Source::Live;
     livePort_ = network_.port();
   }
   platform::Result<music::TrackList> polled = network_.Poll();
@@ -203,12 +203,12 @@ void PollLoop::readLive(std::vector<music::Track>& fresh, music::TrackList& upNe
 
 bool PollLoop::send() {
   platform::Result<apiReply> reply =
-      site_.call("POST", payload(unsent_, pendingUpNext_, env_.clock().zone()));
+      service_.call("POST", payload(unsent_, pendingUpNext_, env_.clock().zone()));
   if (reply.error == errBadKey) {
     console_.say(
         "Your key stopped working. It may have been replaced on your dashboard. "
         "Restart me and paste the new one.");
-    reportSave(console_, saveConfig(env_, "", site_.base));
+    reportSave(console_, saveConfig(env_, "", service_.base()));
     return false;
   }
   // Ctrl+C abandoned the post: it counts as not sent, and the run ends at the next wait.

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,33 +35,10 @@ struct LoopSettings {
 };
 
 // The poll-and-send loop: every tick it reads VirtualDJ live over Network Control or, when that
-// is silent, from its History folder, and posts what is new to the service. It owns the two
-// watchers and what the service has not yet taken; it runs on the program's one thread.
-//
-// No play that either source read is lost, and none is posted twice. When history reading
-// resumes after live reading, it reads what VirtualDJ logged meanwhile, and the one-play rule
-// (RecentPlays) drops what live reading already handed on: a track that one source hands on
-// is dropped when the other source handed on the same song at about the same time. So a track
-// confirmed live and logged in the history 45 s later goes out once, however often Network
-// Control comes and goes, and a track that live reading never confirmed (it ended before its
-// 20 s, or Network Control went first) comes from the history. A play handed on by either
-// source is also the last play for live reading (NetworkWatcher::PlayedElsewhere), so that the
-// track before it is a new play when it comes on air again. A run that begins live takes the
-// history's first look at its first tick, so that only what is logged from then on is new.
-//
-// When Network Control answers 401, it wants a password that was not given or refused the one
-// given: the loop says so once each time this starts, and reads the history meanwhile.
-//
-// When Network Control does not answer at all, the loop says once why it reads the history and
-// what the DJ loses by it. Once it has answered (or asked for a password), it is said again only
-// after a minute of silence, so that a Network Control that is gone for a few seconds says
-// nothing. A port where another program answers (no clock to "get_clock") is no Network Control:
-// the first time a port answers so, the loop says it at once, with the way out.
-//
-// After a failed post the loop keeps reading VirtualDJ on every tick but posts again only once
-// its RetryWait is over; a new track does not cut the wait short, it goes with the next post.
-// That the post failed is said at the first failure, again when the cause changes, and otherwise
-// at most every 10 minutes; once a post goes through again, the loop says so.
+// is silent, from its History folder, posts what is new to the service, and tells the DJ on the
+// console what it reads and what goes wrong. No play that either source read is lost, and none
+// is posted twice. It owns the two watchers and what the service has not yet taken; it runs on
+// the program's one thread. ARCHITECTURE.md tells a tick step by step.
 class PollLoop {
  public:
   // Reads the world and saves the settings through `env`, which must outlive the loop. `draw`
@@ -79,8 +57,8 @@ class PollLoop {
   // The most tracks kept while the service cannot be reached; the oldest go first.
   static constexpr size_t kMaxUnsent = 50;
 
-  enum class Mode { None, History, Network };
-  Mode mode() const { return mode_; }
+  // The source that the last reading line named; nothing before the first.
+  std::optional<Source> mode() const { return mode_; }
   const std::vector<music::Track>& unsent() const { return unsent_; }
   const music::TrackList& pendingUpNext() const { return pendingUpNext_; }
 
@@ -108,7 +86,7 @@ class PollLoop {
   // Says that a post failed, unless the same failure was said less than 10 minutes ago.
   void noteFailure(const platform::Error& error);
 
-  site& site_;
+  site& service_;
   LoopSettings settings_;
   platform::Env& env_;
   platform::Clock& clock_;
@@ -116,7 +94,7 @@ class PollLoop {
   network::NetworkWatcher network_;
   history::HistoryWatcher history_;
   HistoryFolder folder_;  // asks history_ to follow the folder it finds
-  Mode mode_ = Mode::None;
+  std::optional<Source> mode_;
   bool passwordSaid_ = false;  // that Network Control wants a password, since it last let us in
   text::Time lastAnswer_;      // steady reading of its last answer; the zero time: never
   bool silenceSaid_ = false;   // why the history is read, since it last answered

@@ -4,6 +4,8 @@
 
 #include <deque>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 #include "app/config.h"
 #include "app/console_lines_test_support.h"
@@ -92,8 +94,7 @@ class LoopTest : public ::testing::Test {
  protected:
   LoopTest()
       : console_(clock_, [this](std::string_view s) { out_ += s; }),
-        client_(env_, kServiceTimeout),
-        site_(service_.url(), "k", client_) {
+        site_(std::in_place, env_, service_.url(), "k") {
     // Private folders: no VirtualDJ anywhere, and settings written into the test's folder.
     env_.home = home_.path();
     env_.config = home_.path();
@@ -104,7 +105,7 @@ class LoopTest : public ::testing::Test {
   PollLoop& loop() {
     if (!loop_) {
       loop_ =
-          std::make_unique<PollLoop>(site_, settings_, env_, console_, [this] { return draw_; });
+          std::make_unique<PollLoop>(*site_, settings_, env_, console_, [this] { return draw_; });
     }
     return *loop_;
   }
@@ -184,8 +185,7 @@ class LoopTest : public ::testing::Test {
   std::string playlist_;
   Console console_;
   FakeService service_;
-  platform::HttpClient client_;
-  site site_;
+  std::optional<site> site_;  // made again by a test that posts elsewhere, before the loop
   TestFolder home_;
   LoopSettings settings_;
   double draw_ = 0.5;  // what varies the waits after failed posts: 0.5 varies them not at all
@@ -426,7 +426,7 @@ TEST_F(LoopTest, WithoutAHistoryFolderItWarnsOnceAMinuteAndPostsNothing) {
   ASSERT_TRUE(tick());                                      // 63 s
   EXPECT_EQ(lines(), std::vector<std::string>{warning});
   EXPECT_EQ(service_.bodies().size(), 1u);
-  EXPECT_EQ(loop().mode(), PollLoop::Mode::Network);
+  EXPECT_EQ(loop().mode(), Source::Live);
 
   // A History folder appears: the next tick switches to it and posts what was pending.
   historyFolder();
@@ -532,7 +532,7 @@ TEST_F(LoopTest, AnotherProgramOnThePortIsToldOnceAndTheHistoryIsRead) {
     for (int i = 0; i < 30; ++i) ASSERT_TRUE(tick());
     EXPECT_EQ(lines(),
               std::vector<std::string>{std::string("Now playing: ") + c.name + " \xC2\xB7 Ann"});
-    EXPECT_EQ(loop().mode(), PollLoop::Mode::History);
+    EXPECT_EQ(loop().mode(), Source::History);
     EXPECT_EQ(other.requests().size(), 31u);  // "get_clock" only
   }
 }
@@ -706,7 +706,7 @@ TEST_F(LoopTest, APlayReadFromTheHistoryAndThenLiveIsPostedOnce) {
   vdj.setDown(false);
   vdj.setDeck(2, {true, true, "Song", "Ann"});
   for (int i = 0; i < 8; ++i) ASSERT_TRUE(tick());
-  EXPECT_EQ(loop().mode(), PollLoop::Mode::Network);
+  EXPECT_EQ(loop().mode(), Source::Live);
   EXPECT_EQ(postedTitles(), (Posts{{"Song"}}));
   EXPECT_TRUE(loop().unsent().empty());
 }
@@ -1115,7 +1115,7 @@ TEST_F(LoopTest, APostFollowsAMovedServiceAndOnlyARefusalOfTheKeyForgetsIt) {
     moved.headers = {{"Location", service_.url() + "/api/now-playing"}};
     return moved;
   });
-  site_.base = old.url();
+  site_.emplace(env_, old.url(), "k");
   settings_.history = historyFolder();
   env_.keys[std::string(kKeyStoreEntry)] = "k";
   const std::string playlist = history::joinPath({settings_.history, "2025-03-01.m3u"});

@@ -14,18 +14,18 @@ std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
 OptionParser::OptionParser(std::string program) : program_(std::move(program)) {}
 
-void OptionParser::Text(std::string name, std::string* target, std::string placeholder,
-                        std::string help) {
+void OptionParser::DefineText(std::string name, std::string* target, std::string placeholder,
+                              std::string help) {
   options_.push_back({std::move(name), target, std::move(placeholder), std::move(help), *target});
 }
 
-void OptionParser::Integer(std::string name, std::optional<int64_t>* target,
-                           std::string placeholder, std::string help) {
+void OptionParser::DefineInteger(std::string name, std::optional<int64_t>* target,
+                                 std::string placeholder, std::string help) {
   options_.push_back({std::move(name), target, std::move(placeholder), std::move(help),
                       *target ? std::to_string(**target) : ""});
 }
 
-void OptionParser::Switch(std::string name, bool* target, std::string help) {
+void OptionParser::DefineSwitch(std::string name, bool* target, std::string help) {
   options_.push_back({std::move(name), target, "", std::move(help), *target ? "true" : ""});
 }
 
@@ -68,7 +68,7 @@ std::string OptionParser::set(const Option& option, const std::string& value) co
   return fault + "not true or false";
 }
 
-OptionParser::Result OptionParser::Parse(const std::vector<std::string>& args) {
+OptionParser::ParseResult OptionParser::Parse(const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "/?") return {Outcome::Help, ""};  // as Windows programs take it
@@ -124,18 +124,18 @@ std::string OptionParser::Usage() const {
 
 namespace app {
 
-void defineOptions(OptionParser& parser, CommandLine& into) {
-  parser.Text("key", &into.key, "KEY", "your boothline key (saved for next time)");
-  parser.Text("site", &into.site, "URL", "boothline address (for testing)");
-  parser.Integer("port", &into.port, "N",
-                 "VirtualDJ Network Control port (found by itself on 80 or 8080)");
-  parser.Text("password", &into.password, "PW",
-              "VirtualDJ Network Control password, if you set one");
-  parser.Text("history", &into.history, "FOLDER",
-              "VirtualDJ History folder (or VirtualDJ's own folder holding it), if it's "
-              "somewhere unusual");
-  parser.Switch("reset", &into.reset,
-                "ask for a new key and replace the saved one once it is accepted");
+void defineOptions(OptionParser& parser, Options& into) {
+  parser.DefineText("key", &into.key, "KEY", "your boothline key (saved for next time)");
+  parser.DefineText("site", &into.site, "URL", "boothline address (for testing)");
+  parser.DefineInteger("port", &into.port, "N",
+                       "VirtualDJ Network Control port (found by itself on 80 or 8080)");
+  parser.DefineText("password", &into.password, "PW",
+                    "VirtualDJ Network Control password, if you set one");
+  parser.DefineText("history", &into.history, "FOLDER",
+                    "VirtualDJ History folder (or VirtualDJ's own folder holding it), if it's "
+                    "somewhere unusual");
+  parser.DefineSwitch("reset", &into.reset,
+                      "ask for a new key and replace the saved one once it is accepted");
 }
 
 std::vector<int64_t> networkControlPorts(const std::optional<int64_t>& port) {

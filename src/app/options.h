@@ -10,35 +10,36 @@
 
 namespace app {
 
-// A small command-line parser in the style of the usual single-dash flags: "-name value",
-// "-name=value", two dashes accepted as one; a switch is set by its name alone (or "-name=true",
-// "-name=false"); the last of repeated options wins; parsing stops at the first argument that is
-// not an option, or after a bare "--"; the arguments left from there on are counted, not used.
-// Each option writes into a variable of the caller, whose
-// value at definition is the default shown in the usage text; a number option stays absent
-// unless given. The usage text names an option's value by the placeholder given (KEY, N).
+// The command-line parser: each option is written into a variable of the caller, whose value at
+// definition is the default shown in the usage text (a number option stays absent unless
+// given). Options are single-dash flags as usual: "-name value", "-name=value", two dashes
+// accepted as one; a switch is set by its name alone (or "-name=true", "-name=false"); the last
+// of repeated options wins. Parsing stops at the first argument that is not an option, or after
+// a bare "--"; the arguments left from there on are counted, not used.
 class OptionParser {
  public:
   explicit OptionParser(std::string program);
 
-  void Text(std::string name, std::string* target, std::string placeholder, std::string help);
-  void Integer(std::string name, std::optional<int64_t>* target, std::string placeholder,
-               std::string help);
-  void Switch(std::string name, bool* target, std::string help);
+  // Each defines one option: one that takes a text, a whole number, or nothing (a switch). The
+  // usage text names its value by `placeholder` (KEY, N).
+  void DefineText(std::string name, std::string* target, std::string placeholder, std::string help);
+  void DefineInteger(std::string name, std::optional<int64_t>* target, std::string placeholder,
+                     std::string help);
+  void DefineSwitch(std::string name, bool* target, std::string help);
 
   enum class Outcome {
     Parsed,    // the variables hold the options' values
     Help,      // -h, -help, -? or /?: show the usage and end successfully
     Rejected,  // show `message` and the usage and end with status 2
   };
-  struct Result {
+  struct ParseResult {
     Outcome outcome = Outcome::Parsed;
     std::string message;
     // Parsed: how many arguments were left unused after the options ("--" itself not counted).
     std::size_t leftover = 0;
   };
   // Parses the arguments that follow the program's name.
-  Result Parse(const std::vector<std::string>& args);
+  ParseResult Parse(const std::vector<std::string>& args);
 
   // "Usage of NAME:" and one entry per option in the order defined, each with its help text
   // and any default that is not empty, zero or off.
@@ -65,7 +66,7 @@ class OptionParser {
 namespace app {
 
 // The program's options, with their defaults.
-struct CommandLine {
+struct Options {
   std::string key;
   std::string site;
   std::optional<int64_t> port;  // absent unless -port is given
@@ -75,7 +76,7 @@ struct CommandLine {
 };
 
 // Defines the program's six options on `parser`, writing into `into`.
-void defineOptions(OptionParser& parser, CommandLine& into);
+void defineOptions(OptionParser& parser, Options& into);
 
 // The ports where Network Control is looked for, in order: the -port value alone when given,
 // else 8080 and then the plug-in's own default, 80.

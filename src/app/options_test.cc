@@ -11,8 +11,8 @@ namespace {
 using Outcome = OptionParser::Outcome;
 
 struct Parsed {
-  OptionParser::Result result;
-  CommandLine values;
+  OptionParser::ParseResult result;
+  Options values;
 };
 
 Parsed parse(const std::vector<std::string>& args) {
@@ -27,15 +27,15 @@ TEST(OptionsTest, AcceptedCommandLines) {
   struct Case {
     const char* name;
     std::vector<std::string> args;
-    CommandLine want;
+    Options want;
   };
   auto with = [](auto change) {
-    CommandLine c;
+    Options c;
     change(c);
     return c;
   };
   const std::vector<Case> cases = {
-      {"nothing", {}, CommandLine{}},
+      {"nothing", {}, Options{}},
       {"value in the next argument", {"-key", "abc"}, with([](auto& c) { c.key = "abc"; })},
       {"value after equals", {"-key=abc"}, with([](auto& c) { c.key = "abc"; })},
       {"two dashes", {"--key", "abc", "--port=9000"}, with([](auto& c) {
@@ -43,7 +43,7 @@ TEST(OptionsTest, AcceptedCommandLines) {
          c.port = 9000;
        })},
       {"equals inside the value", {"-key=a=b"}, with([](auto& c) { c.key = "a=b"; })},
-      {"empty value after equals", {"-site="}, CommandLine{}},
+      {"empty value after equals", {"-site="}, Options{}},
       {"blanks kept in the value", {"-key", "  k  "}, with([](auto& c) { c.key = "  k  "; })},
       {"next argument taken even when it looks like an option",
        {"-key", "-reset"},
@@ -63,7 +63,7 @@ TEST(OptionsTest, AcceptedCommandLines) {
          c.reset = true;
          c.key = "k";
        })},
-      {"switch set to false", {"-reset", "-reset=false"}, CommandLine{}},
+      {"switch set to false", {"-reset", "-reset=false"}, Options{}},
       {"switch set to true", {"--reset=1"}, with([](auto& c) { c.reset = true; })},
       {"last value wins", {"-port", "1", "-port=2", "-key", "a", "-key", "b"}, with([](auto& c) {
          c.port = 2;
@@ -81,11 +81,11 @@ TEST(OptionsTest, AcceptedCommandLines) {
       {"stops at a non-option",
        {"-key", "a", "extra", "-port", "oops", "-nonsense"},
        with([](auto& c) { c.key = "a"; })},
-      {"stops at a lone dash", {"-", "-key", "a"}, CommandLine{}},
+      {"stops at a lone dash", {"-", "-key", "a"}, Options{}},
       {"stops after a double dash", {"-reset", "--", "-key", "a"}, with([](auto& c) {
          c.reset = true;
        })},
-      {"stops at an empty argument", {"", "-key", "a"}, CommandLine{}},
+      {"stops at an empty argument", {"", "-key", "a"}, Options{}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -196,7 +196,7 @@ TEST(OptionsTest, UnusedWordsAreCountedNotRepeated) {
 // The usage text in the words and placeholders of the README's table of options.
 TEST(OptionsTest, UsageListsEveryOptionWithItsPlaceholderAndHelp) {
   OptionParser parser("boothline-now-playing");
-  CommandLine values;
+  Options values;
   defineOptions(parser, values);
   EXPECT_EQ(parser.Usage(),
             "Usage: boothline-now-playing [options]\n"

@@ -15,7 +15,6 @@
 #include "app/site.h"
 #include "platform/console_mode.h"
 #include "platform/env.h"
-#include "platform/http_client.h"
 #include "platform/ticker.h"
 #include "platform/url.h"
 #include "text/printable.h"
@@ -38,9 +37,9 @@ constexpr std::string_view kPressEnter = "\nPress Enter to close this window.";
 
 int runToEnd(platform::Env& env, const std::vector<std::string>& args) {
   OptionParser parser("boothline-now-playing");
-  CommandLine options;
+  Options options;
   defineOptions(parser, options);
-  OptionParser::Result parsed = parser.Parse(args);
+  OptionParser::ParseResult parsed = parser.Parse(args);
   if (parsed.outcome == OptionParser::Outcome::Help) {
     env.WriteErr(parser.Usage());
     return 0;
@@ -69,13 +68,12 @@ int runToEnd(platform::Env& env, const std::vector<std::string>& args) {
   reportLoad(console, loaded.error);
   const SavedSettings& saved = loaded.value;
 
-  site service(resolveSite(options.site, saved.site),
-               resolveKey(options.key, options.reset, saved.key),
-               std::make_unique<platform::HttpClient>(env, kServiceTimeout));
+  site service(env, resolveSite(options.site, saved.site),
+               resolveKey(options.key, options.reset, saved.key));
   // Refused before any request, and so never saved: whether it came from -site or from the
   // settings of an older version, such an address would hand the key to anyone on the way.
   if (service.sendsKeyInClear()) {
-    console.say(kKeyInClear, platform::redactUrl(service.base));
+    console.say(kKeyInClear, platform::redactUrl(service.base()));
     return 1;
   }
   std::optional<apiReply> reply = signIn(service, console, answers, env);
@@ -83,17 +81,17 @@ int runToEnd(platform::Env& env, const std::vector<std::string>& args) {
   // From here on nothing is read from the console, and a click in its window must never pause
   // the program; the console is put back as found when the run ends.
   std::unique_ptr<platform::SteadyConsole> steady = env.HoldConsoleSteady();
-  reportSave(console, saveConfig(env, service.key, service.base));
+  reportSave(console, saveConfig(env, service.key(), service.base()));
   // The loop catches the interrupt from here on; catching it before the "Connected to" line
   // means a Ctrl+C given once that line shows is never lost to the default handling.
   env.CatchInterrupt();
   console.say("Connected to %s. Your page: %s", reply->Name, reply->Page);
 
-  std::unique_ptr<platform::LoopEvents> ticker = env.NewLoopEvents(kTickPeriod);
+  std::unique_ptr<platform::LoopEvents> events = env.NewLoopEvents(kTickPeriod);
   PollLoop loop(service,
                 LoopSettings{networkControlPorts(options.port), options.password, options.history},
                 env, console, systemDraw());
-  loop.Run(*ticker);
+  loop.Run(*events);
   return 0;
 }
 

@@ -36,7 +36,7 @@ bool validKey(std::string_view key) {
 std::optional<apiReply> signIn(site& service, Console& console, InputReader& in,
                                platform::Env& env) {
   for (;;) {
-    while (service.key.empty()) {
+    while (service.key().empty()) {
       std::optional<std::string> answer = console.askHidden(in, kPrompt);
       if (!answer) {
         // No answer can ever come (a closed pipe, or no console at all): asking again would
@@ -45,17 +45,17 @@ std::optional<apiReply> signIn(site& service, Console& console, InputReader& in,
         console.sayText(kNoInput);
         return std::nullopt;
       }
-      service.key = std::move(*answer);
+      service.SetKey(std::move(*answer));
     }
-    if (!validKey(service.key)) {
+    if (!validKey(service.key())) {
       console.print(kInvalid);
-      service.key.clear();
+      service.SetKey("");
       continue;
     }
     platform::Result<apiReply> result = service.call("GET", std::nullopt);
     if (result.error == errBadKey) {
       console.print(kRefused);
-      service.key.clear();
+      service.SetKey("");
       continue;
     }
     if (result.error) {

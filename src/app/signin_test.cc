@@ -46,7 +46,7 @@ class SignInTest : public ::testing::Test {
       return n;
     });
     Console console(clock_, [this](std::string_view s) { output_ += s; });
-    service_.key = std::move(key);
+    service_.SetKey(std::move(key));
     return signIn(service_, console, reader, env_);
   }
 
@@ -73,8 +73,7 @@ class SignInTest : public ::testing::Test {
   }};
   platform::FakeClock clock_;
   testing_support::FakeEnv env_{clock_};
-  platform::HttpClient client_{env_, std::chrono::seconds(5)};
-  site service_{server_.url(), "", client_};
+  site service_{env_, server_.url(), ""};
   std::string input_;
   std::string output_;
 };
@@ -84,7 +83,7 @@ TEST_F(SignInTest, AsksUntilAKeyWorks) {
   ASSERT_TRUE(got);
   EXPECT_EQ(got->Name, "DJ Café");
   EXPECT_EQ(got->Page, "https://boothline.app/cafe");
-  EXPECT_EQ(service_.key, "good-key");
+  EXPECT_EQ(service_.key(), "good-key");
   EXPECT_EQ(output_, kPrompt + kPrompt + kPrompt + kRefused + kPrompt)
       << "blank answers ask again silently; a refused key gets the plain line";
   EXPECT_EQ(keysSent(), (std::vector<std::string>{"Bearer bad-key", "Bearer good-key"}));
@@ -122,7 +121,7 @@ TEST_F(SignInTest, ARefusalFromAServerThatNeverHadTheKeyIsNoRefusedKey) {
   script_.push_back(moved);
   auto got = signInWith("good-key", "");
   ASSERT_TRUE(got);
-  EXPECT_EQ(service_.key, "good-key");
+  EXPECT_EQ(service_.key(), "good-key");
   EXPECT_EQ(output_,
             "[9:04 pm] Can't reach boothline (boothline said 401 Unauthorized). Trying again in 15 "
             "seconds…\n");

@@ -28,25 +28,19 @@ apiReply readReply(std::string_view body) {
 
 const platform::Error errBadKey("bad key");
 
-site::site(std::string baseUrl, std::string apiKey, platform::HttpClient& client)
-    : base(std::move(baseUrl)), key(std::move(apiKey)), client_(&client) {}
-
-site::site(std::string baseUrl, std::string apiKey, std::unique_ptr<platform::HttpClient> client)
-    : base(std::move(baseUrl)),
-      key(std::move(apiKey)),
-      owned_(std::move(client)),
-      client_(owned_.get()) {}
+site::site(platform::Env& env, std::string base, std::string key)
+    : base_(std::move(base)), key_(std::move(key)), client_(env, kServiceTimeout) {}
 
 platform::Result<apiReply> site::call(const std::string& method,
                                       const std::optional<std::string>& body) {
   platform::Result<apiReply> result;
   platform::HttpRequest request{method,
-                                base + std::string(kEndpoint),
-                                {{"Authorization", "Bearer " + key},
+                                base_ + std::string(kEndpoint),
+                                {{"Authorization", "Bearer " + key_},
                                  {"Content-Type", "application/json"},
                                  {"User-Agent", "boothline-now-playing/" + std::string(version)}},
                                 body};
-  platform::Result<platform::HttpResponse> response = client_->Do(request, kBodyCap);
+  platform::Result<platform::HttpResponse> response = client_.Do(request, kBodyCap);
   if (!response.ok()) {
     result.error = response.error;
     return result;
@@ -69,7 +63,7 @@ platform::Result<apiReply> site::call(const std::string& method,
 
 bool site::sendsKeyInClear() const {
   // The very address call() asks for, read as the HTTP client reads it.
-  const platform::Result<platform::Url> url = platform::parseUrl(base + std::string(kEndpoint));
+  const platform::Result<platform::Url> url = platform::parseUrl(base_ + std::string(kEndpoint));
   return url.ok() && url.value.scheme == "http" && !platform::isLoopbackHost(url.value.host);
 }
 

@@ -2,12 +2,13 @@
 
 #include <chrono>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/version.h"
+#include "platform/env.h"
 #include "platform/error.h"
 #include "platform/http_client.h"
 #include "text/time.h"
@@ -40,14 +41,13 @@ apiReply readReply(std::string_view body);
 // callers compare with ==, which compares identity.
 extern const platform::Error errBadKey;
 
-// The client of the service's now-playing endpoint. One per run: the sign-in sets `key`, and the
-// poll-and-send loop posts with it. Not thread-safe.
+// The client of the service's now-playing endpoint: one per run, made with the address and any
+// key the run starts with; the sign-in sets the key, and the poll-and-send loop posts with it.
+// It owns its HTTP client, made on the Env with kServiceTimeout. Not thread-safe.
 class site {
  public:
-  // Uses `client` (made with kServiceTimeout) for every exchange; it must outlive the site.
-  site(std::string base, std::string key, platform::HttpClient& client);
-  // Owns its client.
-  site(std::string base, std::string key, std::unique_ptr<platform::HttpClient> client);
+  // The Env must outlive the site.
+  site(platform::Env& env, std::string base, std::string key);
 
   // One exchange with base + "/api/now-playing". `body` is the JSON text to send (the caller
   // passes "" when its payload could not be written), or nothing for a request without a body.
@@ -65,12 +65,16 @@ class site {
   // whose error names the fault.
   bool sendsKeyInClear() const;
 
-  std::string base;
-  std::string key;
+  // The service's address, as the run resolved it.
+  const std::string& base() const { return base_; }
+  // The key that call() sends; empty while the sign-in has none.
+  const std::string& key() const { return key_; }
+  void SetKey(std::string key) { key_ = std::move(key); }
 
  private:
-  std::unique_ptr<platform::HttpClient> owned_;
-  platform::HttpClient* client_;
+  std::string base_;
+  std::string key_;
+  platform::HttpClient client_;
 };
 
 }  // namespace app

@@ -11,7 +11,6 @@
 namespace app {
 namespace {
 
-using std::chrono::milliseconds;
 using testing_support::HttpServer;
 using testing_support::RecordedRequest;
 using testing_support::Reply;
@@ -43,8 +42,7 @@ class SiteTest : public ::testing::Test {
   Reply next =
       Reply::with(200, "OK", R"({"ok":true,"name":"DJ Ada","page":"https://b.example/ada"})");
   HttpServer server{[this](const RecordedRequest&) { return next; }};
-  platform::HttpClient client{env(), milliseconds(5000)};
-  site s{server.url(), kKey, client};
+  site s{env(), server.url(), kKey};
 };
 
 TEST_F(SiteTest, GetSendsKeyTypeAndAgentWithoutBody) {
@@ -198,8 +196,8 @@ TEST_F(SiteTest, PathIsAppendedToBaseAsIs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.base);
     server.ClearRequests();
-    s.base = c.base;
-    ASSERT_TRUE(s.call("GET", std::nullopt).ok());
+    site there(env(), c.base, kKey);
+    ASSERT_TRUE(there.call("GET", std::nullopt).ok());
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0].target, c.target);
   }
@@ -256,7 +254,7 @@ TEST(SiteFailureTest, NoReplyGivesTheClientsErrorAndAnEmptyReply) {
     port = gone.port();
   }
   std::string base = "http://127.0.0.1:" + std::to_string(port);
-  site s(base, kKey, std::make_unique<platform::HttpClient>(env(), milliseconds(5000)));
+  site s(env(), base, kKey);
   for (const char* method : {"GET", "POST"}) {
     SCOPED_TRACE(method);
     auto r = s.call(method,
@@ -284,7 +282,7 @@ TEST(SiteFailureTest, UnusableBaseOrKeySendsNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.base);
-    site s(c.base, c.key, std::make_unique<platform::HttpClient>(env(), milliseconds(2000)));
+    site s(env(), c.base, c.key);
     auto r = s.call("GET", std::nullopt);
     ASSERT_FALSE(r.ok());
     EXPECT_FALSE(r.error == errBadKey);
@@ -321,7 +319,7 @@ TEST(SiteAddressTest, PlainHttpOnlyToThisComputer) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.base);
-    site s(c.base, kKey, std::make_unique<platform::HttpClient>(env(), milliseconds(2000)));
+    site s(env(), c.base, kKey);
     EXPECT_EQ(s.sendsKeyInClear(), c.inClear);
   }
 }

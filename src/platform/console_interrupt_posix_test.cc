@@ -33,12 +33,12 @@ TEST(ConsoleInterruptTest, PendingLooksWithoutTaking) {
   EXPECT_FALSE(ConsoleInterrupt::Pending());
 }
 
-TEST(ConsoleInterruptTest, ConsoleTickerReturnsAWaitingInterrupt) {
+TEST(ConsoleInterruptTest, TickerAndInterruptReturnsAWaitingInterrupt) {
   ConsoleInterrupt::Start();
-  std::unique_ptr<LoopEvents> ticker = systemEnv().NewLoopEvents(std::chrono::seconds(3));
+  std::unique_ptr<LoopEvents> events = systemEnv().NewLoopEvents(std::chrono::seconds(3));
   auto start = std::chrono::steady_clock::now();
   raise(SIGINT);
-  EXPECT_EQ(ticker->Next(), LoopEvent::Interrupt);
+  EXPECT_EQ(events->Next(), LoopEvent::Interrupt);
   EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(500));
 }
 

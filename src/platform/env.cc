@@ -57,7 +57,7 @@ class SystemEnv : public Env {
   std::unique_ptr<HttpTransport> NewHttpTransport() override { return makeHttpTransport(); }
   Clock& clock() override { return systemClock(); }
   std::unique_ptr<LoopEvents> NewLoopEvents(std::chrono::milliseconds period) override {
-    return std::make_unique<ConsoleTicker>(clock(), period);
+    return std::make_unique<TickerAndInterrupt>(clock(), period);
   }
   void SetUpConsole() override { setUpConsole(); }
   void WriteOut(std::string_view text) override { writeOut(text); }

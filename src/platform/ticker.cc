@@ -15,10 +15,10 @@ void Ticker::Take(TimePoint now) {
   if (due_ <= now) due_ = due_ + ((now - due_) / period_ + 1) * period_;
 }
 
-ConsoleTicker::ConsoleTicker(Clock& clock, std::chrono::milliseconds period)
+TickerAndInterrupt::TickerAndInterrupt(Clock& clock, std::chrono::milliseconds period)
     : clock_(clock), ticker_(period, clock.Steady()) {}
 
-LoopEvent ConsoleTicker::Next() {
+LoopEvent TickerAndInterrupt::Next() {
   for (;;) {
     if (ConsoleInterrupt::Wait(std::chrono::milliseconds(0))) return LoopEvent::Interrupt;
     const text::Time now = clock_.Steady();

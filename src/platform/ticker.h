@@ -42,9 +42,9 @@ class Ticker {
 // The real events (made by the real Env): a Ticker on the clock's steady reading, started at
 // construction, and the console interrupt (ConsoleInterrupt::Start must have been called). The
 // clock must outlive it.
-class ConsoleTicker : public LoopEvents {
+class TickerAndInterrupt : public LoopEvents {
  public:
-  ConsoleTicker(Clock& clock, std::chrono::milliseconds period);
+  TickerAndInterrupt(Clock& clock, std::chrono::milliseconds period);
   LoopEvent Next() override;
 
  private:
