@@ -38,7 +38,7 @@ struct LoopSettings {
 // is silent, from its History folder, posts what is new to the service, and tells the DJ on the
 // console what it reads and what goes wrong. No play that either source read is lost, and none
 // is posted twice. It owns the two watchers and what the service has not yet taken; it runs on
-// the program's one thread. ARCHITECTURE.md tells a tick step by step.
+// the program's one thread.
 class PollLoop {
  public:
   // Reads the world and saves the settings through `env`, which must outlive the loop. `draw`
@@ -51,7 +51,22 @@ class PollLoop {
   // what it would have posted counts as not sent.
   void Run(platform::LoopEvents& events);
 
-  // One tick. False when the run must end because the key was refused.
+  // One tick: reads VirtualDJ live, or else its history; hands the new plays on to the unsent
+  // list (the newest kMaxUnsent stay) and a new up-next list in place of the pending one; and
+  // posts what is pending unless a wait after failed posts runs. On a post that goes through,
+  // the console says "Now playing" per track and "Up next" for the first of the list, and both
+  // lists are emptied; on a failure both stay. False when the run must end because the key
+  // was refused.
+  //
+  // No play that either source read is lost, and none is posted twice. When history reading
+  // resumes after live reading, it reads what VirtualDJ logged meanwhile, and RecentPlays drops
+  // what live reading already handed on. So a track confirmed live and logged in the history
+  // 45 s later goes out once, however often Network Control comes and goes, and a track that
+  // live reading never confirmed (it ended before its 20 s, or Network Control went first)
+  // comes from the history. A play handed on by either source is also the last play for live
+  // reading (NetworkWatcher::PlayedElsewhere), so that the track before it is a new play when it
+  // comes on air again. A run that begins live takes the history's first look at its first
+  // tick, so that only what is logged from then on is new.
   bool Tick();
 
   // The most tracks kept while the service cannot be reached; the oldest go first.
@@ -73,17 +88,26 @@ class PollLoop {
   // Hands the tracks of one source, read in the tick that began at `start`, on to the unsent
   // list, as far as they are new plays.
   void handOn(Source source, std::vector<music::Track>& tracks, text::Time start);
-  // Says once that Network Control wants a password, after a tick's "get_clock".
+  // Says that Network Control wants a password (it answered 401: none was given, or it refused
+  // the one given), once each time this starts, after a tick's "get_clock". The history is read
+  // meanwhile.
   void notePassword(bool live);
   // Says why the history is read while Network Control does not answer, after a tick's
-  // "get_clock".
+  // "get_clock", and what the DJ loses by it: once while it never answered; once it has
+  // answered (or asked for a password), again only after a minute of silence, so that a Network
+  // Control gone for a few seconds says nothing. A port where another program answers (no
+  // clock to "get_clock") is said at once the first time it answers so, with the way out.
   void noteSilence(bool live);
   // The line that says why: what each port gave.
   std::string silenceLine() const;
   void readLive(std::vector<music::Track>& fresh, music::TrackList& upNext);
-  // Posts what is pending; false when the key was refused.
+  // Posts what is pending; false when the key was refused. After a failed post the loop goes
+  // on reading VirtualDJ on every tick but posts again only once its RetryWait is over: a new
+  // track does not cut the wait short, it goes with the next post. Once a post goes through
+  // again, the console says so.
   bool send();
-  // Says that a post failed, unless the same failure was said less than 10 minutes ago.
+  // Says that a post failed: at the first failure, again when the cause changes, and otherwise
+  // at most every kFailureRepeat.
   void noteFailure(const platform::Error& error);
 
   site& service_;
