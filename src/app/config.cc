@@ -13,7 +13,7 @@ namespace {
 
 // The file's two members, or nothing and the reason it could not be read.
 platform::Result<SavedSettings> readSettingsFile(platform::Env& env, const std::string& path) {
-  platform::Result<std::optional<std::string>> data = env.ReadFileIfAny(path);
+  platform::Result<std::optional<std::string>> data = env.ReadFile(path);
   if (data.error || !data.value) return {SavedSettings{}, data.error};
   std::optional<SavedSettings> saved = readSettings(*data.value);
   if (!saved) {
@@ -66,13 +66,14 @@ SaveProblems saveConfig(platform::Env& env, const std::string& key, const std::s
   const std::string entry(kKeyStoreEntry);
   std::string fileKey;
   if (key.empty()) {
-    env.RemoveKey(entry);
+    env.RemoveKey(entry);  // should it fail, the entry stays and is read back at the next start
   } else if (platform::Error refused = env.ReplaceKey(entry, key)) {
     // The file's key stays as it was; the key is kept only if that is this key.
     fileKey = readSettingsFile(env, path).value.key;
     if (fileKey != key) problems.key = refused;
   }
   const std::size_t sep = path.rfind(platform::pathSeparator());
+  // A folder that cannot be made is told by the write that follows.
   if (sep != std::string::npos) env.MakeFolders(path.substr(0, sep), 0700);
   problems.file = env.ReplaceWholeFile(path, configText(site, fileKey), 0600);
   return problems;

@@ -48,7 +48,7 @@ class ConfigTest : public ::testing::Test {
   std::string settingsFile() const { return join(settingsFolder(), "now-playing.json"); }
 
   void writeSettings(const std::string& data) {
-    ASSERT_TRUE(env_.MakeFolders(settingsFolder(), 0700));
+    ASSERT_EQ(env_.MakeFolders(settingsFolder(), 0700).message(), "");
     ASSERT_TRUE(platform::writeFile(settingsFile(), data, 0600));
   }
 
@@ -76,10 +76,10 @@ TEST_F(ConfigTest, FileForm) {
 
 TEST_F(ConfigTest, SaveWritesTheFileWithoutTheKey) {
   saveConfig(env_, "secret-key-123", "https://boothline.app");
-  EXPECT_EQ(env_.ReadFile(settingsFile()),
+  EXPECT_EQ(env_.ReadFile(settingsFile()).value,
             "{\n  \"key\": \"\",\n  \"site\": \"https://boothline.app\"\n}");
   saveConfig(env_, "", "");
-  EXPECT_EQ(env_.ReadFile(settingsFile()), "{\n  \"key\": \"\"\n}")
+  EXPECT_EQ(env_.ReadFile(settingsFile()).value, "{\n  \"key\": \"\"\n}")
       << "a shorter text replaces the whole file";
 }
 
@@ -87,13 +87,13 @@ TEST_F(ConfigTest, SaveCreatesMissingFolders) {
   const std::string deep = join(join(root_, "a"), "b");
   setFolders(deep, "");
   saveConfig(env_, "", "http://127.0.0.1:9");
-  EXPECT_EQ(env_.ReadFile(join(join(deep, "boothline"), "now-playing.json")),
+  EXPECT_EQ(env_.ReadFile(join(join(deep, "boothline"), "now-playing.json")).value,
             "{\n  \"key\": \"\",\n  \"site\": \"http://127.0.0.1:9\"\n}");
 }
 
 TEST_F(ConfigTest, SaveFailuresAreReportedWithTheCause) {
   // The settings folder's place is taken by a file: nothing can be written.
-  ASSERT_TRUE(env_.MakeFolders(join(root_, "config"), 0700));
+  ASSERT_EQ(env_.MakeFolders(join(root_, "config"), 0700).message(), "");
   ASSERT_TRUE(platform::writeFile(settingsFolder(), "x", 0600));
   SaveProblems problems = saveConfig(env_, "", "https://boothline.app");
   ASSERT_TRUE(problems.file);
@@ -108,10 +108,11 @@ TEST_F(ConfigTest, SaveReplacesTheFileWhole) {
   writeSettings("{\n  \"key\": \"\",\n  \"site\": \"https://a-much-longer-address.example\"\n}");
   SaveProblems problems = saveConfig(env_, "k", "https://x");
   EXPECT_FALSE(problems.file) << problems.file.message();
-  EXPECT_EQ(env_.ReadFile(settingsFile()), "{\n  \"key\": \"\",\n  \"site\": \"https://x\"\n}");
-  auto entries = env_.ListFolder(settingsFolder());
-  ASSERT_TRUE(entries);
-  EXPECT_EQ(entries->size(), 1u) << "nothing is left beside the file";
+  EXPECT_EQ(env_.ReadFile(settingsFile()).value,
+            "{\n  \"key\": \"\",\n  \"site\": \"https://x\"\n}");
+  std::vector<platform::FolderFile> entries;
+  ASSERT_EQ(env_.ListFolder(settingsFolder(), entries).message(), "");
+  EXPECT_EQ(entries.size(), 1u) << "nothing is left beside the file";
 }
 
 TEST_F(ConfigTest, ReportsSayWhatWentWrongAndWhy) {
@@ -182,7 +183,8 @@ TEST_F(ConfigTest, LoadWithoutAFile) {
   EXPECT_EQ(got.value.key, "");
   EXPECT_EQ(got.value.site, "");
   EXPECT_FALSE(got.error) << "no file yet is no fault";
-  ASSERT_TRUE(env_.MakeFolders(settingsFile(), 0700));  // a folder where the file should be
+  ASSERT_EQ(env_.MakeFolders(settingsFile(), 0700).message(),
+            "");  // a folder where the file should be
   got = loadConfig(env_);
   EXPECT_EQ(got.value.site, "");
   ASSERT_TRUE(got.error);
@@ -198,7 +200,8 @@ TEST_F(ConfigTest, TheKeyLivesInTheKeyStore) {
   EXPECT_FALSE(problems.key);
   EXPECT_FALSE(problems.file);
   EXPECT_EQ(storedKey(), "file-key");
-  EXPECT_EQ(env_.ReadFile(settingsFile()), "{\n  \"key\": \"\",\n  \"site\": \"https://x\"\n}");
+  EXPECT_EQ(env_.ReadFile(settingsFile()).value,
+            "{\n  \"key\": \"\",\n  \"site\": \"https://x\"\n}");
   SavedSettings got = loadConfig(env_).value;
   EXPECT_EQ(got.key, "file-key");
   EXPECT_EQ(got.site, "https://x");
@@ -241,11 +244,11 @@ TEST_F(ConfigTest, AKeyTheKeyStoreRefusesIsNeverLostNorWrittenInTheClear) {
     SCOPED_TRACE(c.name);
     setFolders(join(root_, std::to_string(i)), "");
     if (c.before) {
-      ASSERT_TRUE(env_.MakeFolders(join(env_.config, "boothline"), 0700));
+      ASSERT_EQ(env_.MakeFolders(join(env_.config, "boothline"), 0700).message(), "");
       ASSERT_TRUE(platform::writeFile(configPath(env_), *c.before, 0600));
     }
     SaveProblems problems = saveConfig(env_, c.key, site);
-    EXPECT_EQ(env_.ReadFile(configPath(env_)).value_or("(none)"), c.after);
+    EXPECT_EQ(env_.ReadFile(configPath(env_)).value.value_or("(none)"), c.after);
     EXPECT_FALSE(problems.file) << problems.file.message();
     EXPECT_EQ(problems.key, c.lost ? testing_support::FakeEnv::kKeyStoreDown : platform::Error());
   }

@@ -83,7 +83,7 @@ TEST_F(HistoryFolderTest, TheFolderInsideTheOneGivenIsFollowedOnceItIsThere) {
             std::vector<std::string>{"Can't find the folder given with -history: " + given +
                                      ". Check the name, or leave -history out and I'll "
                                      "look in VirtualDJ's usual places."});
-  ASSERT_TRUE(env_.MakeFolders(inside, 0700));
+  ASSERT_EQ(env_.MakeFolders(inside, 0700).message(), "");
   EXPECT_TRUE(check());
   EXPECT_EQ(lines(), std::vector<std::string>{"Reading the History folder inside " + given + "."});
   EXPECT_EQ(watcher_.folder(), inside);

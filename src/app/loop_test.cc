@@ -135,7 +135,7 @@ class LoopTest : public ::testing::Test {
 
   std::string historyFolder() {
     std::string folder = home_.at("VirtualDJ/History");
-    EXPECT_TRUE(env_.MakeFolders(folder, 0700));
+    EXPECT_EQ(env_.MakeFolders(folder, 0700).message(), "");
     return folder;
   }
 
@@ -517,7 +517,7 @@ TEST_F(LoopTest, AnotherProgramOnThePortIsToldOnceAndTheHistoryIsRead) {
     HttpServer other([&c](const RecordedRequest&) { return c.reply; });
     settings_.ports = {other.port()};
     settings_.history = home_.at(c.name);  // a History folder of its own
-    ASSERT_TRUE(env_.MakeFolders(settings_.history, 0700));
+    ASSERT_EQ(env_.MakeFolders(settings_.history, 0700).message(), "");
     loop_.reset();
     playlist_.clear();
     ASSERT_TRUE(tick());
@@ -911,7 +911,7 @@ TEST_F(LoopTest, ARefusedKeyEndsTheRunAndForgetsTheKey) {
                                               "replaced on your dashboard. Restart me and paste "
                                               "the new one."});
   EXPECT_EQ(env_.keys.count(std::string(kKeyStoreEntry)), 0u);
-  EXPECT_EQ(env_.ReadFile(configPath(env_)),
+  EXPECT_EQ(env_.ReadFile(configPath(env_)).value,
             "{\n  \"key\": \"\",\n  \"site\": \"" + service_.url() + "\"\n}");
 }
 

@@ -48,19 +48,22 @@ bool isPlaylistName(std::string_view name) {
 }
 
 std::string historyFolderInside(platform::Env& env, const std::string& folder) {
-  const std::optional<std::vector<platform::FolderEntry>> entries = env.ListFolder(folder);
-  if (!entries) return {};
+  std::vector<platform::FolderFile> entries;
+  if (env.ListFolder(folder, entries)) return {};
+  // By name, so that of several "History" folders in different letter cases the same one wins
+  // on every file system.
+  std::sort(
+      entries.begin(), entries.end(),
+      [](const platform::FolderFile& a, const platform::FolderFile& b) { return a.name < b.name; });
   std::string inside;
-  for (const platform::FolderEntry& entry : *entries) {
+  for (const platform::FolderFile& entry : entries) {
     const std::string_view name = entry.name;
     if (!entry.isFolder && isPlaylistName(name)) {
       return {};  // a History folder itself
     }
-    if (inside.empty() && text::equalAsciiFold(name, "History")) {
-      std::string path = joinPath({folder, name});
-      // Through a link too: the DJ may have moved it.
-      std::optional<platform::FileStatus> status = env.StatusOf(path);
-      if (status && status->isFolder) inside = std::move(path);
+    // Through a link too (the listing follows links): the DJ may have moved it.
+    if (inside.empty() && entry.isFolder && text::equalAsciiFold(name, "History")) {
+      inside = joinPath({folder, name});
     }
   }
   return inside;
@@ -73,8 +76,8 @@ FolderTrouble folderTrouble(platform::Env& env, const std::string& path) {
 }
 
 bool historyOff(platform::Env& env, const std::string& historyFolder) {
-  std::optional<std::string> settings =
-      env.ReadFile(joinPath({parentFolder(cleanPath(historyFolder)), "settings.xml"}));
+  const std::optional<std::string> settings =
+      env.ReadFile(joinPath({parentFolder(cleanPath(historyFolder)), "settings.xml"})).value;
   if (!settings) return false;
   const std::string value = text::toLower(tag("writeHistory", *settings));
   return value == "no" || value == "false" || value == "0";

@@ -59,21 +59,21 @@ int number(std::string_view digits) {
 
 PlaylistFile newestHistoryFile(platform::Env& env, const std::string& folder) {
   std::vector<platform::FolderFile> files;
-  if (!env.ListFolderFiles(folder, files)) return {};
+  if (env.ListFolder(folder, files)) return {};
   PlaylistFile newest;
   for (const platform::FolderFile& f : files) {
     if (!isPlaylist(f)) continue;
     // Later times first; of equal times the first by name.
     const std::string path = joinPath({folder, f.name});
-    if (newest.path.empty() || f.modified > newest.mod ||
-        (f.modified == newest.mod && path < newest.path)) {
+    if (newest.path.empty() || f.modified > newest.modified ||
+        (f.modified == newest.modified && path < newest.path)) {
       newest = PlaylistFile{path, f.modified};
     }
   }
   return newest;
 }
 
-text::Time fileDay(const std::string& path, text::Time mod, const platform::TimeZone& zone) {
+text::Time fileDay(const std::string& path, text::Time modified, const platform::TimeZone& zone) {
   std::string_view name = path;
   if (size_t slash = name.find_last_of("/\\"); slash != std::string_view::npos) {
     name.remove_prefix(slash + 1);
@@ -82,7 +82,7 @@ text::Time fileDay(const std::string& path, text::Time mod, const platform::Time
   // ".m3u" in lower case.
   static constexpr std::string_view kEnding = ".m3u";
   if (name.size() < 10 + kEnding.size() || name.substr(name.size() - kEnding.size()) != kEnding) {
-    return mod;
+    return modified;
   }
   const size_t last = name.size() - kEnding.size() - 10;  // where the last possible date starts
   for (size_t i = 0; i <= last; ++i) {
@@ -90,10 +90,10 @@ text::Time fileDay(const std::string& path, text::Time mod, const platform::Time
     const int year = number(name.substr(i, 4));
     const int month = number(name.substr(i + 5, 2));
     const int day = number(name.substr(i + 8, 2));
-    if (!text::validDate(year, month, day)) return mod;
+    if (!text::validDate(year, month, day)) return modified;
     return zone.FromLocal(text::Civil{year, month, day, 0, 0, 0, 0});
   }
-  return mod;
+  return modified;
 }
 
 bool birthBefore(const platform::FileStatus& status, text::Time t) { return status.modified < t; }
@@ -135,7 +135,7 @@ std::vector<std::string> HistoryWatcher::TakeSkippedLines() {
 }
 
 bool HistoryWatcher::observe(text::Time now, text::Time steady, Look look) {
-  if (!env_.ListFolderFiles(folder_, files_)) return false;
+  if (env_.ListFolder(folder_, files_)) return false;
   ++looks_;
   listed_.clear();
   for (platform::FolderFile& f : files_) {
@@ -149,9 +149,9 @@ bool HistoryWatcher::observe(text::Time now, text::Time steady, Look look) {
     }
     Playlist& p = it->second;
     listed_.push_back(&p);
-    const bool changed = added || f.size != p.size || f.modified != p.mod;
+    const bool changed = added || f.size != p.size || f.modified != p.modified;
     p.size = f.size;
-    p.mod = f.modified;
+    p.modified = f.modified;
     if (added) {
       bool handled = true;
       if (look == Look::First) {
@@ -185,8 +185,8 @@ HistoryWatcher::Playlist* HistoryWatcher::pickFollowed() const {
   for (Playlist* p : listed_) {
     if (!followed || p->changed > followed->changed ||
         (p->changed == followed->changed &&
-         (p->mod > followed->mod ||
-          (p->mod == followed->mod && p->cursor.path() < followed->cursor.path())))) {
+         (p->modified > followed->modified ||
+          (p->modified == followed->modified && p->cursor.path() < followed->cursor.path())))) {
       followed = p;
     }
   }
@@ -200,7 +200,7 @@ std::vector<HistoryWatcher::Playlist*> HistoryWatcher::duePlaylists() const {
   }
   std::sort(due.begin(), due.end(), [](const Playlist* a, const Playlist* b) {
     if (a->changed != b->changed) return a->changed < b->changed;
-    if (a->mod != b->mod) return a->mod < b->mod;
+    if (a->modified != b->modified) return a->modified < b->modified;
     return a->cursor.path() < b->cursor.path();
   });
   return due;
@@ -211,8 +211,8 @@ void HistoryWatcher::readOn(Playlist& p, text::Time steady, size_t& budget,
   const bool quiet = steady - p.quietSince >= kQuietTime;
   // The last entry logged before the start may still be on air, whatever its time.
   std::optional<music::Track> lastHandled;
-  std::optional<PlaylistCursor::Step> step =
-      p.cursor.ReadOn(fileDay(p.cursor.path(), p.mod, clock_.zone()), quiet, budget, [&](Entry& e) {
+  std::optional<PlaylistCursor::Step> step = p.cursor.ReadOn(
+      fileDay(p.cursor.path(), p.modified, clock_.zone()), quiet, budget, [&](Entry& e) {
         if (e.handled && e.track.PlayedAt.isZero()) {
           lastHandled = e.track;
         } else {

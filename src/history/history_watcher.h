@@ -19,8 +19,8 @@ namespace history {
 
 // A playlist file of the History folder, as the folder's listing shows it.
 struct PlaylistFile {
-  std::string path;  // empty when there is none
-  text::Time mod;    // its modification time; the zero time when there is none
+  std::string path;     // empty when there is none
+  text::Time modified;  // the zero time when there is none
 };
 
 // The newest playlist of the folder by modification time: a ".m3u" file (the name's ending in
@@ -30,7 +30,7 @@ PlaylistFile newestHistoryFile(platform::Env& env, const std::string& folder);
 
 // The day a playlist belongs to: midnight in the zone's local time of the date in its file name
 // ("2024-05-01.m3u", "History 2024-05-01 (2).m3u"), else its modification time.
-text::Time fileDay(const std::string& path, text::Time mod, const platform::TimeZone& zone);
+text::Time fileDay(const std::string& path, text::Time modified, const platform::TimeZone& zone);
 
 // Whether the file was last modified strictly before `t`.
 bool birthBefore(const platform::FileStatus& status, text::Time t);
@@ -143,7 +143,7 @@ class HistoryWatcher {
     Playlist(platform::Env& env, std::string path, text::Time dated)
         : cursor(env, std::move(path), dated) {}
     uint64_t size = 0;  // size and modification time as last listed
-    text::Time mod;
+    text::Time modified;
     uint64_t changed = 0;   // the listing that last saw them change; 0: none since the first
     text::Time quietSince;  // steady reading: when a listing last saw them change (or first
                             // saw the playlist)

@@ -910,7 +910,7 @@ TEST_F(WatcherTest, TheNewestPlaylist) {
   folder_.makeFolder("2024");
   folder_.write("2024/newer.m3u", "", eleven + hours(3));
   newest(folder_.at("b.m3u"));
-  EXPECT_EQ(newestHistoryFile(env_, folder_.path()).mod, eleven);
+  EXPECT_EQ(newestHistoryFile(env_, folder_.path()).modified, eleven);
 
   folder_.write("UPPER.M3U", "", eleven + hours(1));
   newest(folder_.at("UPPER.M3U"));
@@ -921,7 +921,7 @@ TEST_F(WatcherTest, TheNewestPlaylist) {
 }
 
 TEST(FileDay, Table) {
-  const text::Time mod = local(2024, 6, 15, 13, 30);
+  const text::Time modified = local(2024, 6, 15, 13, 30);
   const struct {
     const char* path;
     text::Time want;
@@ -931,22 +931,22 @@ TEST(FileDay, Table) {
       {"/home/dj/VirtualDJ/History/2024-05-01.m3u", local(2024, 5, 1)},
       {"2024-05-01 2023-01-01.m3u", local(2024, 5, 1)},
       {"2024-02-29.m3u", local(2024, 2, 29)},
-      {"2024-05-01.M3U", mod},
-      {"2024-02-30.m3u", mod},
-      {"2023-02-29.m3u", mod},
-      {"2024-13-01.m3u", mod},
-      {"2024-02-30 2024-05-01.m3u", mod},  // only the first date counts
-      {"set-2024-5-1.m3u", mod},
-      {"2024-05-01\\other.m3u", mod},
-      {"2024-05-01.m3u.bak", mod},
-      {"x.m3u", mod},
+      {"2024-05-01.M3U", modified},
+      {"2024-02-30.m3u", modified},
+      {"2023-02-29.m3u", modified},
+      {"2024-13-01.m3u", modified},
+      {"2024-02-30 2024-05-01.m3u", modified},  // only the first date counts
+      {"set-2024-5-1.m3u", modified},
+      {"2024-05-01\\other.m3u", modified},
+      {"2024-05-01.m3u.bak", modified},
+      {"x.m3u", modified},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(fileDay(c.path, mod, kUtc), c.want);
+    EXPECT_EQ(fileDay(c.path, modified, kUtc), c.want);
   }
   // Midnight in the zone given, not in UTC: New York in summer.
-  EXPECT_EQ(fileDay("2024-05-01.m3u", mod, platform::FakeTimeZone(-4 * 3600)),
+  EXPECT_EQ(fileDay("2024-05-01.m3u", modified, platform::FakeTimeZone(-4 * 3600)),
             text::Time::fromUnix(1714536000));  // 2024-05-01T04:00:00Z
 }
 

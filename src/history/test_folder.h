@@ -23,7 +23,7 @@ class TestFolder {
     std::string name = std::string("h4_") + (info ? info->name() : "test") + "_" +
                        std::to_string(std::random_device{}());
     path_ = joinPath({::testing::TempDir(), name});
-    EXPECT_TRUE(platform::systemEnv().MakeFolders(path_, 0700)) << path_;
+    EXPECT_EQ(platform::systemEnv().MakeFolders(path_, 0700).message(), "");
   }
   ~TestFolder() {
     std::error_code ignored;
@@ -38,7 +38,7 @@ class TestFolder {
   std::string at(const std::string& relative) const { return joinPath({path_, relative}); }
 
   void makeFolder(const std::string& relative) const {
-    EXPECT_TRUE(platform::systemEnv().MakeFolders(at(relative), 0700)) << relative;
+    EXPECT_EQ(platform::systemEnv().MakeFolders(at(relative), 0700).message(), "");
   }
 
   // Writes the file and gives it the modification time.

@@ -17,26 +17,20 @@ namespace {
 // The real world, over the platform's own pieces.
 class SystemEnv : public Env {
  public:
-  std::optional<std::string> ReadFile(const std::string& path) override {
+  Result<std::optional<std::string>> ReadFile(const std::string& path) override {
     return platform::readFile(path);
-  }
-  Result<std::optional<std::string>> ReadFileIfAny(const std::string& path) override {
-    return platform::readFileIfAny(path);
   }
   Error ReplaceWholeFile(const std::string& path, const std::string& data, int mode) override {
     return platform::replaceFile(path, data, mode);
   }
-  bool MakeFolders(const std::string& path, int mode) override {
+  Error MakeFolders(const std::string& path, int mode) override {
     return platform::makeFolders(path, mode);
   }
   std::optional<FileStatus> StatusOf(const std::string& path) override {
     return platform::fileStatus(path);
   }
-  bool ListFolderFiles(const std::string& path, std::vector<FolderFile>& files) override {
-    return platform::listFolderFiles(path, files);
-  }
-  std::optional<std::vector<FolderEntry>> ListFolder(const std::string& path) override {
-    return platform::listFolder(path);
+  Error ListFolder(const std::string& path, std::vector<FolderFile>& files) override {
+    return platform::listFolder(path, files);
   }
   std::optional<FileReader> OpenFile(const std::string& path) override {
     return FileReader::Open(path);
@@ -53,7 +47,7 @@ class SystemEnv : public Env {
   Error ReplaceKey(const std::string& entry, const std::string& secret) override {
     return KeyStore(entry).Replace(secret);
   }
-  void RemoveKey(const std::string& entry) override { KeyStore(entry).Remove(); }
+  Error RemoveKey(const std::string& entry) override { return KeyStore(entry).Remove(); }
   std::unique_ptr<HttpTransport> NewHttpTransport() override { return makeHttpTransport(); }
   Clock& clock() override { return systemClock(); }
   std::unique_ptr<LoopEvents> NewLoopEvents(std::chrono::milliseconds period) override {

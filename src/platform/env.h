@@ -24,33 +24,38 @@ class LoopEvents;
 // its interrupt, and the claim of the one copy. Paths and texts are UTF-8. One real Env per run
 // (systemEnv), made in main and handed down; tests hand in a fake or an EnvWrapper that changes a
 // few answers. The program calls an Env from its one thread (InterruptPending excepted).
+//
+// Errors: a call that can fail returns an Error, or a Result when it has a value too; the error
+// names the step, the path and the cause, as lastSystemError words it (platform/system_error.h).
+// What is absent for a reason that is no failure (no file at the path, an unset variable, no
+// stored key, another copy holding the claim) is no error: it is an empty optional, or the empty
+// value the call names. Where every caller would treat a failure as that absence, the call
+// folds the two into it and says so.
 class Env {
  public:
   virtual ~Env() = default;
 
   // Files and folders.
 
-  // The whole file, or nothing when it cannot be read.
-  virtual std::optional<std::string> ReadFile(const std::string& path) = 0;
-  // The whole file. Nothing and no error when there is no file at the path (nor the folder that
-  // would hold it); nothing and the cause when it is there but cannot be read.
-  virtual Result<std::optional<std::string>> ReadFileIfAny(const std::string& path) = 0;
+  // The whole file; nothing, and no error, when there is no file at the path (nor the folder
+  // that would hold it).
+  virtual Result<std::optional<std::string>> ReadFile(const std::string& path) = 0;
   // Replaces the whole file at once: a reader finds the old content or the new, never a part,
-  // even when the write fails half-way. The error names the step, the path and the cause.
+  // even when the write fails half-way.
   virtual Error ReplaceWholeFile(const std::string& path, const std::string& data, int mode) = 0;
-  // Creates the folder and any missing parents with the mode. False on failure.
-  virtual bool MakeFolders(const std::string& path, int mode) = 0;
-  // The status of a path, following links; nothing when it cannot be queried.
+  // Creates the folder and any missing parents with the mode; no error when it is there.
+  virtual Error MakeFolders(const std::string& path, int mode) = 0;
+  // The status of a path, following links; nothing when there is nothing at the path or it
+  // cannot be queried. No cause: every caller asks only whether a file or folder is there, and
+  // treats one it cannot query as missing.
   virtual std::optional<FileStatus> StatusOf(const std::string& path) = 0;
-  // Puts into `files` the entries of a folder with their size and modification time, in the
-  // order the folder gives them (without "." and ".."); an entry gone meanwhile is left out.
-  // False, with `files` empty, when the folder cannot be listed. `files` keeps its room.
-  virtual bool ListFolderFiles(const std::string& path, std::vector<FolderFile>& files) = 0;
-  // The entries of a folder sorted by name (without "." and ".."); nothing when it cannot be
-  // listed.
-  virtual std::optional<std::vector<FolderEntry>> ListFolder(const std::string& path) = 0;
+  // Puts into `files` the entries of a folder (without "." and ".."), in the order the folder
+  // gives them; an entry gone meanwhile is left out. On an error (a missing folder too) `files`
+  // is empty. `files` keeps its room, so that a caller that lists often allocates once.
+  virtual Error ListFolder(const std::string& path, std::vector<FolderFile>& files) = 0;
   // A regular file opened for reading while others write it; nothing when the path cannot be
-  // opened or is no regular file (see FileReader).
+  // opened or is no regular file (see FileReader). No cause: its one caller, the playlist
+  // reader, tries again at the next poll whatever the reason.
   virtual std::optional<FileReader> OpenFile(const std::string& path) = 0;
 
   // The environment and the user's folders.
@@ -79,10 +84,10 @@ class Env {
 
   // The stored secret, or empty when there is none or the store cannot be reached.
   virtual std::string ReadKey(const std::string& entry) = 0;
-  // Stores the secret in place of any earlier one; the cause when it could not be stored.
+  // Stores the secret in place of any earlier one.
   virtual Error ReplaceKey(const std::string& entry, const std::string& secret) = 0;
-  // Removes the entry, if any.
-  virtual void RemoveKey(const std::string& entry) = 0;
+  // Removes the entry, if any; no error when there is none.
+  virtual Error RemoveKey(const std::string& entry) = 0;
 
   // The network: the platform's HTTP library, one hop at a time (see HttpClient, which is built
   // on it).
@@ -134,26 +139,20 @@ class EnvWrapper : public Env {
   explicit EnvWrapper(Env& target) : target_(target) {}
   Env& target() const { return target_; }
 
-  std::optional<std::string> ReadFile(const std::string& path) override {
+  Result<std::optional<std::string>> ReadFile(const std::string& path) override {
     return target_.ReadFile(path);
-  }
-  Result<std::optional<std::string>> ReadFileIfAny(const std::string& path) override {
-    return target_.ReadFileIfAny(path);
   }
   Error ReplaceWholeFile(const std::string& path, const std::string& data, int mode) override {
     return target_.ReplaceWholeFile(path, data, mode);
   }
-  bool MakeFolders(const std::string& path, int mode) override {
+  Error MakeFolders(const std::string& path, int mode) override {
     return target_.MakeFolders(path, mode);
   }
   std::optional<FileStatus> StatusOf(const std::string& path) override {
     return target_.StatusOf(path);
   }
-  bool ListFolderFiles(const std::string& path, std::vector<FolderFile>& files) override {
-    return target_.ListFolderFiles(path, files);
-  }
-  std::optional<std::vector<FolderEntry>> ListFolder(const std::string& path) override {
-    return target_.ListFolder(path);
+  Error ListFolder(const std::string& path, std::vector<FolderFile>& files) override {
+    return target_.ListFolder(path, files);
   }
   std::optional<FileReader> OpenFile(const std::string& path) override {
     return target_.OpenFile(path);
@@ -170,7 +169,7 @@ class EnvWrapper : public Env {
   Error ReplaceKey(const std::string& entry, const std::string& secret) override {
     return target_.ReplaceKey(entry, secret);
   }
-  void RemoveKey(const std::string& entry) override { target_.RemoveKey(entry); }
+  Error RemoveKey(const std::string& entry) override { return target_.RemoveKey(entry); }
   std::unique_ptr<HttpTransport> NewHttpTransport() override;
   Clock& clock() override { return target_.clock(); }
   std::unique_ptr<LoopEvents> NewLoopEvents(std::chrono::milliseconds period) override;

@@ -14,14 +14,10 @@ struct FileStatus {
   text::Time modified;
 };
 
-struct FolderEntry {
-  std::string name;
-  bool isFolder = false;
-};
-
 // An entry of a folder with what a listing tells of it, following links.
 struct FolderFile {
   std::string name;
+  bool isFolder = false;
   bool regular = false;  // a plain file on disk: no folder, pipe, device or socket
   uint64_t size = 0;
   text::Time modified;

@@ -12,12 +12,9 @@ namespace platform {
 
 // The file system, with paths in UTF-8; the program reaches it through platform::Env.
 
-// The whole file, or nothing when it cannot be read.
-std::optional<std::string> readFile(const std::string& path);
-
 // The whole file. Nothing and no error when there is no file at the path (nor the folder that
 // would hold it); nothing and the cause when it is there but cannot be read.
-Result<std::optional<std::string>> readFileIfAny(const std::string& path);
+Result<std::optional<std::string>> readFile(const std::string& path);
 
 // Creates or truncates the file (new files get the mode, where the file system has modes) and
 // writes the data. False on any failure.
@@ -29,20 +26,19 @@ bool writeFile(const std::string& path, const std::string& data, int mode);
 // half-way. The error names the step, the path and the cause.
 Error replaceFile(const std::string& path, const std::string& data, int mode);
 
-// Creates the folder and any missing parents with the mode. False on failure.
-bool makeFolders(const std::string& path, int mode);
+// Creates the folder and any missing parents with the mode; no error when it is there. The
+// error names the folder that could not be made, or the path that is no folder.
+Error makeFolders(const std::string& path, int mode);
 
 // The status of a path, following links; nothing when it cannot be queried.
 std::optional<FileStatus> fileStatus(const std::string& path);
 
-// Puts into `files` the entries of a folder with their size and modification time, in the order
+// Puts into `files` the entries of a folder with what the listing tells of them, in the order
 // the folder gives them (without "." and ".."): on Windows all from the listing itself, on POSIX
 // one status query per entry, relative to the open folder. An entry that cannot be queried (gone
-// meanwhile) is left out. False, with `files` empty, when the folder cannot be listed. `files`
-// keeps its room from one call to the next, so a caller that lists often allocates once.
-bool listFolderFiles(const std::string& path, std::vector<FolderFile>& files);
-
-// The entries of a folder sorted by name (without "." and ".."); nothing when it cannot be listed.
-std::optional<std::vector<FolderEntry>> listFolder(const std::string& path);
+// meanwhile) is left out. The error, with `files` empty, when the folder cannot be listed (a
+// missing one too). `files` keeps its room from one call to the next, so a caller that lists
+// often allocates once.
+Error listFolder(const std::string& path, std::vector<FolderFile>& files);
 
 }  // namespace platform

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -38,9 +37,7 @@ class Fd {
 
 }  // namespace
 
-std::optional<std::string> readFile(const std::string& path) { return readFileIfAny(path).value; }
-
-Result<std::optional<std::string>> readFileIfAny(const std::string& path) {
+Result<std::optional<std::string>> readFile(const std::string& path) {
   Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {
     if (errno == ENOENT) return {};
@@ -106,15 +103,19 @@ Error replaceFile(const std::string& path, const std::string& data, int mode) {
   return error;
 }
 
-bool makeFolders(const std::string& path, int mode) {
-  if (path.empty()) return false;
+Error makeFolders(const std::string& path, int mode) {
+  if (path.empty()) return Error("create \"\": no folder named");
   for (size_t end = 1; end <= path.size(); ++end) {
     if (end != path.size() && path[end] != '/') continue;
     std::string prefix = path.substr(0, end);
-    if (mkdir(prefix.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) return false;
+    if (mkdir(prefix.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) {
+      return lastSystemError("create", prefix);
+    }
   }
   struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (stat(path.c_str(), &st) != 0) return lastSystemError("create", path);
+  if (!S_ISDIR(st.st_mode)) return Error("create \"" + path + "\": not a folder");
+  return Error();
 }
 
 std::optional<FileStatus> fileStatus(const std::string& path) {
@@ -125,41 +126,21 @@ std::optional<FileStatus> fileStatus(const std::string& path) {
       text::Time::fromUnix(st.st_mtim.tv_sec, static_cast<int32_t>(st.st_mtim.tv_nsec))};
 }
 
-std::optional<std::vector<FolderEntry>> listFolder(const std::string& path) {
-  DIR* dir = opendir(path.c_str());
-  if (!dir) return std::nullopt;
-  std::vector<FolderEntry> entries;
-  while (struct dirent* e = readdir(dir)) {
-    std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    bool isFolder = e->d_type == DT_DIR;
-    if (e->d_type == DT_UNKNOWN) {
-      struct stat st;
-      isFolder = lstat((path + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    }
-    entries.push_back({std::move(name), isFolder});
-  }
-  closedir(dir);
-  std::sort(entries.begin(), entries.end(),
-            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
-  return entries;
-}
-
-bool listFolderFiles(const std::string& path, std::vector<FolderFile>& files) {
+Error listFolder(const std::string& path, std::vector<FolderFile>& files) {
   files.clear();
   DIR* dir = opendir(path.c_str());
-  if (!dir) return false;
+  if (!dir) return lastSystemError("list", path);
   while (struct dirent* e = readdir(dir)) {
     const char* name = e->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
     struct stat st;
     if (fstatat(dirfd(dir), name, &st, 0) != 0) continue;
     files.push_back(
-        {name, S_ISREG(st.st_mode), static_cast<uint64_t>(st.st_size),
+        {name, S_ISDIR(st.st_mode), S_ISREG(st.st_mode), static_cast<uint64_t>(st.st_size),
          text::Time::fromUnix(st.st_mtim.tv_sec, static_cast<int32_t>(st.st_mtim.tv_nsec))});
   }
   closedir(dir);
-  return true;
+  return Error();
 }
 
 }  // namespace platform

@@ -18,7 +18,7 @@ TEST(FsPosixTest, CreatesWithTheGivenModes) {
                      ("bl-fs-modes-" + std::to_string(std::random_device{}()));
   std::filesystem::remove_all(root);
   mode_t old = umask(022);
-  ASSERT_TRUE(makeFolders(root + "/boothline", 0700));
+  ASSERT_EQ(makeFolders(root + "/boothline", 0700).message(), "");
   ASSERT_TRUE(writeFile(root + "/boothline/f.json", "{}", 0600));
   umask(old);
   struct stat st;
@@ -34,13 +34,13 @@ TEST(FsPosixTest, ListsFilesFollowingLinks) {
   const std::string root = std::filesystem::temp_directory_path() /
                            ("bl-fs-list-links-" + std::to_string(std::random_device{}()));
   std::filesystem::remove_all(root);
-  ASSERT_TRUE(makeFolders(root, 0700));
+  ASSERT_EQ(makeFolders(root, 0700).message(), "");
   ASSERT_TRUE(writeFile(root + "/target", "123", 0600));
   std::filesystem::create_symlink(root + "/target", root + "/link.m3u");
   std::filesystem::create_symlink(root + "/gone", root + "/dangling.m3u");
   ASSERT_EQ(mkfifo((root + "/fifo.m3u").c_str(), 0600), 0);
   std::vector<FolderFile> files;
-  ASSERT_TRUE(listFolderFiles(root, files));
+  ASSERT_EQ(listFolder(root, files).message(), "");
   std::map<std::string, FolderFile> byName;
   for (const FolderFile& f : files) byName[f.name] = f;
   EXPECT_EQ(byName.size(), 3u);  // the dangling link cannot be queried

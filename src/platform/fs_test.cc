@@ -33,28 +33,27 @@ TEST_F(FsTest, WritesAndReadsWholeFilesWithUtf8Names) {
   std::string name = path("Caf\xC3\xA9 \xE2\x80\xA6.txt");
   std::string data("a\0b\r\n\xFF", 6);
   ASSERT_TRUE(writeFile(name, data, 0600));
-  EXPECT_EQ(readFile(name), data);
+  EXPECT_EQ(readFile(name).value, data);
   ASSERT_TRUE(writeFile(name, "x", 0600));  // truncates
-  EXPECT_EQ(readFile(name), "x");
-  EXPECT_EQ(readFile(path("missing")), std::nullopt);
+  EXPECT_EQ(readFile(name).value, "x");
   EXPECT_FALSE(writeFile(path("no") + pathSeparator() + "such", "x", 0600));
 }
 
-TEST_F(FsTest, ReadFileIfAnyTellsAMissingFileFromAnUnreadableOne) {
+TEST_F(FsTest, ReadFileTellsAMissingFileFromAnUnreadableOne) {
   ASSERT_TRUE(writeFile(path("f"), "data", 0600));
-  Result<std::optional<std::string>> got = readFileIfAny(path("f"));
+  Result<std::optional<std::string>> got = readFile(path("f"));
   EXPECT_EQ(got.value, "data");
   EXPECT_FALSE(got.error);
 
   for (const std::string& missing : {path("missing"), path("no") + pathSeparator() + "such"}) {
     SCOPED_TRACE(missing);
-    got = readFileIfAny(missing);
+    got = readFile(missing);
     EXPECT_EQ(got.value, std::nullopt);
     EXPECT_FALSE(got.error) << got.error.message();
   }
 
-  ASSERT_TRUE(makeFolders(path("folder"), 0700));
-  got = readFileIfAny(path("folder"));
+  ASSERT_EQ(makeFolders(path("folder"), 0700).message(), "");
+  got = readFile(path("folder"));
   EXPECT_EQ(got.value, std::nullopt);
   ASSERT_TRUE(got.error) << "a folder where the file should be cannot be read";
   EXPECT_NE(got.error.message().find("\"" + path("folder") + "\": "), std::string::npos)
@@ -64,23 +63,22 @@ TEST_F(FsTest, ReadFileIfAnyTellsAMissingFileFromAnUnreadableOne) {
 TEST_F(FsTest, ReplaceFileSwapsTheWholeContent) {
   const std::string name = path("now-playing.json");
   ASSERT_FALSE(replaceFile(name, "first, and longer", 0600));
-  EXPECT_EQ(readFile(name), "first, and longer");
+  EXPECT_EQ(readFile(name).value, "first, and longer");
   ASSERT_FALSE(replaceFile(name, "second", 0600));
-  EXPECT_EQ(readFile(name), "second");
-  auto entries = listFolder(root_);
-  ASSERT_TRUE(entries);
-  ASSERT_EQ(entries->size(), 1u) << "no temporary file is left beside it";
+  EXPECT_EQ(readFile(name).value, "second");
+  std::vector<FolderFile> entries;
+  ASSERT_EQ(listFolder(root_, entries).message(), "");
+  ASSERT_EQ(entries.size(), 1u) << "no temporary file is left beside it";
 
   // A folder in the file's place cannot be replaced: it stays, the error names the path.
   const std::string taken = path("taken");
-  ASSERT_TRUE(makeFolders(taken, 0700));
+  ASSERT_EQ(makeFolders(taken, 0700).message(), "");
   Error error = replaceFile(taken, "x", 0600);
   ASSERT_TRUE(error);
   EXPECT_NE(error.message().find(taken), std::string::npos) << error.message();
   EXPECT_TRUE(fileStatus(taken)->isFolder);
-  entries = listFolder(root_);
-  ASSERT_TRUE(entries);
-  EXPECT_EQ(entries->size(), 2u) << "the temporary file is removed after a failure";
+  ASSERT_EQ(listFolder(root_, entries).message(), "");
+  EXPECT_EQ(entries.size(), 2u) << "the temporary file is removed after a failure";
 
   // No folder to write in: nothing is written.
   error = replaceFile(path("no") + pathSeparator() + "f", "x", 0600);
@@ -90,14 +88,18 @@ TEST_F(FsTest, ReplaceFileSwapsTheWholeContent) {
 
 TEST_F(FsTest, MakesNestedFoldersAndReportsStatus) {
   std::string nested = path("a") + pathSeparator() + "b" + pathSeparator() + "c";
-  ASSERT_TRUE(makeFolders(nested, 0700));
-  EXPECT_TRUE(makeFolders(nested, 0700));  // already there
+  ASSERT_EQ(makeFolders(nested, 0700).message(), "");
+  EXPECT_EQ(makeFolders(nested, 0700).message(), "");  // already there
   auto st = fileStatus(nested);
   ASSERT_TRUE(st);
   EXPECT_TRUE(st->isFolder);
 
+  // A file in the way, at the end or on the way: the error names the path it stopped at.
   ASSERT_TRUE(writeFile(path("f"), "x", 0600));
-  EXPECT_FALSE(makeFolders(path("f"), 0700));
+  EXPECT_EQ(makeFolders(path("f"), 0700).message(), "create \"" + path("f") + "\": not a folder");
+  const std::string under = path("f") + pathSeparator() + "g";
+  EXPECT_EQ(makeFolders(under, 0700).message().rfind("create \"" + under + "\": ", 0), 0u)
+      << makeFolders(under, 0700).message();
   auto fst = fileStatus(path("f"));
   ASSERT_TRUE(fst);
   EXPECT_FALSE(fst->isFolder);
@@ -116,34 +118,20 @@ TEST_F(FsTest, ReportsModificationTimes) {
   EXPECT_NEAR(static_cast<double>(now - st->modified.sec), 30 * 3600, 60);
 }
 
-TEST_F(FsTest, ListsFoldersSortedByName) {
-  ASSERT_TRUE(writeFile(path("b.m3u"), "", 0600));
-  ASSERT_TRUE(writeFile(path("a.m3u"), "", 0600));
-  ASSERT_TRUE(makeFolders(path("c.m3u"), 0700));
-  auto entries = listFolder(root_);
-  ASSERT_TRUE(entries);
-  ASSERT_EQ(entries->size(), 3u);
-  EXPECT_EQ((*entries)[0].name, "a.m3u");
-  EXPECT_FALSE((*entries)[0].isFolder);
-  EXPECT_EQ((*entries)[1].name, "b.m3u");
-  EXPECT_EQ((*entries)[2].name, "c.m3u");
-  EXPECT_TRUE((*entries)[2].isFolder);
-  EXPECT_FALSE(listFolder(path("missing")));
-}
-
-TEST_F(FsTest, ListsFilesWithSizeAndModificationTime) {
+TEST_F(FsTest, ListsFilesWithKindSizeAndModificationTime) {
   ASSERT_TRUE(writeFile(path("b.m3u"), "12345", 0600));
   ASSERT_TRUE(writeFile(path("Caf\xC3\xA9.m3u"), "", 0600));
-  ASSERT_TRUE(makeFolders(path("c.m3u"), 0700));
+  ASSERT_EQ(makeFolders(path("c.m3u"), 0700).message(), "");
   const auto when = fs::file_time_type::clock::now() - std::chrono::hours(30);
   fs::last_write_time(dir_ / "b.m3u", when);
   std::vector<FolderFile> files;
-  ASSERT_TRUE(listFolderFiles(root_, files));
+  ASSERT_EQ(listFolder(root_, files).message(), "");
   std::sort(files.begin(), files.end(),
             [](const FolderFile& a, const FolderFile& b) { return a.name < b.name; });
   ASSERT_EQ(files.size(), 3u);
   EXPECT_EQ(files[0].name, "Caf\xC3\xA9.m3u");
   EXPECT_TRUE(files[0].regular);
+  EXPECT_FALSE(files[0].isFolder);
   EXPECT_EQ(files[0].size, 0u);
   EXPECT_EQ(files[1].name, "b.m3u");
   EXPECT_TRUE(files[1].regular);
@@ -151,13 +139,16 @@ TEST_F(FsTest, ListsFilesWithSizeAndModificationTime) {
   EXPECT_EQ(files[1].modified, fileStatus(path("b.m3u"))->modified);
   EXPECT_EQ(files[2].name, "c.m3u");
   EXPECT_FALSE(files[2].regular);
+  EXPECT_TRUE(files[2].isFolder);
 
   // What a list held before goes.
-  ASSERT_TRUE(makeFolders(path("empty"), 0700));
-  ASSERT_TRUE(listFolderFiles(path("empty"), files));
+  ASSERT_EQ(makeFolders(path("empty"), 0700).message(), "");
+  ASSERT_EQ(listFolder(path("empty"), files).message(), "");
   EXPECT_TRUE(files.empty());
-  ASSERT_TRUE(listFolderFiles(root_, files));
-  EXPECT_FALSE(listFolderFiles(path("missing"), files));
+  ASSERT_EQ(listFolder(root_, files).message(), "");
+  const Error missing = listFolder(path("missing"), files);
+  EXPECT_EQ(missing.message().rfind("list \"" + path("missing") + "\": ", 0), 0u)
+      << missing.message();
   EXPECT_TRUE(files.empty());
 }
 

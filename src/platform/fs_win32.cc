@@ -51,9 +51,7 @@ bool writeAll(HANDLE h, const std::string& data) {
 
 }  // namespace
 
-std::optional<std::string> readFile(const std::string& path) { return readFileIfAny(path).value; }
-
-Result<std::optional<std::string>> readFileIfAny(const std::string& path) {
+Result<std::optional<std::string>> readFile(const std::string& path) {
   Handle h(CreateFileW(widen(path).c_str(), GENERIC_READ,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -106,20 +104,22 @@ Error replaceFile(const std::string& path, const std::string& data, int /*mode*/
   return error;
 }
 
-bool makeFolders(const std::string& path, int /*mode*/) {
-  if (path.empty()) return false;
-  std::wstring wpath = widen(path);
-  for (size_t end = 1; end <= wpath.size(); ++end) {
-    if (end != wpath.size() && wpath[end] != L'\\' && wpath[end] != L'/') continue;
-    std::wstring prefix = wpath.substr(0, end);
-    if (prefix.back() == L':') continue;  // a drive, "C:"
-    if (!CreateDirectoryW(prefix.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS &&
-        GetLastError() != ERROR_ACCESS_DENIED) {
-      return false;
+Error makeFolders(const std::string& path, int /*mode*/) {
+  if (path.empty()) return Error("create \"\": no folder named");
+  // Separators are ASCII, so the UTF-8 path splits where its wide form would.
+  for (size_t end = 1; end <= path.size(); ++end) {
+    if (end != path.size() && path[end] != '\\' && path[end] != '/') continue;
+    const std::string prefix = path.substr(0, end);
+    if (prefix.back() == ':') continue;  // a drive, "C:"
+    if (!CreateDirectoryW(widen(prefix).c_str(), nullptr) &&
+        GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_ACCESS_DENIED) {
+      return lastSystemError("create", prefix);
     }
   }
-  DWORD attrs = GetFileAttributesW(wpath.c_str());
-  return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY);
+  const DWORD attrs = GetFileAttributesW(widen(path).c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES) return lastSystemError("create", path);
+  if (!(attrs & FILE_ATTRIBUTE_DIRECTORY)) return Error("create \"" + path + "\": not a folder");
+  return Error();
 }
 
 std::optional<FileStatus> fileStatus(const std::string& path) {
@@ -131,30 +131,7 @@ std::optional<FileStatus> fileStatus(const std::string& path) {
                     fromFileTime(data.ftLastWriteTime)};
 }
 
-std::optional<std::vector<FolderEntry>> listFolder(const std::string& path) {
-  std::wstring pattern = widen(path);
-  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
-  pattern += L'*';
-  WIN32_FIND_DATAW found;
-  HANDLE h =
-      FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
-  if (h == INVALID_HANDLE_VALUE) {
-    if (GetLastError() == ERROR_FILE_NOT_FOUND) return std::vector<FolderEntry>{};
-    return std::nullopt;
-  }
-  std::vector<FolderEntry> entries;
-  do {
-    std::string name = narrow(found.cFileName);
-    if (name == "." || name == "..") continue;
-    entries.push_back({std::move(name), (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
-  } while (FindNextFileW(h, &found));
-  FindClose(h);
-  std::sort(entries.begin(), entries.end(),
-            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
-  return entries;
-}
-
-bool listFolderFiles(const std::string& path, std::vector<FolderFile>& files) {
+Error listFolder(const std::string& path, std::vector<FolderFile>& files) {
   files.clear();
   std::wstring pattern = widen(path);
   if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
@@ -162,18 +139,23 @@ bool listFolderFiles(const std::string& path, std::vector<FolderFile>& files) {
   WIN32_FIND_DATAW found;
   HANDLE h = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
                               nullptr, FIND_FIRST_EX_LARGE_FETCH);
-  if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  if (h == INVALID_HANDLE_VALUE) {
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) return Error();  // a folder without entries
+    return lastSystemError("list", path);
+  }
   do {
     if (std::wcscmp(found.cFileName, L".") == 0 || std::wcscmp(found.cFileName, L"..") == 0) {
       continue;
     }
+    const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     const bool regular =
         (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
     const uint64_t size = (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
-    files.push_back({narrow(found.cFileName), regular, size, fromFileTime(found.ftLastWriteTime)});
+    files.push_back(
+        {narrow(found.cFileName), isFolder, regular, size, fromFileTime(found.ftLastWriteTime)});
   } while (FindNextFileW(h, &found));
   FindClose(h);
-  return true;
+  return Error();
 }
 
 }  // namespace platform

@@ -18,8 +18,9 @@ class KeyStore {
   // Stores the secret in place of any earlier one. An error with the cause when it could not
   // be stored.
   Error Replace(const std::string& secret) const;
-  // Removes the entry, if any.
-  void Remove() const;
+  // Removes the entry, if any; no error when there is none. An error with the cause when it
+  // could not be removed.
+  Error Remove() const;
 
  private:
   std::string entry_;

@@ -98,6 +98,26 @@ void boundedCall(Start start, Finish finish) {
   g_main_context_unref(context);
 }
 
+// The error of a call that ran out of time.
+Error noAnswer() {
+  return Error("Secret Service: no answer within " + std::to_string(kLimitMs / 1000) + " seconds");
+}
+
+// What a finished call that stores or removes comes to, freeing its failure: the failure's
+// cause; no answer for one cancelled in time, or one that neither succeeded nor said why.
+Error outcome(bool done, GError* failure) {
+  Error error;
+  if (failure && g_error_matches(failure, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+    error = noAnswer();
+  } else if (failure) {
+    error = Error(std::string("Secret Service: ") + failure->message);
+  } else if (!done) {
+    error = noAnswer();
+  }
+  if (failure) g_error_free(failure);
+  return error;
+}
+
 }  // namespace
 
 KeyStore::KeyStore(std::string entry) : entry_(std::move(entry)) {}
@@ -121,7 +141,7 @@ std::string KeyStore::Read() const {
 }
 
 Error KeyStore::Replace(const std::string& secret) const {
-  Error error("Secret Service: no answer within " + std::to_string(kLimitMs / 1000) + " seconds");
+  Error error = noAnswer();
   boundedCall(
       [&](GCancellable* c, GAsyncReadyCallback cb, gpointer data) {
         secret_password_store(schema(), SECRET_COLLECTION_DEFAULT, entry_.c_str(), secret.c_str(),
@@ -129,27 +149,24 @@ Error KeyStore::Replace(const std::string& secret) const {
       },
       [&](GAsyncResult* result) {
         GError* failure = nullptr;
-        bool stored = secret_password_store_finish(result, &failure);
-        if (failure && !g_error_matches(failure, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-          error = Error(std::string("Secret Service: ") + failure->message);
-        } else if (stored && !failure) {
-          error = Error();
-        }
-        if (failure) g_error_free(failure);
+        const bool stored = secret_password_store_finish(result, &failure);
+        error = outcome(stored, failure);
       });
   return error;
 }
 
-void KeyStore::Remove() const {
+Error KeyStore::Remove() const {
+  Error error = noAnswer();
   boundedCall(
       [&](GCancellable* c, GAsyncReadyCallback cb, gpointer data) {
         secret_password_clear(schema(), c, cb, data, "entry", entry_.c_str(), nullptr);
       },
       [&](GAsyncResult* result) {
-        GError* error = nullptr;
-        secret_password_clear_finish(result, &error);
-        if (error) g_error_free(error);
+        GError* failure = nullptr;
+        secret_password_clear_finish(result, &failure);  // false when there was none
+        error = outcome(true, failure);
       });
+  return error;
 }
 
 }  // namespace platform

@@ -44,9 +44,9 @@ TEST_F(KeyStoreTest, ReplaceReadRemove) {
   EXPECT_EQ(store_.Read(), "first-key");
   ASSERT_EQ(store_.Replace("second-key").message(), "");
   EXPECT_EQ(store_.Read(), "second-key") << "a second Replace takes the place of the first";
-  store_.Remove();
+  EXPECT_EQ(store_.Remove().message(), "");
   EXPECT_EQ(store_.Read(), "");
-  store_.Remove();  // removing what is not there is harmless
+  EXPECT_EQ(store_.Remove().message(), "") << "removing what is not there is no failure";
   EXPECT_EQ(store_.Read(), "");
 }
 
@@ -108,12 +108,14 @@ constexpr long long kAtOnceMs = 500;
   Error refused = store.Replace("secret");
   long long replaceMs = millisSince(start);
   start = Clock::now();
-  store.Remove();
+  Error notRemoved = store.Remove();
   long long removeMs = millisSince(start);
-  ok = read.empty() && refused && readMs < limitMs && replaceMs < limitMs && removeMs < limitMs;
-  std::fprintf(stderr, "read %lld ms (%s), replace %lld ms (%s), remove %lld ms\n", readMs,
+  ok = read.empty() && refused && notRemoved && readMs < limitMs && replaceMs < limitMs &&
+       removeMs < limitMs;
+  std::fprintf(stderr, "read %lld ms (%s), replace %lld ms (%s), remove %lld ms (%s)\n", readMs,
                read.empty() ? "empty" : "NOT EMPTY", replaceMs,
-               refused ? refused.message().c_str() : "STORED", removeMs);
+               refused ? refused.message().c_str() : "STORED", removeMs,
+               notRemoved ? notRemoved.message().c_str() : "REMOVED");
   std::fflush(stderr);
   std::_Exit(ok ? 0 : 1);  // no exit handlers: the leak checker would judge libsecret's caches
 }

@@ -60,9 +60,12 @@ Error KeyStore::Replace(const std::string& secret) const {
   return error;
 }
 
-void KeyStore::Remove() const {
+Error KeyStore::Remove() const {
   std::wstring target = widen(entry_);
-  CredDeleteW(target.c_str(), CRED_TYPE_GENERIC, 0);
+  if (CredDeleteW(target.c_str(), CRED_TYPE_GENERIC, 0) || GetLastError() == ERROR_NOT_FOUND) {
+    return Error();
+  }
+  return Error("Credential Manager: " + lastSystemErrorText());
 }
 
 }  // namespace platform

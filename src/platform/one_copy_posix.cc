@@ -13,7 +13,7 @@ bool claimOnlyCopy(Env& env, const std::string& name) {
   if (folder.empty()) {
     folder = env.ConfigFolder();
     if (folder.empty()) return true;
-    env.MakeFolders(folder, 0700);
+    env.MakeFolders(folder, 0700);  // should it fail, so does the open below
   }
   const std::string path = folder + "/" + name + ".lock";
   // Never closed: the lock lasts as long as the process, and the system drops it at its end.

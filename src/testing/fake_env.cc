@@ -91,8 +91,10 @@ platform::Error FakeEnv::ReplaceKey(const std::string& entry, const std::string&
   return platform::Error();
 }
 
-void FakeEnv::RemoveKey(const std::string& entry) {
-  if (!keyStoreFails) keys.erase(entry);
+platform::Error FakeEnv::RemoveKey(const std::string& entry) {
+  if (keyStoreFails) return kKeyStoreDown;
+  keys.erase(entry);
+  return platform::Error();
 }
 
 }  // namespace testing_support

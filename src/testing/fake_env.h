@@ -66,8 +66,8 @@ class FakeEnv : public platform::EnvWrapper {
   bool interruptCaught() const { return caught_; }
 
   // Faults.
-  // The key store cannot be reached: it reads as empty and refuses to store, and keeps what it
-  // held.
+  // The key store cannot be reached: it reads as empty, refuses to store and to remove
+  // (kKeyStoreDown), and keeps what it held.
   bool keyStoreFails = false;
   // Files that vanish between a listing and their reading: the file at such a path is removed
   // just before it is opened, once (the path then leaves the set).
@@ -84,7 +84,7 @@ class FakeEnv : public platform::EnvWrapper {
                                               const std::string& name) override;
   std::string ReadKey(const std::string& entry) override;
   platform::Error ReplaceKey(const std::string& entry, const std::string& secret) override;
-  void RemoveKey(const std::string& entry) override;
+  platform::Error RemoveKey(const std::string& entry) override;
   platform::Clock& clock() override { return *clock_; }
   std::unique_ptr<platform::LoopEvents> NewLoopEvents(std::chrono::milliseconds period) override;
   void SetUpConsole() override {}

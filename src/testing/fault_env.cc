@@ -68,14 +68,9 @@ bool FaultEnv::Fails(const char* name) {
   return true;
 }
 
-std::optional<std::string> FaultEnv::ReadFile(const std::string& path) {
-  if (Fails("ReadFile")) return std::nullopt;
+platform::Result<std::optional<std::string>> FaultEnv::ReadFile(const std::string& path) {
+  if (Fails("ReadFile")) return {std::nullopt, kFault};
   return EnvWrapper::ReadFile(path);
-}
-
-platform::Result<std::optional<std::string>> FaultEnv::ReadFileIfAny(const std::string& path) {
-  if (Fails("ReadFileIfAny")) return {std::nullopt, kFault};
-  return EnvWrapper::ReadFileIfAny(path);
 }
 
 platform::Error FaultEnv::ReplaceWholeFile(const std::string& path, const std::string& data,
@@ -84,8 +79,9 @@ platform::Error FaultEnv::ReplaceWholeFile(const std::string& path, const std::s
   return EnvWrapper::ReplaceWholeFile(path, data, mode);
 }
 
-bool FaultEnv::MakeFolders(const std::string& path, int mode) {
-  return !Fails("MakeFolders") && EnvWrapper::MakeFolders(path, mode);
+platform::Error FaultEnv::MakeFolders(const std::string& path, int mode) {
+  if (Fails("MakeFolders")) return kFault;
+  return EnvWrapper::MakeFolders(path, mode);
 }
 
 std::optional<platform::FileStatus> FaultEnv::StatusOf(const std::string& path) {
@@ -93,17 +89,13 @@ std::optional<platform::FileStatus> FaultEnv::StatusOf(const std::string& path) 
   return EnvWrapper::StatusOf(path);
 }
 
-bool FaultEnv::ListFolderFiles(const std::string& path, std::vector<platform::FolderFile>& files) {
-  if (Fails("ListFolderFiles")) {
+platform::Error FaultEnv::ListFolder(const std::string& path,
+                                     std::vector<platform::FolderFile>& files) {
+  if (Fails("ListFolder")) {
     files.clear();
-    return false;
+    return kFault;
   }
-  return EnvWrapper::ListFolderFiles(path, files);
-}
-
-std::optional<std::vector<platform::FolderEntry>> FaultEnv::ListFolder(const std::string& path) {
-  if (Fails("ListFolder")) return std::nullopt;
-  return EnvWrapper::ListFolder(path);
+  return EnvWrapper::ListFolder(path, files);
 }
 
 std::optional<platform::FileReader> FaultEnv::OpenFile(const std::string& path) {
@@ -140,8 +132,9 @@ platform::Error FaultEnv::ReplaceKey(const std::string& entry, const std::string
   return EnvWrapper::ReplaceKey(entry, secret);
 }
 
-void FaultEnv::RemoveKey(const std::string& entry) {
-  if (!Fails("RemoveKey")) EnvWrapper::RemoveKey(entry);
+platform::Error FaultEnv::RemoveKey(const std::string& entry) {
+  if (Fails("RemoveKey")) return kFault;
+  return EnvWrapper::RemoveKey(entry);
 }
 
 std::unique_ptr<platform::HttpTransport> FaultEnv::NewHttpTransport() {

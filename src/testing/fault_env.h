@@ -25,15 +25,15 @@ class FaultEnv : public platform::EnvWrapper {
   // Counts the call; true when it is the one that fails.
   bool Fails(const char* name);
 
-  // Files and folders: nothing, false or the error "injected fault".
-  std::optional<std::string> ReadFile(const std::string& path) override;
-  platform::Result<std::optional<std::string>> ReadFileIfAny(const std::string& path) override;
+  // Files and folders: the error kFault; StatusOf and OpenFile, which fold a failure into
+  // their answer of none, nothing.
+  platform::Result<std::optional<std::string>> ReadFile(const std::string& path) override;
   platform::Error ReplaceWholeFile(const std::string& path, const std::string& data,
                                    int mode) override;
-  bool MakeFolders(const std::string& path, int mode) override;
+  platform::Error MakeFolders(const std::string& path, int mode) override;
   std::optional<platform::FileStatus> StatusOf(const std::string& path) override;
-  bool ListFolderFiles(const std::string& path, std::vector<platform::FolderFile>& files) override;
-  std::optional<std::vector<platform::FolderEntry>> ListFolder(const std::string& path) override;
+  platform::Error ListFolder(const std::string& path,
+                             std::vector<platform::FolderFile>& files) override;
   std::optional<platform::FileReader> OpenFile(const std::string& path) override;
   // The environment: unset, or no folder named.
   std::string GetEnv(const std::string& name) override;
@@ -42,10 +42,10 @@ class FaultEnv : public platform::EnvWrapper {
   std::string DocumentsFolder() override;
   std::optional<std::string> UserRegistryText(const std::string& key,
                                               const std::string& name) override;
-  // The key store: unreachable for that call.
+  // The key store: unreachable for that call (kFault, or no entry read).
   std::string ReadKey(const std::string& entry) override;
   platform::Error ReplaceKey(const std::string& entry, const std::string& secret) override;
-  void RemoveKey(const std::string& entry) override;
+  platform::Error RemoveKey(const std::string& entry) override;
   // The network: each hop of a transport made here is a call; a failing one is refused before
   // anything is sent.
   std::unique_ptr<platform::HttpTransport> NewHttpTransport() override;
@@ -62,6 +62,7 @@ class FaultEnv : public platform::EnvWrapper {
   std::unique_ptr<platform::SteadyConsole> HoldConsoleSteady() override;
   bool ClaimOnlyCopy(const std::string& name) override;
 
+  // The error of a failed call: "injected fault".
   static const platform::Error kFault;
 
  private:
