@@ -12,8 +12,8 @@ namespace platform {
 // A variable of this process's environment, in UTF-8; empty when it is not set.
 std::string processVariable(const std::string& name);
 
-// The user's folders as platform::Env describes them, worked out from the variables (getEnv)
-// and files (readFile) that `env` gives; on Windows the Documents folder is the one the system
+// The user's folders as platform::Env describes them, worked out from the variables (GetEnv)
+// and files (ReadFile) that `env` gives; on Windows the Documents folder is the one the system
 // reports.
 std::string homeFolderOf(Env& env);
 std::string configFolderOf(Env& env);
