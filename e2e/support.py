@@ -87,6 +87,10 @@ class Standin:
         self.stop()
 
 
+# The service's one endpoint, as the stand-in records its requests.
+ENDPOINT = "/api/now-playing"
+
+
 class FakeService(Standin):
     """tools/fake_service.py, taking the given keys and refusing every other."""
 
@@ -104,7 +108,7 @@ class FakeService(Standin):
     def requests(self):
         """Every request to the endpoint so far, as the stand-in recorded it."""
         with urllib.request.urlopen(self.url + "/_control/requests", timeout=10) as reply:
-            return [r for r in json.load(reply) if r["path"] == "/api/now-playing"]
+            return [r for r in json.load(reply) if r["path"] == ENDPOINT]
 
     def keys_sent(self):
         return [dict(r["headers"]).get("Authorization") for r in self.requests()]
@@ -115,14 +119,18 @@ class FakeService(Standin):
 
     def wait_for_posts(self, count, timeout):
         """Waits until the stand-in has recorded `count` POSTs: it answers a look that asks for
-        more requests than it holds once they are there, or when the wait runs out."""
+        more requests than it holds once they are there, or when the wait runs out. Each look
+        counts from the records that the look before it returned: a POST that arrives between
+        two looks is then already counted, never waited for in vain."""
         deadline = time.monotonic() + timeout
-        while len(self.posts()) < count:
+        seen = self.requests()
+        while sum(r["method"] == "POST" for r in seen) < count:
             left = deadline - time.monotonic()
             if left <= 0:
                 raise AssertionError("no %d posts within %ss" % (count, timeout))
-            url = "%s/_control/requests?more=%d&wait=%.3f" % (self.url, len(self.requests()), left)
-            urllib.request.urlopen(url, timeout=left + 10).read()
+            url = "%s/_control/requests?more=%d&wait=%.3f" % (self.url, len(seen), left)
+            with urllib.request.urlopen(url, timeout=left + 10) as reply:
+                seen = [r for r in json.load(reply) if r["path"] == ENDPOINT]
 
 
 class FakeVirtualDj(Standin):
