@@ -9,6 +9,7 @@ put themselves there (in_private_keyring), so that the key goes into a private k
 import contextlib
 import ctypes
 import datetime
+import fcntl
 import glob
 import json
 import os
@@ -270,6 +271,48 @@ class FolderWatch:
         self.watch.close()
 
 
+# Wine's own processes run with their output away from our pipes.
+QUIET = {"stdin": subprocess.DEVNULL, "stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
+
+
+def wine_template(program, env):
+    """A new Wine prefix, made once per build beside the program for every machine to copy:
+    making a prefix costs Wine seconds of work, copying one a fraction of a second. Made under a
+    lock, so that machines that start together make it once. Returns the prefix and the home it
+    was made in: Wine links the user's Documents, Music and other folders to that home."""
+    folder = os.path.join(os.path.dirname(program), "e2e-wine-template")
+    prefix, home = os.path.join(folder, "wine"), os.path.join(folder, "home")
+    os.makedirs(home, exist_ok=True)
+    with open(os.path.join(folder, "lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if not os.path.isdir(prefix):
+            making = tempfile.mkdtemp(dir=folder)
+            wine_env = dict(env, HOME=home, WINEPREFIX=os.path.join(making, "wine"))
+            wine_env.pop("TZ", None)
+            os.mkdir(wine_env["WINEPREFIX"])
+            try:
+                subprocess.run([WINE, "cmd", "/c", "exit"], env=wine_env, timeout=120, **QUIET)
+            finally:
+                # The registry is written out when the server ends.
+                subprocess.run(["wineserver", "-w"], env=wine_env, timeout=60, **QUIET)
+            os.rename(wine_env["WINEPREFIX"], prefix)
+            os.rmdir(making)
+    return prefix, home
+
+
+def copy_prefix(template, home, prefix, new_home):
+    """The template prefix copied to `prefix`, its links to the template's home turned to
+    `new_home`."""
+    # Not the note of the server that made it: each machine's server is its own.
+    shutil.copytree(template, prefix, symlinks=True, ignore=shutil.ignore_patterns("wineserver"))
+    for folder, folders, files in os.walk(prefix):
+        for name in folders + files:
+            path = os.path.join(folder, name)
+            if os.path.islink(path) and os.readlink(path) == home:
+                os.remove(path)
+                os.symlink(new_home, path)
+
+
 class Machine:
     """A private home for the program: its settings folder and key store start empty."""
 
@@ -286,19 +329,17 @@ class Machine:
         if self.windows:
             env["WINEPREFIX"] = os.path.join(self.root, "wine")
             env["WINEDEBUG"] = "-all"
-            quiet = {"stdin": subprocess.DEVNULL, "stdout": subprocess.DEVNULL,
-                     "stderr": subprocess.DEVNULL}
+            copy_prefix(*wine_template(self.program, env), env["WINEPREFIX"], self.root)
             # One Wine server for the machine's whole life, as Windows keeps its services
             # running. Left to itself, Wine shuts them down after every run and starts them again
             # for the next, and a run that starts while they shut down can fail.
-            os.mkdir(env["WINEPREFIX"])
-            subprocess.run(["wineserver", "-p"], env=env, timeout=60, **quiet)
+            subprocess.run(["wineserver", "-p"], env=env, timeout=60, **QUIET)
             try:
-                # Make the prefix, and start Wine's services with their output away from our
-                # pipes. Wine keeps the zone (TZ) it started with.
-                subprocess.run([WINE, "cmd", "/c", "exit"], env=env, timeout=120, **quiet)
+                # Start Wine's services with their output away from our pipes. Wine keeps the
+                # zone (TZ) it started with.
+                subprocess.run([WINE, "cmd", "/c", "exit"], env=env, timeout=120, **QUIET)
             except BaseException:
-                subprocess.run(["wineserver", "-k"], env=env, timeout=60, **quiet)
+                subprocess.run(["wineserver", "-k"], env=env, timeout=60, **QUIET)
                 raise
         self.env = env
 
