@@ -183,7 +183,7 @@ class ConsoleTest(unittest.TestCase):
     def test_ctrl_c_during_a_slow_post(self):
         # The service takes 30 s to answer the post; Ctrl+C abandons it.
         self.service.script({"delay": 30, "method": "POST"})
-        listings = support.FolderWatch(self.history)
+        listings = support.FolderWatch(self.history, PROGRAM)
         self.addCleanup(listings.close)
         program = self.start(self.args())
         program.wait_for(HISTORY, 60)

@@ -43,7 +43,7 @@ class HistoryFolderTest(unittest.TestCase):
 
     def watch(self, history):
         """The listings of `history`, from before the program starts."""
-        listings = support.FolderWatch(history)
+        listings = support.FolderWatch(history, PROGRAM)
         self.addCleanup(listings.close)
         return listings
 

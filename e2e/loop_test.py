@@ -54,7 +54,7 @@ class LoopTest(unittest.TestCase):
         self.history = os.path.join(self.machine.root, "VirtualDJ", "History")
         os.makedirs(self.history)
         # History reading lists the folder every tick.
-        self.listings = support.FolderWatch(self.history)
+        self.listings = support.FolderWatch(self.history, PROGRAM)
         self.addCleanup(self.listings.close)
 
     def start(self, vdj_port, history=None, more=()):

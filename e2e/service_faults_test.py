@@ -34,7 +34,7 @@ class ServiceFaultsTest(unittest.TestCase):
         self.machine = support.Machine(PROGRAM, {"TZ": ZONE})
         self.history = os.path.join(self.machine.root, "VirtualDJ", "History")
         os.makedirs(self.history)
-        self.listings = support.FolderWatch(self.history)
+        self.listings = support.FolderWatch(self.history, PROGRAM)
         self.entries = 0
 
     def tearDown(self):

@@ -241,17 +241,21 @@ class Watch:
 
 class FolderWatch:
     """The listings of a folder, as inotify sees them open it: each tick that reads the history
-    lists its folder once. Made before the program starts; `close` ends it."""
+    lists its folder once. A listing by the Windows program opens the folder twice under Wine
+    (once on Linux), so the opens are counted in listings of the given program. Made before the
+    program starts; `close` ends it."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, program):
         self.watch = Watch(folder, Watch.IN_OPEN)
-        self.listings = 0
+        self.opens_per_listing = 2 if program.lower().endswith(".exe") else 1
+        self.opens = 0
 
     def _read(self, timeout):
-        """Counts the listings that come within `timeout`; says whether any event came."""
+        """Counts the opens of the folder that come within `timeout`; says whether any event
+        came."""
         events = self.watch.events(timeout)
-        self.listings += sum(1 for mask, length in events
-                             if mask & Watch.IN_ISDIR and length == 0)  # the folder itself
+        self.opens += sum(1 for mask, length in events
+                          if mask & Watch.IN_ISDIR and length == 0)  # the folder itself
         return bool(events)
 
     def wait_for_tick(self, timeout=30):
@@ -259,9 +263,9 @@ class FolderWatch:
         begins a tick that reads the history after now, and the next one shows that it ended."""
         while self._read(0):  # what came before now
             pass
-        since = self.listings
+        until = self.opens + 2 * self.opens_per_listing
         deadline = time.monotonic() + timeout
-        while self.listings < since + 2:
+        while self.opens < until:
             left = deadline - time.monotonic()
             if left <= 0:
                 raise AssertionError("no two listings of the history within %ss" % timeout)
