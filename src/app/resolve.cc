@@ -11,6 +11,10 @@ std::string resolveKey(std::string_view keyOption, bool reset, std::string_view 
   return std::string(savedKey);
 }
 
+bool savedKeyFits(std::string_view site, std::string_view savedSite) {
+  return site == (savedSite.empty() ? kDefaultSite : savedSite);
+}
+
 std::string resolveSite(std::string_view siteOption, std::string_view savedSite) {
   std::string address;
   if (!siteOption.empty()) {

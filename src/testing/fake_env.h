@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/env.h"
 #include "testing/fake_clock.h"
@@ -52,6 +53,8 @@ class FakeEnv : public platform::EnvWrapper {
   bool windowCloses = false;
   // Another copy of the program holds the claim.
   bool anotherCopy = false;
+  // The parts of the command line blanked out (HideArgument's index and byte), in order.
+  std::vector<std::pair<std::size_t, std::size_t>> hidden;
 
   // The ticks of NewLoopEvents come on the fake clock: each Next first calls `onTick` (when
   // set), then takes a waiting interrupt notice or moves the clock on to the tick that is due.
@@ -97,6 +100,9 @@ class FakeEnv : public platform::EnvWrapper {
   void CatchInterrupt() override { caught_ = true; }
   bool InterruptPending() override { return pending_.load(); }
   bool ClaimOnlyCopy(const std::string&) override { return !anotherCopy; }
+  void HideArgument(std::size_t index, std::size_t from) override {
+    hidden.emplace_back(index, from);
+  }
 
   // The error of a key store that fails.
   static const platform::Error kKeyStoreDown;
