@@ -197,7 +197,7 @@ std::string unusedWordsMessage(const OptionParser::Unused& unused) {
     return "I didn't use " + what + " of the command line. They follow your -" +
            unused.afterSecret +
            " and may be part of it, so I don't show them. Put a value with spaces in quotes, as -" +
-           unused.afterSecret + " \"my secret\".";
+           unused.afterSecret + " \"words with spaces\".";
   }
   std::string words;
   bool quote = false;

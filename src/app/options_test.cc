@@ -229,15 +229,16 @@ TEST(OptionsTest, TheUnusedWordsLine) {
   const std::vector<Case> cases = {
       {{"-password", "my", "secret", "-port", "9502"},
        "I didn't use the last 3 words of the command line. They follow your -password and may be "
-       "part of it, so I don't show them. Put a value with spaces in quotes, as -password \"my "
-       "secret\"."},
+       "part of it, so I don't show them. Put a value with spaces in quotes, as -password "
+       "\"words with spaces\"."},
       {{"/password:my", "secret"},
        "I didn't use the last word of the command line. They follow your -password and may be "
-       "part of it, so I don't show them. Put a value with spaces in quotes, as -password \"my "
-       "secret\"."},
+       "part of it, so I don't show them. Put a value with spaces in quotes, as -password "
+       "\"words with spaces\"."},
       {{"-key", "abc", "def"},
        "I didn't use the last word of the command line. They follow your -key and may be part of "
-       "it, so I don't show them. Put a value with spaces in quotes, as -key \"my secret\"."},
+       "it, so I don't show them. Put a value with spaces in quotes, as -key \"words with "
+       "spaces\"."},
       {{"-history", "C:\\My", "Music\\History"},
        "I didn't use \"Music\\History\" at the end of the command line. Each option starts with "
        "-, as in -port 8081, and a value with spaces goes in quotes."},
