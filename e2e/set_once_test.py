@@ -12,6 +12,7 @@ Every case has a private machine of its own.
 """
 
 import os
+import stat
 import subprocess
 import sys
 import unittest
@@ -64,12 +65,11 @@ class SetOnceTest(unittest.TestCase):
         for folder, _, names in os.walk(self.machine.root):
             for name in names:
                 path = os.path.join(folder, name)
-                try:
-                    with open(path, "rb") as f:
-                        if secret in f.read():
-                            found.append(path)
-                except OSError:
-                    pass
+                if not stat.S_ISREG(os.lstat(path).st_mode):
+                    continue  # a link leads out of the machine; a FIFO would never end
+                with open(path, "rb") as f:
+                    if secret in f.read():
+                        found.append(path)
         return found
 
     def test_a_password_given_once_reads_live_from_then_on(self):
@@ -100,9 +100,13 @@ class SetOnceTest(unittest.TestCase):
 
     @unittest.skipUnless(WINDOWS, "the command line as Windows splits it")
     def test_a_backslash_before_a_closing_quote_is_said(self):
-        # cmd hands the program the line as typed; Windows' own rules split it.
-        line = '"%s" -history "C:\\VirtualDJ\\History\\" -port 8099' % self.machine.program
-        done = subprocess.run([support.WINE, "cmd", "/c", line], env=self.machine.env,
+        # A batch file hands the program the line as typed; Windows' own rules split it.
+        batch = os.path.join(self.machine.root, "start.bat")
+        with open(batch, "w") as f:
+            f.write('"Z:%s" -history "C:\\VirtualDJ\\History\\" -port 8099\r\n'
+                    % self.machine.program.replace("/", "\\"))
+        done = subprocess.run([support.WINE, "cmd", "/c", "Z:" + batch.replace("/", "\\")],
+                              env=self.machine.env,
                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, timeout=60)
         self.assertEqual(done.returncode, 2, done.stderr)
