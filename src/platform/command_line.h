@@ -1,8 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 namespace platform {
+
+// The command-line arguments after the program name, in UTF-8; for main, once.
+std::vector<std::string> commandLineArgs(int argc, char** argv);
 
 // The real Env's command line as other programs see it. Blanks out the argument `index` (of
 // those after the program's name, as commandLineArgs gave them) from its byte `from` on, where a

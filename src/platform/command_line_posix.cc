@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "platform/command_line.h"
-#include "platform/env.h"
 
 namespace platform {
 namespace {

@@ -203,7 +203,4 @@ class EnvWrapper : public Env {
 // question to the world.
 char pathSeparator();
 
-// The command-line arguments after the program name, in UTF-8; for main, once.
-std::vector<std::string> commandLineArgs(int argc, char** argv);
-
 }  // namespace platform
