@@ -27,12 +27,14 @@ WXS = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "windo
 UPGRADE_CODE = uuid.UUID("6f1f3b7c-2d7e-4b8e-9c3a-5e0b8a4d2c61")
 NO_CODE = "{00000000-0000-0000-0000-000000000000}"
 RUN_KEY = r"Software\Microsoft\Windows\CurrentVersion\Run"
-# Whether the program starts with Windows: STARTWITHWINDOWS=1 or 0 when given, otherwise as the
-# installed version had it, which the search finds in the Run value it wrote. So a newer version
-# run from Explorer keeps the choice, and an installed version takes a new one given to it again
-# (through ADDLOCAL or REMOVE, as the feature states of an installed product change only so).
-# Windows carries feature states over an upgrade by itself (MigrateFeatureStates), Wine does
-# not; the search does it alike on both, so the action goes.
+# Whether the program starts with Windows (the feature StartWithWindows): STARTWITHWINDOWS=1 or 0
+# when given, otherwise as the installed version had it, which AppSearch finds in the Run value
+# that version wrote. So a newer version double-clicked in Explorer keeps the choice. A first
+# install (or an upgrade) takes the choice through the Condition row; an installed version, run
+# again with the property, through ADDLOCAL or REMOVE, since the features of an installed product
+# change only so. Windows would carry the feature states over an upgrade by itself
+# (MigrateFeatureStates), Wine does not; the search does it alike on both, and would be overruled
+# by that action, so it goes.
 TABLES = [
     "CREATE TABLE `Condition` (`Feature_` CHAR(38) NOT NULL, `Level` SHORT NOT NULL, "
     "`Condition` CHAR(255) PRIMARY KEY `Feature_`, `Level`)",

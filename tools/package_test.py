@@ -52,7 +52,7 @@ class PlainText(unittest.TestCase):
 class GuideCommands(unittest.TestCase):
     """DJs type the commands of README.txt word for word: each must work as printed."""
 
-    PROGRAMS = ("boothline-now-playing.exe", "certutil")
+    PROGRAMS = ("boothline-now-playing.exe", "certutil", "msiexec")
     # The program's options and whether each takes a value.
     OPTIONS = {"-key": True, "-site": True, "-port": True, "-password": True, "-history": True,
                "-reset": False, "-h": False, "/?": False}
@@ -92,7 +92,7 @@ class GuideCommands(unittest.TestCase):
         # Within a sentence, a command loses its code marks and gets the sentence's punctuation.
         for line in self.guide:
             if not line.startswith("    "):
-                self.assertNotRegex(line, r"\b(boothline-now-playing\.exe|certutil) +[-/]",
+                self.assertNotRegex(line, r"\b(boothline-now-playing\.exe|certutil|msiexec) +[-/]",
                                     "a command inside a sentence")
 
     def test_nothing_to_type_ends_a_sentence(self):
@@ -103,7 +103,7 @@ class GuideCommands(unittest.TestCase):
         part = part[:part.index("\n## ")]
         for span in re.finditer(r"`([^`\n]+)`[.,;:!?)]", part):
             with self.subTest(span.group(0)):
-                self.assertRegex(span.group(1), r"^[\w-]+(\.[\w-]+)*\.(exe|zip|txt|json)$")
+                self.assertRegex(span.group(1), r"^[\w-]+(\.[\w-]+)*\.(exe|zip|msi|txt|json)$")
 
 
 class Zip(unittest.TestCase):
