@@ -192,6 +192,7 @@ class Installer(unittest.TestCase):
                 self.assertFalse(os.path.exists(shortcut))
                 self.assertIsNone(self.run_value())
                 self.assertEqual(self.products(), [])
+                self.assertNotEqual(self.wine("reg", "query", r"HKCU\Software\boothline")[0], 0)
                 with open(settings, "rb") as f:
                     self.assertEqual(f.read(), saved)
                 self.sign_in(machine.program, [])
