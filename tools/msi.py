@@ -67,32 +67,30 @@ def product_code(version):
     return guid("product " + version)
 
 
-def at(epoch, command):
-    """The command under faketime, its clock standing at `epoch` (UTC)."""
-    when = datetime.datetime.fromtimestamp(max(epoch, 315532800), datetime.timezone.utc)
-    return ["faketime", "-f", when.strftime("%Y-%m-%d %H:%M:%S")] + command
-
-
-def run(command):
-    done = subprocess.run(command, env=dict(os.environ, TZ="UTC"), stdout=subprocess.PIPE,
+def run(command, epoch, cwd=None):
+    """Runs the command under faketime, its clock standing at `epoch` (UTC)."""
+    when = datetime.datetime.fromtimestamp(epoch, datetime.timezone.utc)
+    done = subprocess.run(["faketime", "-f", when.strftime("%Y-%m-%d %H:%M:%S")] + command,
+                          cwd=cwd, env=dict(os.environ, TZ="UTC"), stdout=subprocess.PIPE,
                           stderr=subprocess.STDOUT)
     if done.returncode != 0:
-        sys.exit("%s: %s" % (command[3], done.stdout.decode("utf-8", "replace").strip()))
+        sys.exit("%s: %s" % (command[0], done.stdout.decode("utf-8", "replace").strip()))
 
 
 def summary(msi, version, code, epoch):
-    run(at(epoch, ["msibuild", msi, "-s", "boothline now playing " + version, "boothline",
-                   "x64;1033", code]))
+    run(["msibuild", msi, "-s", "boothline now playing " + version, "boothline", "x64;1033", code],
+        epoch)
 
 
 def build(exe, readme, icon, version, epoch, out):
+    epoch = max(epoch, 315532800)  # the cabinet's dates start in 1980
     with tempfile.TemporaryDirectory() as work:
         msi = os.path.join(work, "package.msi")
         # The cabinet keeps each file's name and time: the same ones every time.
         for source, name in ((exe, "boothline-now-playing.exe"), (readme, "README.txt"),
                              (icon, "boothline.ico")):
             shutil.copyfile(source, os.path.join(work, name))
-            os.utime(os.path.join(work, name), (max(epoch, 315532800),) * 2)
+            os.utime(os.path.join(work, name), (epoch, epoch))
         defines = {"Version": version, "ProductCode": product_code(version),
                    "Exe": "boothline-now-playing.exe", "Readme": "README.txt",
                    "Icon": "boothline.ico"}
@@ -100,14 +98,11 @@ def build(exe, readme, icon, version, epoch, out):
         for name, value in defines.items():
             command += ["-D", "%s=%s" % (name, value)]
         command.append(os.path.abspath(WXS))
-        done = subprocess.run(at(epoch, command), cwd=work, env=dict(os.environ, TZ="UTC"),
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        if done.returncode != 0:
-            sys.exit("wixl: " + done.stdout.decode("utf-8", "replace").strip())
+        run(command, epoch, cwd=work)
         query = ["msibuild", msi]
         for statement in TABLES:
             query += ["-q", statement]
-        run(at(epoch, query))
+        run(query, epoch)
         summary(msi, version, NO_CODE, epoch)
         with open(msi, "rb") as f:
             content = hashlib.sha256(f.read()).hexdigest()
