@@ -58,8 +58,10 @@ def package(exe, version, out):
 
 
 def msi_table(msi, table):
-    """A table of the .msi as msiinfo exports it: a list of rows, each a list of columns."""
-    text = subprocess.run(["msiinfo", "export", msi, table], check=True, stdout=subprocess.PIPE,
+    """A table of the .msi as msiinfo exports it: a list of rows, each a list of columns. The
+    streams of a table (the Icon's) msiinfo writes into files beside the .msi."""
+    text = subprocess.run(["msiinfo", "export", os.path.abspath(msi), table], check=True,
+                          cwd=os.path.dirname(os.path.abspath(msi)), stdout=subprocess.PIPE,
                           text=True).stdout
     return [line.split("\t") for line in text.splitlines()[3:]]
 
