@@ -30,7 +30,9 @@ TEST(CommandLineTest, HiddenValuesLeaveNoTraceNorLength) {
   hideArgument(1, 0);
   hideArgument(2, 10);
   hideArgument(9, 0);  // no such argument: nothing happens
-  EXPECT_EQ(laid.area, std::string("prog\0-key\0\0-password=\0-port\0" "80\0", 31) +
+  EXPECT_EQ(laid.area, std::string("prog\0-key\0\0-password=\0-port\0"
+                                   "80\0",
+                                   31) +
                            std::string(size - 31, '\0'));
   EXPECT_EQ(laid.area.size(), size);
 }
