@@ -80,11 +80,9 @@ int runToEnd(platform::Env& env, const std::vector<std::string>& args) {
   reportLoad(console, loaded.error);
   const SavedSettings& saved = loaded.value;
 
-  // Given once, the port and the password stay until replaced or forgotten.
-  std::optional<int64_t> port = options.port;
-  if (!port && !options.forgetPort) port = saved.port;
-  std::string password = options.password;
-  if (password.empty() && !options.forgetPassword) password = saved.password;
+  const std::optional<int64_t> port = resolvePort(options.port, options.forgetPort, saved.port);
+  const std::string password =
+      resolvePassword(options.password, options.forgetPassword, saved.password);
   if (!sendablePassword(password)) {
     console.sayText(kPasswordUnsendable);
     return 2;
