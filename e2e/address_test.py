@@ -16,6 +16,7 @@ without one they are skipped. PROGRAM is the built program; a .exe runs under Wi
 import os
 import re
 import socket
+import socketserver
 import ssl
 import subprocess
 import sys
@@ -116,19 +117,18 @@ class TunnelProxy:
         self.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         self.context.load_cert_chain(cert, key)
         self.service_port = service_port
-        self.server = socket.create_server(("127.0.0.1", 0))
-        self.url = "http://127.0.0.1:%d" % self.server.getsockname()[1]
         self.heads = []
         self.lock = threading.Lock()
-        threading.Thread(target=self.serve, daemon=True).start()
+        proxy = self
 
-    def serve(self):
-        while True:
-            try:
-                connection, _ = self.server.accept()
-            except OSError:
-                return
-            threading.Thread(target=self.tunnel, args=(connection,), daemon=True).start()
+        class Connection(socketserver.BaseRequestHandler):
+            def handle(self):
+                proxy.tunnel(self.request)
+
+        self.server = socketserver.ThreadingTCPServer(("127.0.0.1", 0), Connection)
+        self.server.daemon_threads = True
+        self.url = "http://127.0.0.1:%d" % self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
 
     def tunnel(self, connection):
         with connection:
@@ -175,7 +175,8 @@ class TunnelProxy:
             return [h for h in self.heads if h.startswith(b"CONNECT ")]
 
     def close(self):
-        self.server.close()
+        self.server.shutdown()
+        self.server.server_close()
 
 
 @unittest.skipUnless(own_namespace_works(), "needs a mount namespace of its own (unshare)")

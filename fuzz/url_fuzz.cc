@@ -41,10 +41,9 @@ void checkHost(std::string_view hostView) {
   if (host.find('\0') != std::string::npos) return;  // no C string: the system reads none
   const std::string system = systemAddress(host);
   if (const std::optional<uint32_t> v4 = platform::parseIPv4(host)) {
-    const unsigned char expected[4] = {static_cast<unsigned char>(*v4 >> 24),
-                                       static_cast<unsigned char>(*v4 >> 16),
-                                       static_cast<unsigned char>(*v4 >> 8),
-                                       static_cast<unsigned char>(*v4)};
+    const unsigned char expected[4] = {
+        static_cast<unsigned char>(*v4 >> 24), static_cast<unsigned char>(*v4 >> 16),
+        static_cast<unsigned char>(*v4 >> 8), static_cast<unsigned char>(*v4)};
     fuzz::require(system.size() == 4 && std::memcmp(system.data(), expected, 4) == 0,
                   "an IPv4 address is the one the system reads");
   }
@@ -54,8 +53,8 @@ void checkHost(std::string_view hostView) {
   if (!to) return;
   const std::string connect = systemAddress(*to);
   const std::string loopback6(15, '\0');
-  const bool loopback = (connect.size() == 4 && connect[0] == '\x7f') ||
-                        connect == loopback6 + '\x01';
+  const bool loopback =
+      (connect.size() == 4 && connect[0] == '\x7f') || connect == loopback6 + '\x01';
   fuzz::require(loopback, "this computer's address is one the system reads as loopback");
   fuzz::require(host == "localhost" || system == connect,
                 "a host taken for this computer's is its address as the system reads it");

@@ -177,8 +177,7 @@ class CurlTransport : public HttpTransport {
     // hosts file, a name server) never sees the request.
     const std::optional<std::string> address = loopbackAddress(hop.url.host);
     if (!hop.proxy && address && *address != hop.url.host) {
-      const std::string entry =
-          hop.url.host + ":" + std::to_string(hop.url.port) + ":" + *address;
+      const std::string entry = hop.url.host + ":" + std::to_string(hop.url.port) + ":" + *address;
       resolve_ = curl_slist_append(nullptr, entry.c_str());
       curl_easy_setopt(easy_, CURLOPT_RESOLVE, resolve_);
     }

@@ -137,9 +137,9 @@ TEST(UrlTest, RedirectsKeepCredentialsOnTheSameServerAndNeverLeaveHttps) {
 // computer; any other spelling some library reads as another address or as a name to look up.
 TEST(UrlTest, LoopbackOnlyInItsOneSpelling) {
   struct Case {
-    const char* host;        // as a Url holds it
-    const char* connectTo;   // loopbackAddress; "" for none
-    int64_t ipv4;            // parseIPv4; -1 for none
+    const char* host;       // as a Url holds it
+    const char* connectTo;  // loopbackAddress; "" for none
+    int64_t ipv4;           // parseIPv4; -1 for none
   } cases[] = {
       {"127.0.0.1", "127.0.0.1", 0x7f000001},
       {"127.255.255.254", "127.255.255.254", 0x7ffffffe},

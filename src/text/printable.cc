@@ -23,8 +23,8 @@ bool isJoiner(char32_t c) { return c == 0x200C || c == 0x200D; }
 
 bool isInvalid(const Rune& r) { return r.cp == kReplacementChar && r.len == 1; }
 
-constexpr std::string_view kEllipsis = "\xE2\x80\xA6";        // U+2026
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";     // U+FFFD
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6";     // U+2026
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
 }  // namespace
 

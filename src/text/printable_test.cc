@@ -57,8 +57,7 @@ TEST(Printable, ControlsAndInvalidBytes) {
        "b\xE2\x81\xA6"
        "c\xE2\x80\xAA\xE2\x81\xA9"},
       {"beside the direction controls", "\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA",
-       " \xE2\x81\xA5",
-       "\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA"},
+       " \xE2\x81\xA5", "\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA"},
       {"an overlong slash and a surrogate", "\xC0\xAF\xED\xA0\x80", F + F + F + F + F,
        F + F + F + F + F},
   };
@@ -93,7 +92,8 @@ TEST(Printable, OneLineOfItsOwnText) {
        "a \t\r\n\v\f\xC2\x85\xC2\xA0\xE1\x9A\x80\xE2\x80\x83\xE2\x80\xAF\xE2\x81\x9F\xE3\x80\x80"
        "b",
        "a b"},
-      {"line and paragraph separators", "a\xE2\x80\xA8"
+      {"line and paragraph separators",
+       "a\xE2\x80\xA8"
        "b\xE2\x80\xA9"
        "c",
        "a b c"},
