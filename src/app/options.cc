@@ -39,14 +39,16 @@ const OptionParser::Option* OptionParser::find(std::string_view name) const {
   return nullptr;
 }
 
-std::string OptionParser::set(const Option& option, const std::string& value) const {
+std::string OptionParser::set(const Option& option, const std::string& value,
+                              std::string* advice) const {
   if (auto* text = std::get_if<std::string*>(&option.target)) {
     const std::size_t quote = value.find('"');
     if (!option.secret && quote != std::string::npos) {
-      return "the value of -" + option.name + " holds a quote (" + value +
-             "): a backslash just before a closing quote keeps the quote open, so the rest of the "
-             "line joined the value. Leave that backslash out: -" +
-             option.name + " " + quoted(value.substr(0, quote));
+      *advice =
+          ": a backslash just before a closing quote keeps the quote open, so the rest of the "
+          "line joined the value. Leave that backslash out: -" +
+          option.name + " " + quoted(text::printable(value.substr(0, quote)));
+      return "the value of -" + option.name + " holds a quote (" + value + ")";
     }
     **text = value;
     return "";
@@ -92,7 +94,8 @@ OptionParser::ParseResult OptionParser::Parse(const std::vector<std::string>& ar
   const Option* last = nullptr;  // the option read last, if it took a value
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "/?") return {Outcome::Help, "", {}, result.secrets};  // as Windows programs take it
+    if (arg == "/?")
+      return {Outcome::Help, "", "", {}, result.secrets};  // as Windows programs take it
     std::string body;
     std::size_t equals = std::string::npos;
     if (arg.size() >= 2 && arg[0] == '/') {
@@ -114,7 +117,7 @@ OptionParser::ParseResult OptionParser::Parse(const std::vector<std::string>& ar
       }
       body = arg.substr(dashes);
       if (body.empty() || body[0] == '-' || body[0] == '=') {
-        return {Outcome::Rejected, "bad option syntax: " + arg, {}, result.secrets};
+        return {Outcome::Rejected, "bad option syntax: " + arg, "", {}, result.secrets};
       }
       equals = body.find('=');
     }
@@ -122,25 +125,26 @@ OptionParser::ParseResult OptionParser::Parse(const std::vector<std::string>& ar
     const Option* option = find(name);
     if (!option) {
       if (name == "h" || name == "help" || name == "?")
-        return {Outcome::Help, "", {}, result.secrets};
-      return {Outcome::Rejected, "unknown option: -" + name, {}, result.secrets};
+        return {Outcome::Help, "", "", {}, result.secrets};
+      return {Outcome::Rejected, "unknown option: -" + name, "", {}, result.secrets};
     }
     std::string fault;
+    std::string advice;
     last = nullptr;
     if (equals != std::string::npos) {
       if (option->secret) result.secrets.push_back({i, arg.size() - body.size() + equals + 1});
-      fault = set(*option, body.substr(equals + 1));
+      fault = set(*option, body.substr(equals + 1), &advice);
       last = option;
     } else if (auto* flag = std::get_if<bool*>(&option->target)) {
       **flag = true;
     } else if (i + 1 < args.size()) {
       if (option->secret) result.secrets.push_back({i + 1, 0});
-      fault = set(*option, args[++i]);
+      fault = set(*option, args[++i], &advice);
       last = option;
     } else {
       fault = "option needs a value: -" + name;
     }
-    if (!fault.empty()) return {Outcome::Rejected, fault, {}, result.secrets};
+    if (!fault.empty()) return {Outcome::Rejected, fault, advice, {}, result.secrets};
   }
   return result;
 }

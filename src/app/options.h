@@ -54,8 +54,10 @@ class OptionParser {
   };
   struct ParseResult {
     Outcome outcome = Outcome::Parsed;
-    std::string message;
-    Unused unused;                     // Parsed: what was left after the options
+    std::string message;  // Rejected: what was wrong, quoting the command line as it was
+    std::string
+        advice;     // Rejected, at times: the parser's own words that follow, already printable
+    Unused unused;  // Parsed: what was left after the options
     std::vector<SecretPlace> secrets;  // every secret value read, whatever the outcome
   };
   // Parses the arguments that follow the program's name.
@@ -75,8 +77,9 @@ class OptionParser {
     bool secret = false;
   };
   const Option* find(std::string_view name) const;
-  // Sets the option from its value text; an error message when the text does not fit.
-  std::string set(const Option& option, const std::string& value) const;
+  // Sets the option from its value text; an error message when the text does not fit, and what
+  // to do about it where the parser can tell.
+  std::string set(const Option& option, const std::string& value, std::string* advice) const;
   // The rest of the command line from `i` on, unused.
   static Unused unusedFrom(const std::vector<std::string>& args, std::size_t i, bool afterDashes,
                            const Option* before);

@@ -151,21 +151,43 @@ TEST(OptionsTest, RejectedCommandLines) {
       {{"-=k"}, "bad option syntax: -=k"},
       {{"-key", "k", "-bogus", "-key", "j"}, "unknown option: -bogus"},
       {{"/port", "x"}, "invalid value \"x\" for option -port: not a whole number"},
-      // -history "C:\VirtualDJ\History\" -port 8099, as Windows and a shell read it.
-      {{"-history", "C:\\VirtualDJ\\History\" -port 8099"},
-       "the value of -history holds a quote (C:\\VirtualDJ\\History\" -port 8099): a backslash "
-       "just before a closing quote keeps the quote open, so the rest of the line joined the "
-       "value. Leave that backslash out: -history \"C:\\VirtualDJ\\History\""},
-      {{"-site=https://x\""},
-       "the value of -site holds a quote (https://x\"): a backslash just before a closing quote "
-       "keeps the quote open, so the rest of the line joined the value. Leave that backslash "
-       "out: -site \"https://x\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     Parsed p = parse(c.args);
     EXPECT_EQ(p.result.outcome, Outcome::Rejected);
     EXPECT_EQ(p.result.message, c.message);
+  }
+}
+
+// -history "C:\VirtualDJ\History\" -port 8099, as Windows and a shell read it: what happened,
+// quoting the value, and the parser's advice.
+TEST(OptionsTest, AQuoteLeftOpenIsSaid) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+    std::string advice;
+  };
+  const std::string open =
+      ": a backslash just before a closing quote keeps the quote open, so the rest of the line "
+      "joined the value. Leave that backslash out: ";
+  const std::vector<Case> cases = {
+      {{"-history", "C:\\VirtualDJ\\History\" -port 8099"},
+       "the value of -history holds a quote (C:\\VirtualDJ\\History\" -port 8099)",
+       open + "-history \"C:\\VirtualDJ\\History\""},
+      {{"-site=https://x\""},
+       "the value of -site holds a quote (https://x\")",
+       open + "-site \"https://x\""},
+      {{"/history:C:\\a\x1b[2J\" x"},
+       "the value of -history holds a quote (C:\\a\x1b[2J\" x)",
+       open + "-history \"C:\\a\xEF\xBF\xBD[2J\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    Parsed p = parse(c.args);
+    EXPECT_EQ(p.result.outcome, Outcome::Rejected);
+    EXPECT_EQ(p.result.message, c.message);
+    EXPECT_EQ(p.result.advice, c.advice);
   }
 }
 

@@ -58,7 +58,7 @@ int runToEnd(platform::Env& env, const std::vector<std::string>& args) {
   }
   if (parsed.outcome == OptionParser::Outcome::Rejected) {
     // The message quotes the command line, which may hold anything.
-    env.WriteErr(text::printable(parsed.message) + "\n" + parser.Usage());
+    env.WriteErr(text::printable(parsed.message) + parsed.advice + "\n" + parser.Usage());
     return 2;
   }
 
