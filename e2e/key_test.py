@@ -212,13 +212,15 @@ class KeyTest(unittest.TestCase):
         def large(path):
             with open(path, "wb") as f:
                 f.write(b'{"site": "http://127.0.0.1:1"' + b" " * 65536 + b"}")
+        # Wine refuses to move a file over what is no file on Windows (access denied): there the
+        # FIFO and the link stay, and the save says so.
         cases = [
-            ("a FIFO", os.mkfifo, b"open", b"not a regular file"),
+            ("a FIFO", os.mkfifo, b"open", b"not a regular file", WINDOWS),
             ("a link to /dev/zero", lambda path: os.symlink("/dev/zero", path), b"open",
-             b"not a regular file"),
-            ("larger than the limit", large, b"read", b"larger than 64 KiB"),
+             b"not a regular file", WINDOWS),
+            ("larger than the limit", large, b"read", b"larger than 64 KiB", False),
         ]
-        for name, make, step, cause in cases:
+        for name, make, step, cause, stays in cases:
             with self.subTest(name):
                 machine = self.machine()
                 path = self.settings_path(machine)
@@ -226,12 +228,16 @@ class KeyTest(unittest.TestCase):
                 make(path)
                 status, out, err = machine.sign_in(["-site", self.service.url, "-key", "good-key"])
                 self.assertEqual((status, err), (0, b""))
+                shown = self.shown_settings_path(machine)
+                kept = ((STAMP, b'Couldn\'t save your settings (replace "', shown,
+                         b'": access denied).\n') if stays else ())
                 self.assertOutput(out, BANNER, STAMP, b"Couldn't read your settings (" + step +
-                                  b' "', self.shown_settings_path(machine),
-                                  b'": ' + cause + b"). Going on without them.\n", CONNECTED, ANY,
-                                  STOPPED)
-                self.assertEqual(self.read_settings(machine),
-                                 b'{\n  "key": "",\n  "site": "%s"\n}' % self.service.url.encode())
+                                  b' "', shown, b'": ' + cause + b"). Going on without them.\n",
+                                  *kept, CONNECTED, ANY, STOPPED)
+                if not stays:
+                    self.assertEqual(
+                        self.read_settings(machine),
+                        b'{\n  "key": "",\n  "site": "%s"\n}' % self.service.url.encode())
 
     def test_without_a_folder_of_its_own_nothing_is_read_or_kept(self):
         if WINDOWS:

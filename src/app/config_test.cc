@@ -58,9 +58,7 @@ class ConfigTest : public ::testing::Test {
   testing_support::FakeEnv env_;
 };
 
-TEST_F(ConfigTest, PathUnderTheConfigurationFolder) {
-  EXPECT_EQ(configPath(env_), settingsFile());
-}
+TEST_F(ConfigTest, PathUnderTheConfigurationFolder) { EXPECT_EQ(configPath(env_), settingsFile()); }
 
 // With no absolute folder to name, the settings live in memory alone: a file under the working
 // folder (which whoever made the shortcut chose) is never read, and nothing is written or stored.
@@ -110,8 +108,9 @@ TEST_F(ConfigTest, SaveCreatesMissingFolders) {
   const std::string deep = join(join(root_, "a"), "b");
   setFolders(deep, "");
   saveConfig(env_, "", "http://127.0.0.1:9");
-  EXPECT_EQ(env_.ReadFile(join(join(deep, "boothline"), "now-playing.json"), kMostSettingsBytes).value,
-            "{\n  \"key\": \"\",\n  \"site\": \"http://127.0.0.1:9\"\n}");
+  EXPECT_EQ(
+      env_.ReadFile(join(join(deep, "boothline"), "now-playing.json"), kMostSettingsBytes).value,
+      "{\n  \"key\": \"\",\n  \"site\": \"http://127.0.0.1:9\"\n}");
 }
 
 TEST_F(ConfigTest, SaveFailuresAreReportedWithTheCause) {
@@ -271,7 +270,8 @@ TEST_F(ConfigTest, AKeyTheKeyStoreRefusesIsNeverLostNorWrittenInTheClear) {
       ASSERT_TRUE(platform::writeFile(configPath(env_), *c.before, 0600));
     }
     SaveProblems problems = saveConfig(env_, c.key, site);
-    EXPECT_EQ(env_.ReadFile(configPath(env_), kMostSettingsBytes).value.value_or("(none)"), c.after);
+    EXPECT_EQ(env_.ReadFile(configPath(env_), kMostSettingsBytes).value.value_or("(none)"),
+              c.after);
     EXPECT_FALSE(problems.file) << problems.file.message();
     EXPECT_EQ(problems.key, c.lost ? testing_support::FakeEnv::kKeyStoreDown : platform::Error());
   }

@@ -17,8 +17,7 @@ namespace {
 // The real world, over the platform's own pieces.
 class SystemEnv : public Env {
  public:
-  Result<std::optional<std::string>> ReadFile(const std::string& path,
-                                              std::size_t most) override {
+  Result<std::optional<std::string>> ReadFile(const std::string& path, std::size_t most) override {
     return platform::readFile(path, most);
   }
   Error ReplaceWholeFile(const std::string& path, const std::string& data, int mode) override {

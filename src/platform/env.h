@@ -143,8 +143,7 @@ class EnvWrapper : public Env {
   explicit EnvWrapper(Env& target) : target_(target) {}
   Env& target() const { return target_; }
 
-  Result<std::optional<std::string>> ReadFile(const std::string& path,
-                                              std::size_t most) override {
+  Result<std::optional<std::string>> ReadFile(const std::string& path, std::size_t most) override {
     return target_.ReadFile(path, most);
   }
   Error ReplaceWholeFile(const std::string& path, const std::string& data, int mode) override {

@@ -37,8 +37,7 @@ std::string homeFolderOf(Env& env) {
 }
 
 std::string configFolderOf(Env& env) {
-  return absoluteFolder(env.GetEnv("AppData"),
-                        [] { return knownFolder(FOLDERID_RoamingAppData); });
+  return absoluteFolder(env.GetEnv("AppData"), [] { return knownFolder(FOLDERID_RoamingAppData); });
 }
 
 std::string documentsFolderOf(Env&) { return knownFolder(FOLDERID_Documents); }

@@ -27,8 +27,8 @@ Result<std::optional<FileReader>> FileReader::OpenWithCause(const std::string& p
     ::close(fd);
     return {std::nullopt, notRegular(path)};
   }
-  return {FileReader(fd, FileIdentity{static_cast<uint64_t>(st.st_dev),
-                                      static_cast<uint64_t>(st.st_ino)}),
+  return {FileReader(
+              fd, FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}),
           Error()};
 }
 

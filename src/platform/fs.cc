@@ -1,7 +1,8 @@
+#include "platform/fs.h"
+
 #include <algorithm>
 
 #include "platform/file_reader.h"
-#include "platform/fs.h"
 #include "platform/system_error.h"
 
 namespace platform {

@@ -14,9 +14,8 @@ namespace {
 // never writes would hold a read for ever, a device gives what it likes.
 TEST(FsWin32Test, ReadFileRefusesWhatIsNoFileOnDiskWithoutBlocking) {
   const std::string pipe = "\\\\.\\pipe\\bl-fs-read-" + std::to_string(std::random_device{}());
-  const HANDLE server =
-      CreateNamedPipeW(widen(pipe).c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
-                       4096, 4096, 0, nullptr);
+  const HANDLE server = CreateNamedPipeW(widen(pipe).c_str(), PIPE_ACCESS_DUPLEX,
+                                         PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
   ASSERT_NE(server, INVALID_HANDLE_VALUE);
   for (const std::string& path : {pipe, std::string("\\\\.\\NUL")}) {
     SCOPED_TRACE(path);

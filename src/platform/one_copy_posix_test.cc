@@ -106,7 +106,8 @@ TEST_F(OneCopyFolderTest, AClaimThatCannotBeMadeLetsTheProgramRunAndSaysWhy) {
 
   env_.variables.erase("XDG_RUNTIME_DIR");
   env_.config = "";
-  EXPECT_EQ(claim("x"), std::make_pair(true, std::string("no folder of yours to keep the lock in")));
+  EXPECT_EQ(claim("x"),
+            std::make_pair(true, std::string("no folder of yours to keep the lock in")));
 }
 
 }  // namespace

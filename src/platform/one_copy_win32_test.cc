@@ -1,3 +1,5 @@
+#include "platform/one_copy_win32.h"
+
 #include <windows.h>
 #include <gtest/gtest.h>
 #include <sddl.h>
@@ -6,7 +8,6 @@
 #include <string>
 
 #include "platform/one_copy.h"
-#include "platform/one_copy_win32.h"
 #include "platform/wide_win32.h"
 
 namespace platform {
