@@ -85,9 +85,15 @@ Result<bool> claimOnlyCopy(Env&, const std::string& name) {
   // Made first by another account, to keep us from running: one this user may not open, one of
   // another kind (ERROR_INVALID_HANDLE), or one that another account owns.
   const Error taken("mutex \"" + narrow(wide) + "\": made by another account");
-  if (!mutex) {
-    return {true, code == ERROR_ACCESS_DENIED || code == ERROR_INVALID_HANDLE ? taken : failed};
+  if (!mutex && code == ERROR_ACCESS_DENIED) {
+    // Our own copy may hold it at a higher integrity level (run as administrator), which lets
+    // this one read the owner but not open it whole.
+    const HANDLE seen = OpenMutexW(READ_CONTROL, FALSE, wide.c_str());
+    const bool ours = seen && ownedBy(seen, sid);
+    if (seen) CloseHandle(seen);
+    return {!ours, ours ? Error() : taken};
   }
+  if (!mutex) return {true, code == ERROR_INVALID_HANDLE ? taken : failed};
   if (code != ERROR_ALREADY_EXISTS) return {true, Error()};
   if (ownedBy(mutex, sid)) return {false, Error()};  // another copy of ours
   CloseHandle(mutex);
