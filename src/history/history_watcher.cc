@@ -30,10 +30,41 @@ text::Time dayBack(text::Time t, text::Time now) {
   return !t.isZero() && t - now > kDayAhead ? t + -kDay : t;
 }
 
-// What tells the entry's play apart from every other.
-std::string playKey(const Entry& e) {
-  return e.track.Title + '\x1F' + e.track.Artist + '\x1F' + std::to_string(e.anchor.sec) + '.' +
-         std::to_string(e.anchor.nsec) + '\x1F' + std::to_string(e.repeat);
+// FNV-1a, 64 bits.
+class PlayHash {
+ public:
+  void add(std::string_view bytes) {
+    for (const char c : bytes) {
+      hash_ ^= static_cast<unsigned char>(c);
+      hash_ *= 0x100000001B3;
+    }
+  }
+  template <typename Number>
+  void addNumber(Number n) {
+    for (size_t i = 0; i < sizeof n; ++i) {
+      hash_ ^= static_cast<uint64_t>(n >> (8 * i)) & 0xFF;
+      hash_ *= 0x100000001B3;
+    }
+  }
+  uint64_t value() const { return hash_; }
+
+ private:
+  uint64_t hash_ = 0xCBF29CE484222325;
+};
+
+// What tells the entry's play apart from every other: a hash of its song, its anchor and its
+// repeat count. A remembered play costs a few bytes; that a play never handed out shares the
+// hash of one of the kRemembered plays has a chance of about one in 10^15.
+uint64_t playKey(const Entry& e) {
+  PlayHash h;
+  h.add(e.track.Title);
+  h.add("\x1F");
+  h.add(e.track.Artist);
+  h.add("\x1F");
+  h.addNumber(e.anchor.sec);
+  h.addNumber(e.anchor.nsec);
+  h.addNumber(e.repeat);
+  return h.value();
 }
 
 bool isPlaylist(const platform::FolderFile& f) { return f.regular && isPlaylistName(f.name); }
@@ -247,9 +278,9 @@ void HistoryWatcher::sortOut(Entry& e, std::vector<music::Track>& news) {
   news.push_back(std::move(e.track));
 }
 
-bool HistoryWatcher::remember(std::string key) {
+bool HistoryWatcher::remember(uint64_t key) {
   if (!remembered_.insert(key).second) return false;
-  rememberedOrder_.push_back(std::move(key));
+  rememberedOrder_.push_back(key);
   if (rememberedOrder_.size() > kRemembered) {
     remembered_.erase(rememberedOrder_.front());
     rememberedOrder_.pop_front();

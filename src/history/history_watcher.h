@@ -167,7 +167,7 @@ class HistoryWatcher {
   // in its final form.
   void sortOut(Entry& e, std::vector<music::Track>& news);
   // Remembers a play by its key; false when it was remembered already.
-  bool remember(std::string key);
+  bool remember(uint64_t key);
 
   platform::Env& env_;
   platform::Clock& clock_;
@@ -179,8 +179,8 @@ class HistoryWatcher {
   std::vector<platform::FolderFile> files_;              // the last listing
   std::vector<Playlist*> listed_;                        // its playlists
   std::vector<std::string> skippedLines_;
-  std::unordered_set<std::string> remembered_;  // the plays handed out or counted as handled
-  std::deque<std::string> rememberedOrder_;     // the same, the oldest first
+  std::unordered_set<uint64_t> remembered_;  // the plays handed out or counted as handled
+  std::deque<uint64_t> rememberedOrder_;     // the same, the oldest first
   std::vector<music::Track> handled_;           // for TakeHandled
   std::string folder_;                          // the History folder
   text::Time started_;                          // the time of the first poll (or Begin)
