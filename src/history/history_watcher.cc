@@ -8,6 +8,7 @@
 
 #include "history/folders.h"
 #include "history/paths.h"
+#include "history/play_keys.h"
 #include "history/playlist.h"
 #include "text/ascii.h"
 
@@ -28,43 +29,6 @@ constexpr text::Duration kRecall = std::chrono::hours(24);
 // puts its first plays on the wrong day: a whole day ahead.
 text::Time dayBack(text::Time t, text::Time now) {
   return !t.isZero() && t - now > kDayAhead ? t + -kDay : t;
-}
-
-// FNV-1a, 64 bits.
-class PlayHash {
- public:
-  void add(std::string_view bytes) {
-    for (const char c : bytes) {
-      hash_ ^= static_cast<unsigned char>(c);
-      hash_ *= 0x100000001B3;
-    }
-  }
-  template <typename Number>
-  void addNumber(Number n) {
-    for (size_t i = 0; i < sizeof n; ++i) {
-      hash_ ^= static_cast<uint64_t>(n >> (8 * i)) & 0xFF;
-      hash_ *= 0x100000001B3;
-    }
-  }
-  uint64_t value() const { return hash_; }
-
- private:
-  uint64_t hash_ = 0xCBF29CE484222325;
-};
-
-// What tells the entry's play apart from every other: a hash of its song, its anchor and its
-// repeat count. A remembered play costs a few bytes; that a play never handed out shares the
-// hash of one of the kRemembered plays has a chance of about one in 10^15.
-uint64_t playKey(const Entry& e) {
-  PlayHash h;
-  h.add(e.track.Title);
-  h.add("\x1F");
-  h.add(e.track.Artist);
-  h.add("\x1F");
-  h.addNumber(e.anchor.sec);
-  h.addNumber(e.anchor.nsec);
-  h.addNumber(e.repeat);
-  return h.value();
 }
 
 bool isPlaylist(const platform::FolderFile& f) { return f.regular && isPlaylistName(f.name); }
@@ -249,7 +213,7 @@ void HistoryWatcher::readOn(Playlist& p, text::Time steady, size_t& budget,
         } else {
           lastHandled.reset();
         }
-        sortOut(e, news);
+        sortOut(p, e, news);
       });
   if (lastHandled && firstLook_) {
     lastHandled->PlayedAt = clock_.Now();
@@ -260,12 +224,17 @@ void HistoryWatcher::readOn(Playlist& p, text::Time steady, size_t& budget,
   p.due = !step->settled;
 }
 
-void HistoryWatcher::sortOut(Entry& e, std::vector<music::Track>& news) {
+void HistoryWatcher::sortOut(Playlist& p, Entry& e, std::vector<music::Track>& news) {
   const text::Time now = clock_.Now();
   const bool ownTime = !e.track.PlayedAt.isZero();
   e.track.PlayedAt = dayBack(e.track.PlayedAt, now);
   e.anchor = dayBack(e.anchor, now);
-  const bool known = !remember(playKey(e));
+  const Rereading::Place place = p.rereading.Take(e);
+  bool known = !remembered_.Add(playKey(e));
+  const bool placeKnown = ownTime && !places_.Add(place.place);
+  // Read again after an edit: a timed entry where a play of that time stood is that play under
+  // a new title; one that lost its time (a plain re-save) is the play of its song read before.
+  if (!known && place.again) known = ownTime ? placeKnown : place.songThere;
   const bool recent = ownTime && now - e.track.PlayedAt <= kMaxPlayAge;
   if (e.handled) {
     if (recent && firstLook_) handled_.push_back(e.track);
@@ -276,16 +245,6 @@ void HistoryWatcher::sortOut(Entry& e, std::vector<music::Track>& news) {
   if (known || (ownTime && !recent && started_ - e.track.PlayedAt > kMaxPlayAge)) return;
   if (!recent) e.track.PlayedAt = now;
   news.push_back(std::move(e.track));
-}
-
-bool HistoryWatcher::remember(uint64_t key) {
-  if (!remembered_.insert(key).second) return false;
-  rememberedOrder_.push_back(key);
-  if (rememberedOrder_.size() > kRemembered) {
-    remembered_.erase(rememberedOrder_.front());
-    rememberedOrder_.pop_front();
-  }
-  return true;
 }
 
 }  // namespace history

@@ -2,14 +2,14 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
+#include "history/play_keys.h"
 #include "history/playlist_cursor.h"
+#include "history/rereading.h"
 #include "music/track.h"
 #include "platform/clock.h"
 #include "platform/env.h"
@@ -149,6 +149,7 @@ class HistoryWatcher {
                             // saw the playlist)
     bool due = false;       // to be read: changed, or something left to read or to decide
     PlaylistCursor cursor;
+    Rereading rereading;
   };
 
   enum class Look { First, Later };
@@ -165,9 +166,7 @@ class HistoryWatcher {
   void readOn(Playlist& p, text::Time steady, size_t& budget, std::vector<music::Track>& news);
   // Remembers the play of an entry read, and adds it to `news` when it is news, its play time
   // in its final form.
-  void sortOut(Entry& e, std::vector<music::Track>& news);
-  // Remembers a play by its key; false when it was remembered already.
-  bool remember(uint64_t key);
+  void sortOut(Playlist& p, Entry& e, std::vector<music::Track>& news);
 
   platform::Env& env_;
   platform::Clock& clock_;
@@ -179,8 +178,8 @@ class HistoryWatcher {
   std::vector<platform::FolderFile> files_;              // the last listing
   std::vector<Playlist*> listed_;                        // its playlists
   std::vector<std::string> skippedLines_;
-  std::unordered_set<uint64_t> remembered_;  // the plays handed out or counted as handled
-  std::deque<uint64_t> rememberedOrder_;     // the same, the oldest first
+  KeyMemory remembered_{kRemembered};  // the plays handed out or counted as handled (playKey)
+  KeyMemory places_{kRemembered};      // the places of those with a time of their own (placeKey)
   std::vector<music::Track> handled_;           // for TakeHandled
   std::string folder_;                          // the History folder
   text::Time started_;                          // the time of the first poll (or Begin)
