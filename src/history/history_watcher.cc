@@ -154,7 +154,10 @@ bool HistoryWatcher::observe(text::Time now, text::Time steady, Look look) {
         // began); a time further ahead than that is a lie.
         handled = f.modified < started_ || f.modified - now > kFirstPollSlack;
       } else if (look == Look::Later) {
-        handled = birthBefore(platform::FileStatus{false, f.modified}, started_);
+        // Last modified before the first poll, unless its name dates it to a day that began
+        // after it: file times can lag the clock (set on after a sleep, a drive of its own).
+        handled = birthBefore(platform::FileStatus{false, f.modified}, started_) &&
+                  !(fileDay(p.cursor.path(), text::Time{}, clock_.zone()) > started_);
       }
       if (handled) p.cursor.MarkHandled(p.size);
       p.changed = look == Look::First && handled ? 0 : looks_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -961,6 +962,56 @@ TEST_F(WatcherTest, TheNewestPlaylist) {
   newest(folder_.at(".m3u"));
   folder_.write("0.m3u", "", eleven + hours(2));
   newest(folder_.at(".m3u"));
+}
+
+// The laptop sleeps past midnight: the clock jumps two hours on, and VirtualDJ's next play
+// begins the new day's playlist, whose modification time lags behind the clock, back before the
+// first poll. Named for a day that began after the first poll, it was begun after it: its play
+// is news, with a time of its own or a clock time only.
+TEST_F(WatcherTest, MidnightAfterASleepWithFileTimesThatLag) {
+  for (const bool timed : {true, false}) {
+    SCOPED_TRACE(timed ? "timed" : "clock times only");
+    platform::FakeClock clock(local(2025, 3, 1, 23, 40));
+    testing_support::FakeEnv env{clock};
+    TestFolder folder;
+    const auto line = [&](const std::string& title) {
+      const text::Civil at = kUtc.ToLocal(clock.Now());
+      char time[8];
+      std::snprintf(time, sizeof time, "%d:%02d", at.hour, at.minute);
+      return (timed ? "#EXTVDJ:<lastplaytime>" + std::to_string(clock.Now().sec) + "</lastplaytime>"
+                    : "#EXTVDJ:<time>" + std::string(time) + "</time>") +
+             "<title>" + title + "</title>\n";
+    };
+    std::string day1 = line("Before");
+    folder.write("2025-03-01.m3u", day1, clock.Now() + minutes(-30));
+    HistoryWatcher watcher(env);
+    watcher.Follow(folder.path());
+    const text::Time start = clock.Now();
+    std::vector<std::string> got;
+    const auto poll = [&] {
+      for (int i = 0; i < 5; ++i) {
+        clock.Advance(std::chrono::seconds(3));
+        for (const music::Track& t : watcher.Poll()) got.push_back(t.Title);
+      }
+    };
+    poll();
+    for (const std::string title : {"E1", "E2", "E3"}) {
+      clock.Advance(minutes(2));
+      day1 += line(title);
+      folder.write("2025-03-01.m3u", day1, clock.Now());
+      poll();
+    }
+    clock.SetTimeOfDay(clock.Now() + hours(2));  // 01:58 on the new day
+    poll();
+    clock.Advance(minutes(2));
+    folder.write("2025-03-02.m3u", line("E4"), start + minutes(-10));
+    poll();
+    EXPECT_EQ(got, (std::vector<std::string>{"E1", "E2", "E3", "E4"}));
+    // An old playlist restored beside it, from before the first poll, stays old.
+    folder.write("2025-02-27.m3u", line("Old"), start + hours(-50));
+    poll();
+    EXPECT_EQ(got.size(), 4u);
+  }
 }
 
 // Writes the file in place, as an editor saves it: the same file, truncated and written.
