@@ -63,7 +63,12 @@ class HistoryWatcher {
   // play time; for an entry without one, that of the nearest entry before it with one, else the
   // date in the playlist's name). An entry whose play is remembered is no news, whichever
   // playlist, file or name it is read from, so a playlist renamed, copied, rewritten or made
-  // anew after its folder was deleted hands out only the plays not handled yet. The newest
+  // anew after its folder was deleted hands out only the plays not handled yet. A playlist read
+  // again from its start (rewritten, truncated and written again) also knows the entries it
+  // read before (see Rereading): an entry with a time of its own that stands where a play of
+  // that time stood, among the same neighbours, is that play under an edited title; one that
+  // lost its time (a plain re-save, "#EXTINF" lines only) is the play of its song read before,
+  // in order. Only entries past those are news. The newest
   // kRemembered plays are kept (a few nights). An entry with a time of its own more than 6 hours
   // before the first poll, and before now, is no news either: an old playlist restored into the
   // folder.
@@ -85,7 +90,9 @@ class HistoryWatcher {
   // What counts as handled. What a playlist held when the watcher first saw it counts as
   // handled if it was there at the first look into the folder (unless it was modified since the
   // first poll, or in the 2 s after that look began: VirtualDJ wrote it just then), or if it
-  // appeared later but was last modified before the first poll. The first poll may come before
+  // appeared later but was last modified before the first poll and its name dates it to no day
+  // begun after the first poll (after a sleep, file times can lag the clock: the new day's
+  // playlist looks older than it is). The first poll may come before
   // the first look, while the folder is not there yet (see Begin). That mark covers the entries
   // of its complete lines: a line half-written at the first look is new once its line end
   // comes (if it only stays the same for the quiet time, it counts as handled). The mark holds
