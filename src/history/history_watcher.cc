@@ -125,6 +125,15 @@ void HistoryWatcher::Begin() {
   if (started_.isZero()) started_ = clock_.Now();
 }
 
+void HistoryWatcher::Follow(std::string folder) {
+  if (folder == folder_) return;
+  if (looked_) {
+    listed_.clear();
+    playlists_.clear();
+  }
+  folder_ = std::move(folder);
+}
+
 std::vector<std::string> HistoryWatcher::TakeSkippedLines() {
   return std::exchange(skippedLines_, {});
 }

@@ -122,9 +122,10 @@ class HistoryWatcher {
   bool Begun() const { return !started_.isZero(); }
 
   // Reads the History folder `folder` from the next poll on. The loop gives it once it knows
-  // it, and no other once a poll has listed it: what the watcher knows of a playlist goes by
-  // its name.
-  void Follow(std::string folder) { folder_ = std::move(folder); }
+  // it. Another folder given later (VirtualDJ's folder found elsewhere) is read as one seen for
+  // the first time by a later look: what the watcher knows of the playlists of the folder before
+  // is dropped (it goes by their names), the plays it remembers stay.
+  void Follow(std::string folder);
   const std::string& folder() const { return folder_; }
 
   // The paths of the playlists in which the polls since the last call skipped a line too long

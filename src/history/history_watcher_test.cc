@@ -1014,6 +1014,41 @@ TEST_F(WatcherTest, MidnightAfterASleepWithFileTimesThatLag) {
   }
 }
 
+// Another History folder followed (VirtualDJ's drive back under another letter, VirtualDJ
+// started again from there): its playlists are read as seen for the first time by a later look,
+// whatever their names; the plays handled from the folder before are not handed out again, those
+// logged there since are.
+TEST_F(WatcherTest, AnotherFolderFollowedIsReadAsNew) {
+  for (const bool copyTimeKept : {true, false}) {
+    SCOPED_TRACE(copyTimeKept ? "copied with the times kept" : "copied with the time of the copy");
+    TestFolder before, moved;
+    HistoryWatcher watcher(env_);
+    watcher.Follow(before.path());
+    const std::string week = entries("Week", 0, 3, start_ + hours(-170));
+    before.write("2025-02-22.m3u", week, start_ + hours(-160));
+    const std::string tonight = "#EXTVDJ:<title>Intro</title>\n";
+    before.write("2025-03-01.m3u", tonight, start_ + hours(-1));
+    EXPECT_TRUE(watcher.Poll().empty());
+    clock_.Advance(minutes(1));
+    const std::string u1 = tonight + entries("U", 1, 2, clock_.Now());
+    before.write("2025-03-01.m3u", u1, clock_.Now());
+    EXPECT_EQ(titles(watcher.Poll()), std::vector<std::string>{"U1"});
+
+    clock_.Advance(minutes(3));
+    moved.write("2025-02-22.m3u", week,
+                copyTimeKept ? start_ + hours(-160) : clock_.Now() + minutes(-1));
+    moved.write("2025-03-01.m3u", u1 + entries("U", 2, 4, clock_.Now() + minutes(-2)),
+                clock_.Now());
+    std::filesystem::remove_all(std::filesystem::path(before.path()));
+    EXPECT_TRUE(watcher.Poll().empty());
+    watcher.Follow(moved.path());
+    EXPECT_EQ(titles(watcher.Poll()), (std::vector<std::string>{"U2", "U3"}));
+    EXPECT_EQ(watcher.file(), moved.at("2025-03-01.m3u"));
+    clock_.Advance(std::chrono::seconds(30));
+    EXPECT_TRUE(watcher.Poll().empty());
+  }
+}
+
 // Writes the file in place, as an editor saves it: the same file, truncated and written.
 void writeInPlace(const std::string& path, const std::string& data, text::Time modified) {
   {
