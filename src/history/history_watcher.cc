@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -241,7 +242,8 @@ void HistoryWatcher::sortOut(Playlist& p, Entry& e, std::vector<music::Track>& n
   const bool ownTime = !e.track.PlayedAt.isZero();
   e.track.PlayedAt = dayBack(e.track.PlayedAt, now);
   e.anchor = dayBack(e.anchor, now);
-  const Rereading::Place place = p.rereading.Take(e);
+  if (!p.rereading) p.rereading = std::make_unique<Rereading>();
+  const Rereading::Place place = p.rereading->Take(e);
   bool known = !remembered_.Add(playKey(e));
   const bool placeKnown = ownTime && !places_.Add(place.place);
   // Read again after an edit: a timed entry where a play of that time stood is that play under

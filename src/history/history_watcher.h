@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -157,7 +158,7 @@ class HistoryWatcher {
                             // saw the playlist)
     bool due = false;       // to be read: changed, or something left to read or to decide
     PlaylistCursor cursor;
-    Rereading rereading;
+    std::unique_ptr<Rereading> rereading;  // once an entry was read: most playlists never are
   };
 
   enum class Look { First, Later };
