@@ -11,8 +11,12 @@ Rereading::Place Rereading::Take(const Entry& e) {
   const size_t index = e.index;
   if (index == 0) {
     // Of two readings cut short, the one that read further.
-    if (songs_.size() >= before_.size()) before_ = std::move(songs_);
+    if (count_ >= beforeCount_) {
+      before_ = std::move(songs_);
+      beforeCount_ = count_;
+    }
     songs_.clear();
+    count_ = 0;
     found_ = 0;
     anchorBefore_ = text::Time{};
     anchor_ = e.anchor;
@@ -25,7 +29,7 @@ Rereading::Place Rereading::Take(const Entry& e) {
     ++atAnchor_;
   }
   const uint32_t song = songKey(e.track);
-  Place place{index < before_.size(), false, placeKey(anchorBefore_, anchor_, atAnchor_)};
+  Place place{index < beforeCount_, false, placeKey(anchorBefore_, anchor_, atAnchor_)};
   const size_t end = std::min(before_.size(), found_ + kLookAhead);
   for (size_t i = found_; i < end; ++i) {
     if (before_[i] == song) {
@@ -34,9 +38,13 @@ Rereading::Place Rereading::Take(const Entry& e) {
       break;
     }
   }
-  songs_.push_back(song);
-  if (!before_.empty() && index + 1 >= before_.size()) {
+  // Past the songs kept of a long reading: nothing tells, and it was read before.
+  if (place.again && index >= before_.size()) place.songThere = true;
+  if (songs_.size() < mostSongs_) songs_.push_back(song);
+  ++count_;
+  if (beforeCount_ > 0 && index + 1 >= beforeCount_) {
     std::deque<uint32_t>().swap(before_);  // read again as far as it went
+    beforeCount_ = 0;
     found_ = 0;
   }
   return place;

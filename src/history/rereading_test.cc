@@ -68,5 +68,14 @@ TEST(Rereading, TheLookAheadIsBounded) {
               {"S" + std::to_string(Rereading::kLookAhead - 1), 100, true, true}});
 }
 
+// Of a long reading only the first songs are kept: an entry past them that is read again is
+// taken as read before; one past the reading before is not.
+TEST(Rereading, PastTheSongsKept) {
+  Rereading r(2);
+  reading(r, {{"A", 100, false, false}, {"B", 100, false, false}, {"C", 100, false, false}});
+  reading(r, {{"X", 100, true, false}, {"Y", 100, true, false}, {"Z", 100, true, true},
+              {"D", 100, false, false}});
+}
+
 }  // namespace
 }  // namespace history
