@@ -198,7 +198,8 @@ TEST_F(WatcherTest, StalePlayTimesBecomeNow) {
 // no news. Read again from its start, an entry where the reading before had one is also known
 // when it has a time of its own and stands where a play with a time once stood (the same anchor,
 // the same anchor before, as many entries before it at that anchor), or when it has none and
-// its song comes in the reading before, in order, at most 32 entries after the last one found.
+// its song (A to Z in any case) comes in the reading before, in order, at most 32 entries after
+// the last one found.
 class WholeFileModel {
  public:
   explicit WholeFileModel(text::Time day) : day_(day) {}
@@ -230,7 +231,8 @@ class WholeFileModel {
         songs_.clear();
         found_ = 0;
       }
-      const std::string song = text::toLower(all[i].Title) + "|" + text::toLower(all[i].Artist);
+      const std::string song =
+          text::asciiLowerText(all[i].Title) + "|" + text::asciiLowerText(all[i].Artist);
       bool songThere = false;
       for (size_t k = found_; k < before_.size() && k < found_ + 32; ++k) {
         if (before_[k] == song) {

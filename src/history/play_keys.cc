@@ -20,6 +20,11 @@ class Fnv {
     add(bytes);
     addByte(0x1F);
   }
+  // In lower case, letters A to Z only: cheap, and as much as an edit changes.
+  void addLowerText(std::string_view bytes) {
+    for (const char c : bytes) addByte(static_cast<unsigned char>(text::asciiLower(c)));
+    addByte(0x1F);
+  }
   template <typename Number>
   void addNumber(Number n) {
     for (size_t i = 0; i < sizeof n; ++i) addByte(static_cast<uint64_t>(n >> (8 * i)) & 0xFF);
@@ -52,8 +57,8 @@ uint64_t playKey(const Entry& e) {
 
 uint32_t songKey(const music::Track& t) {
   Fnv h;
-  h.addText(text::toLower(t.Title));
-  h.addText(text::toLower(t.Artist));
+  h.addLowerText(t.Title);
+  h.addLowerText(t.Artist);
   const uint64_t v = h.value();
   return static_cast<uint32_t>(v ^ (v >> 32));
 }
