@@ -50,6 +50,14 @@ class HistoryFolderTest(unittest.TestCase):
         return listings
 
     @staticmethod
+    def register_home(machine, home, kind="REG_SZ"):
+        """VirtualDJ's home folder as VirtualDJ records it in the registry (Windows)."""
+        subprocess.run([support.WINE, "reg", "add", "HKCU\\Software\\VirtualDJ", "/v",
+                        "HomeFolder", "/t", kind, "/d", home, "/f"], env=machine.env,
+                       check=True, timeout=60, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    @staticmethod
     def append(listings, history, lines):
         # The watcher's first poll, right after the reading line, takes a playlist that is
         # already there as handled: let it pass first, as VirtualDJ's own delay would.
@@ -66,11 +74,7 @@ class HistoryFolderTest(unittest.TestCase):
         history = os.path.join(drive, "VirtualDJ", "History")
         os.makedirs(history)
         machine.env["BL_DJ_DRIVE"] = "Z:" + drive.replace("/", "\\")
-        subprocess.run([support.WINE, "reg", "add", "HKCU\\Software\\VirtualDJ", "/v",
-                        "HomeFolder", "/t", "REG_EXPAND_SZ", "/d", "%BL_DJ_DRIVE%\\VirtualDJ\\",
-                        "/f"], env=machine.env, check=True, timeout=60,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
+        self.register_home(machine, "%BL_DJ_DRIVE%\\VirtualDJ\\", "REG_EXPAND_SZ")
         with open(os.path.join(drive, "VirtualDJ", "settings.xml"), "w") as f:
             f.write("<writeHistory>no</writeHistory>")
         listings = self.watch(history)
@@ -127,12 +131,6 @@ class HistoryFolderTest(unittest.TestCase):
         self.assertEqual(program.out.count(b"Reading the History folder inside"), 1, program.out)
         self.assertNotIn(b"dz3135556", program.out)
 
-    def register_home(self, machine, home):
-        subprocess.run([support.WINE, "reg", "add", "HKCU\\Software\\VirtualDJ", "/v",
-                        "HomeFolder", "/t", "REG_SZ", "/d", home, "/f"], env=machine.env,
-                       check=True, timeout=60, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
     def test_the_folder_found_moves_elsewhere(self):
         machine = self.machine()
         # Windows: VirtualDJ's home on drive D, recorded in the registry, comes back as drive E
@@ -156,8 +154,7 @@ class HistoryFolderTest(unittest.TestCase):
         listings = self.watch(history)
         program = self.start(machine)
         try:
-            program.wait_for(stamped("Reading VirtualDJ's history in "
-                                     + shown(os.path.join(history))), 30)
+            program.wait_for(stamped("Reading VirtualDJ's history in " + shown(history)), 30)
 
             def play(title):
                 return b"#EXTVDJ:<lastplaytime>%d</lastplaytime><artist>Ann</artist><title>%s" \
