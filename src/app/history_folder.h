@@ -55,10 +55,10 @@ class HistoryFolder {
   platform::Env& env_;
   platform::Clock& clock_;
   Console& console_;
-  text::Time lastFolderWarning_;  // steady reading; the zero time: never warned
-  bool networkAnswered_ = false;  // Network Control answered at some point, if only with 401
-  bool givenLooked_ = false;      // the -history folder was looked into for a History folder
-  bool insideUnsaid_ = false;     // a History folder found inside it, not yet told
+  text::Time lastFolderWarning_;         // steady reading; the zero time: never warned
+  bool networkAnswered_ = false;         // Network Control answered at some point, if only with 401
+  bool givenLooked_ = false;             // the -history folder was looked into for a History folder
+  bool insideUnsaid_ = false;            // a History folder found inside it, not yet told
   std::optional<text::Time> goneSince_;  // steady reading: since when the folder found is gone
   bool goneSaid_ = false;                // that it is gone was told
   bool movedUnsaid_ = false;             // another folder found, not yet told

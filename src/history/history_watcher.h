@@ -1,8 +1,8 @@
 #pragma once
 
 #include <chrono>
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -189,11 +189,11 @@ class HistoryWatcher {
   std::vector<std::string> skippedLines_;
   KeyMemory remembered_{kRemembered};  // the plays handed out or counted as handled (playKey)
   KeyMemory places_{kRemembered};      // the places of those with a time of their own (placeKey)
-  std::vector<music::Track> handled_;           // for TakeHandled
-  std::string folder_;                          // the History folder
-  text::Time started_;                          // the time of the first poll (or Begin)
-  std::string file_;                            // the playlist followed, once it has been read
-  size_t seen_ = 0;                             // how many of its entries were read
+  std::vector<music::Track> handled_;  // for TakeHandled
+  std::string folder_;                 // the History folder
+  text::Time started_;                 // the time of the first poll (or Begin)
+  std::string file_;                   // the playlist followed, once it has been read
+  size_t seen_ = 0;                    // how many of its entries were read
 };
 
 }  // namespace history

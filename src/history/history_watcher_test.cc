@@ -14,10 +14,10 @@
 
 #include "history/playlist.h"
 #include "history/test_folder.h"
-#include "text/case.h"
 #include "testing/fake_clock.h"
 #include "testing/fake_env.h"
 #include "testing/fake_time_zone.h"
+#include "text/case.h"
 
 namespace history {
 namespace {
@@ -281,10 +281,10 @@ class WholeFileModel {
       }
       if (i == 0) before = text::Time{};
       const std::string song = t.Title + "|" + t.Artist;
-      keys.push_back({song + "@" + std::to_string(anchor.sec) + "#" +
-                          std::to_string(sameAnchor[song]++),
-                      std::to_string(before.sec) + "@" + std::to_string(anchor.sec) + "#" +
-                          std::to_string(atAnchor)});
+      keys.push_back(
+          {song + "@" + std::to_string(anchor.sec) + "#" + std::to_string(sameAnchor[song]++),
+           std::to_string(before.sec) + "@" + std::to_string(anchor.sec) + "#" +
+               std::to_string(atAnchor)});
     }
     return keys;
   }
@@ -1156,8 +1156,7 @@ TEST_F(WatcherTest, AnEditedTitleReadAgainIsTheSamePlay) {
   EXPECT_TRUE(poll("").empty());
   // Edited again, the one before it too; then plays where none stood.
   EXPECT_TRUE(poll(playlist({{"A (Live)", 1}, {"Bee", 5}, {"C", 9}, {"D", 13}})).empty());
-  EXPECT_EQ(
-      poll(playlist({{"A (Live)", 1}, {"Bee", 5}, {"C", 9}, {"X", 11}, {"D", 13}, {"Y", 9}})),
+  EXPECT_EQ(poll(playlist({{"A (Live)", 1}, {"Bee", 5}, {"C", 9}, {"X", 11}, {"D", 13}, {"Y", 9}})),
             (std::vector<std::string>{"X", "Y"}));
 }
 

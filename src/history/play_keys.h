@@ -18,8 +18,8 @@ namespace history {
 // The play of an entry: its title and artist, its anchor and its repeat count (see Entry).
 uint64_t playKey(const Entry& e);
 
-// The song of a track, its title and artist with the letters A to Z in lower case; 32 bits, for a playlist's songs in
-// order (see Rereading), among which a few dozen are compared at a time.
+// The song of a track, its title and artist with the letters A to Z in lower case; 32 bits, for a
+// playlist's songs in order (see Rereading), among which a few dozen are compared at a time.
 uint32_t songKey(const music::Track& t);
 
 // The place of an entry among its neighbours: its anchor, the anchor of the entries before

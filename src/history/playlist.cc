@@ -89,7 +89,7 @@ struct EntryElements {
 
 EntryElements scanEntryLine(std::string_view line) {
   static constexpr std::string_view kName[EntryElements::kCount] = {"title", "artist", "remix",
-                                                                     "lastplaytime", "time"};
+                                                                    "lastplaytime", "time"};
   static constexpr std::string_view kClose[EntryElements::kCount] = {
       "</title>", "</artist>", "</remix>", "</lastplaytime>", "</time>"};
   std::array<size_t, EntryElements::kCount> content;
@@ -102,7 +102,7 @@ EntryElements scanEntryLine(std::string_view line) {
     switch (line[i + 1]) {
       case 't':
         name = startsWith(line.substr(i + 1), kName[EntryElements::kTime]) ? EntryElements::kTime
-                                                                            : EntryElements::kTitle;
+                                                                           : EntryElements::kTitle;
         break;
       case 'a': name = EntryElements::kArtist; break;
       case 'r': name = EntryElements::kRemix; break;

@@ -44,8 +44,8 @@ class Rereading {
   size_t count_ = 0;             // the entries of this reading
   std::deque<uint32_t> before_;  // the same of the reading before, while this one reads it again
   size_t beforeCount_ = 0;
-  size_t found_ = 0;  // in before_: after the last song found
-  text::Time anchorBefore_;      // see placeKey
+  size_t found_ = 0;         // in before_: after the last song found
+  text::Time anchorBefore_;  // see placeKey
   text::Time anchor_;
   uint32_t atAnchor_ = 0;
 };

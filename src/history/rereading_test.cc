@@ -40,14 +40,19 @@ std::vector<uint64_t> reading(Rereading& r, const std::vector<Read>& entries) {
 // reading cut short by another start keeps the one before it.
 TEST(Rereading, SongsInOrderAndPlaces) {
   Rereading r;
-  const std::vector<uint64_t> first = reading(
-      r, {{"A", 100, false, false}, {"B", 200, false, false}, {"C", 200, false, false},
-          {"D", 300, false, false}, {"A", 400, false, false}});
+  const std::vector<uint64_t> first = reading(r, {{"A", 100, false, false},
+                                                  {"B", 200, false, false},
+                                                  {"C", 200, false, false},
+                                                  {"D", 300, false, false},
+                                                  {"A", 400, false, false}});
   // Cut short after two entries.
   reading(r, {{"a", 100, true, true}, {"X", 200, true, false}});
-  const std::vector<uint64_t> again = reading(
-      r, {{"A", 100, true, true}, {"B (Edit)", 200, true, false}, {"C", 200, true, true},
-          {"A", 400, true, true}, {"A", 400, true, false}, {"E", 500, false, false}});
+  const std::vector<uint64_t> again = reading(r, {{"A", 100, true, true},
+                                                  {"B (Edit)", 200, true, false},
+                                                  {"C", 200, true, true},
+                                                  {"A", 400, true, true},
+                                                  {"A", 400, true, false},
+                                                  {"E", 500, false, false}});
   EXPECT_EQ(again[0], first[0]);
   EXPECT_EQ(again[1], first[1]);
   EXPECT_EQ(again[2], first[2]);
@@ -73,7 +78,9 @@ TEST(Rereading, TheLookAheadIsBounded) {
 TEST(Rereading, PastTheSongsKept) {
   Rereading r(2);
   reading(r, {{"A", 100, false, false}, {"B", 100, false, false}, {"C", 100, false, false}});
-  reading(r, {{"X", 100, true, false}, {"Y", 100, true, false}, {"Z", 100, true, true},
+  reading(r, {{"X", 100, true, false},
+              {"Y", 100, true, false},
+              {"Z", 100, true, true},
               {"D", 100, false, false}});
 }
 
