@@ -124,8 +124,8 @@ void BM_HttpClientLoop(benchmark::State& state) {
   for (auto _ : state) {
     for (const platform::HttpRequest& request : requests) {
       platform::Result<platform::HttpResponse> reply = client.Do(request, 4096);
-      if (reply.error) {
-        state.SkipWithError(reply.error.message().c_str());
+      if (reply.error()) {
+        state.SkipWithError(reply.error().message().c_str());
         break;
       }
       benchmark::DoNotOptimize(reply);

@@ -23,12 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (name == "NO_PROXY" || name == "no_proxy") return parts[3];
     return "";
   };
-  const platform::Result<std::optional<platform::Proxy>> proxy = platform::proxyFor(url.value, env);
-  if (!proxy.ok() || !proxy.value) return 0;
-  const std::string& host = url.value.host;
+  const platform::Result<std::optional<platform::Proxy>> proxy =
+      platform::proxyFor(url.value(), env);
+  if (!proxy.ok() || !proxy.value()) return 0;
+  const std::string& host = url.value().host;
   fuzz::require(host != "localhost" && host != "127.0.0.1" && host != "::1",
                 "a loopback address goes direct");
-  fuzz::require(!proxy.value->host.empty() && proxy.value->port >= 1 && proxy.value->port <= 65535,
-                "a proxy has a host and a port");
+  fuzz::require(
+      !proxy.value()->host.empty() && proxy.value()->port >= 1 && proxy.value()->port <= 65535,
+      "a proxy has a host and a port");
   return 0;
 }

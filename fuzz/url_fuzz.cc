@@ -64,7 +64,7 @@ void checkAddress(const platform::Url& u) {
   checkHost(u.host);
   fuzz::require(sendable(u), "a parsed address can be sent as it is");
   const platform::Result<platform::Url> again = platform::parseUrl(u.text());
-  fuzz::require(again.ok() && sameParts(again.value, u), "an address written again parses alike");
+  fuzz::require(again.ok() && sameParts(again.value(), u), "an address written again parses alike");
   fuzz::require(platform::mayCarryCredentials(u, u),
                 "the key may go to the address it was meant for");
   fuzz::require(!platform::isDowngrade(u, u), "an address is no downgrade of itself");
@@ -82,12 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   checkHost(address);
   const platform::Result<platform::Url> base = platform::parseUrl(address);
   if (!base.ok()) return 0;
-  checkAddress(base.value);
-  const platform::Result<platform::Url> moved = platform::resolveUrl(base.value, reference);
+  checkAddress(base.value());
+  const platform::Result<platform::Url> moved = platform::resolveUrl(base.value(), reference);
   if (moved.ok()) {
-    checkAddress(moved.value);
-    (void)platform::isDowngrade(base.value, moved.value);
-    (void)platform::mayCarryCredentials(base.value, moved.value);
+    checkAddress(moved.value());
+    (void)platform::isDowngrade(base.value(), moved.value());
+    (void)platform::mayCarryCredentials(base.value(), moved.value());
   }
   return 0;
 }

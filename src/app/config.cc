@@ -15,12 +15,11 @@ namespace {
 // The file's two members, or nothing and the reason it could not be read.
 platform::Result<SavedSettings> readSettingsFile(platform::Env& env, const std::string& path) {
   platform::Result<std::optional<std::string>> data = env.ReadFile(path, kMostSettingsBytes);
-  if (data.error || !data.value) return {SavedSettings{}, data.error};
-  std::optional<SavedSettings> saved = readSettings(*data.value);
-  if (!saved) {
-    return {SavedSettings{}, platform::Error("read \"" + path + "\": not a JSON object")};
-  }
-  return {std::move(*saved), platform::Error()};
+  if (!data.ok()) return data.error();
+  if (!data.value()) return SavedSettings{};
+  std::optional<SavedSettings> saved = readSettings(*data.value());
+  if (!saved) return platform::Error("read \"" + path + "\": not a JSON object");
+  return std::move(*saved);
 }
 
 }  // namespace
@@ -40,14 +39,20 @@ std::optional<SavedSettings> readSettings(std::string_view fileText) {
   return saved;
 }
 
-platform::Result<SavedSettings> loadConfig(platform::Env& env) {
+LoadedSettings loadConfig(platform::Env& env) {
   const std::string path = configPath(env);
   if (path.empty()) return {};
-  platform::Result<SavedSettings> saved = readSettingsFile(env, path);
+  LoadedSettings loaded;
+  platform::Result<SavedSettings> file = readSettingsFile(env, path);
+  if (file.ok()) {
+    loaded.saved = std::move(file.value());
+  } else {
+    loaded.unreadable = file.error();
+  }
   std::string stored = env.ReadKey(std::string(kKeyStoreEntry));
-  if (!stored.empty()) saved.value.key = std::move(stored);
-  saved.value.password = env.ReadKey(std::string(kPasswordStoreEntry));
-  return saved;
+  if (!stored.empty()) loaded.saved.key = std::move(stored);
+  loaded.saved.password = env.ReadKey(std::string(kPasswordStoreEntry));
+  return loaded;
 }
 
 std::string configText(const std::string& site, const std::string& key,
@@ -74,7 +79,8 @@ SaveProblems saveConfig(platform::Env& env, const SavedSettings& settings) {
     env.RemoveKey(entry);  // should it fail, the entry stays and is read back at the next start
   } else if (platform::Error refused = env.ReplaceKey(entry, key)) {
     // The file's key stays as it was; the key is kept only if that is this key.
-    fileKey = readSettingsFile(env, path).value.key;
+    const platform::Result<SavedSettings> file = readSettingsFile(env, path);
+    if (file.ok()) fileKey = file.value().key;
     if (fileKey != key) problems.key = refused;
   }
   const std::string passwordEntry(kPasswordStoreEntry);
@@ -92,7 +98,7 @@ SaveProblems saveConfig(platform::Env& env, const SavedSettings& settings) {
 }
 
 SaveProblems forgetKey(platform::Env& env, const std::string& site) {
-  SavedSettings kept = loadConfig(env).value;
+  SavedSettings kept = loadConfig(env).saved;
   kept.key.clear();
   kept.site = site;
   return saveConfig(env, kept);

@@ -41,9 +41,14 @@ std::optional<SavedSettings> readSettings(std::string_view fileText);
 // The saved settings, as stored (not trimmed), each possibly empty. The key comes from the key
 // store when it holds one, else from the file's "key" member (older files kept it there); the
 // password from the key store alone.
-// No file gives nothing and no error; a file that cannot be read or is not one well-formed JSON
-// object gives nothing from the file, and the error says why.
-platform::Result<SavedSettings> loadConfig(platform::Env& env);
+// No file gives nothing from it; a file that cannot be read or is not one well-formed JSON
+// object gives nothing from the file either, and `unreadable` says why (the key store's
+// entries are read all the same).
+struct LoadedSettings {
+  SavedSettings saved;
+  platform::Error unreadable;
+};
+LoadedSettings loadConfig(platform::Env& env);
 
 // What a save could not keep.
 struct SaveProblems {

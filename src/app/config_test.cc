@@ -72,17 +72,17 @@ TEST_F(ConfigTest, WithoutASettingsFolderNothingIsReadWrittenOrStored) {
   env_.keys[std::string(kKeyStoreEntry)] = "stored-key";
   EXPECT_EQ(configPath(env_), "");
 
-  const platform::Result<SavedSettings> loaded = loadConfig(env_);
-  EXPECT_EQ(loaded.value.key, "");
-  EXPECT_EQ(loaded.value.site, "");
-  EXPECT_FALSE(loaded.error) << loaded.error.message();
+  const LoadedSettings loaded = loadConfig(env_);
+  EXPECT_EQ(loaded.saved.key, "");
+  EXPECT_EQ(loaded.saved.site, "");
+  EXPECT_FALSE(loaded.unreadable) << loaded.unreadable.message();
 
   const SaveProblems problems =
       saveConfig(env_, {"new-key", "https://boothline.app", std::nullopt, ""});
   EXPECT_FALSE(problems.key);
   EXPECT_FALSE(problems.file);
   EXPECT_EQ(storedKey(), "stored-key");
-  EXPECT_EQ(env_.ReadFile(join("boothline", "now-playing.json"), kMostSettingsBytes).value,
+  EXPECT_EQ(env_.ReadFile(join("boothline", "now-playing.json"), kMostSettingsBytes).value(),
             R"({"key":"planted","site":"https://evil.example"})");
   std::filesystem::current_path(before);
 }
@@ -102,10 +102,10 @@ TEST_F(ConfigTest, FileForm) {
 
 TEST_F(ConfigTest, SaveWritesTheFileWithoutTheKey) {
   saveConfig(env_, {"secret-key-123", "https://boothline.app", std::nullopt, ""});
-  EXPECT_EQ(env_.ReadFile(settingsFile(), kMostSettingsBytes).value,
+  EXPECT_EQ(env_.ReadFile(settingsFile(), kMostSettingsBytes).value(),
             "{\n  \"key\": \"\",\n  \"site\": \"https://boothline.app\"\n}");
   saveConfig(env_, {"", "", std::nullopt, ""});
-  EXPECT_EQ(env_.ReadFile(settingsFile(), kMostSettingsBytes).value, "{\n  \"key\": \"\"\n}")
+  EXPECT_EQ(env_.ReadFile(settingsFile(), kMostSettingsBytes).value(), "{\n  \"key\": \"\"\n}")
       << "a shorter text replaces the whole file";
 }
 
@@ -114,7 +114,7 @@ TEST_F(ConfigTest, SaveCreatesMissingFolders) {
   setFolders(deep, "");
   saveConfig(env_, {"", "http://127.0.0.1:9", std::nullopt, ""});
   EXPECT_EQ(
-      env_.ReadFile(join(join(deep, "boothline"), "now-playing.json"), kMostSettingsBytes).value,
+      env_.ReadFile(join(join(deep, "boothline"), "now-playing.json"), kMostSettingsBytes).value(),
       "{\n  \"key\": \"\",\n  \"site\": \"http://127.0.0.1:9\"\n}");
 }
 
@@ -127,7 +127,7 @@ TEST_F(ConfigTest, SaveFailuresAreReportedWithTheCause) {
   EXPECT_EQ(problems.file.message().rfind("create \"" + settingsFile() + ".tmp-", 0), 0u)
       << problems.file.message();
   EXPECT_FALSE(problems.key);
-  EXPECT_EQ(loadConfig(env_).value.site, "");
+  EXPECT_EQ(loadConfig(env_).saved.site, "");
 }
 
 TEST_F(ConfigTest, SaveReplacesTheFileWhole) {
@@ -135,7 +135,7 @@ TEST_F(ConfigTest, SaveReplacesTheFileWhole) {
   writeSettings("{\n  \"key\": \"\",\n  \"site\": \"https://a-much-longer-address.example\"\n}");
   SaveProblems problems = saveConfig(env_, {"k", "https://x", std::nullopt, ""});
   EXPECT_FALSE(problems.file) << problems.file.message();
-  EXPECT_EQ(env_.ReadFile(settingsFile(), kMostSettingsBytes).value,
+  EXPECT_EQ(env_.ReadFile(settingsFile(), kMostSettingsBytes).value(),
             "{\n  \"key\": \"\",\n  \"site\": \"https://x\"\n}");
   std::vector<platform::FolderFile> entries;
   ASSERT_EQ(env_.ListFolder(settingsFolder(), entries).message(), "");
@@ -208,52 +208,52 @@ TEST_F(ConfigTest, LoadReadsTheFileLeniently) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     writeSettings(c.file);
-    platform::Result<SavedSettings> got = loadConfig(env_);
-    EXPECT_EQ(got.value.key, c.key);
-    EXPECT_EQ(got.value.site, c.site);
-    EXPECT_EQ(got.value.port, c.port);
-    EXPECT_EQ(got.value.password, "");
-    EXPECT_EQ(got.error.message(),
+    LoadedSettings got = loadConfig(env_);
+    EXPECT_EQ(got.saved.key, c.key);
+    EXPECT_EQ(got.saved.site, c.site);
+    EXPECT_EQ(got.saved.port, c.port);
+    EXPECT_EQ(got.saved.password, "");
+    EXPECT_EQ(got.unreadable.message(),
               c.unreadable ? "read \"" + settingsFile() + "\": not a JSON object" : "");
   }
 }
 
 TEST_F(ConfigTest, LoadWithoutAFile) {
-  platform::Result<SavedSettings> got = loadConfig(env_);
-  EXPECT_EQ(got.value.key, "");
-  EXPECT_EQ(got.value.site, "");
-  EXPECT_FALSE(got.error) << "no file yet is no fault";
+  LoadedSettings got = loadConfig(env_);
+  EXPECT_EQ(got.saved.key, "");
+  EXPECT_EQ(got.saved.site, "");
+  EXPECT_FALSE(got.unreadable) << "no file yet is no fault";
   ASSERT_EQ(env_.MakeFolders(settingsFile(), 0700).message(),
             "");  // a folder where the file should be
   got = loadConfig(env_);
-  EXPECT_EQ(got.value.site, "");
-  ASSERT_TRUE(got.error);
-  EXPECT_NE(got.error.message().find("\"" + settingsFile() + "\": "), std::string::npos)
-      << got.error.message();
+  EXPECT_EQ(got.saved.site, "");
+  ASSERT_TRUE(got.unreadable);
+  EXPECT_NE(got.unreadable.message().find("\"" + settingsFile() + "\": "), std::string::npos)
+      << got.unreadable.message();
 }
 
 TEST_F(ConfigTest, TheKeyLivesInTheKeyStore) {
   // A key kept in an older file is read, and moves to the key store at the next save.
   writeSettings(R"({"key":"file-key","site":"https://x"})");
-  EXPECT_EQ(loadConfig(env_).value.key, "file-key");
+  EXPECT_EQ(loadConfig(env_).saved.key, "file-key");
   SaveProblems problems = saveConfig(env_, {"file-key", "https://x", std::nullopt, ""});
   EXPECT_FALSE(problems.key);
   EXPECT_FALSE(problems.file);
   EXPECT_EQ(storedKey(), "file-key");
-  EXPECT_EQ(env_.ReadFile(settingsFile(), kMostSettingsBytes).value,
+  EXPECT_EQ(env_.ReadFile(settingsFile(), kMostSettingsBytes).value(),
             "{\n  \"key\": \"\",\n  \"site\": \"https://x\"\n}");
-  SavedSettings got = loadConfig(env_).value;
+  SavedSettings got = loadConfig(env_).saved;
   EXPECT_EQ(got.key, "file-key");
   EXPECT_EQ(got.site, "https://x");
 
   // The store's entry wins over a key in the file.
   writeSettings(R"({"key":"other","site":"https://x"})");
-  EXPECT_EQ(loadConfig(env_).value.key, "file-key");
+  EXPECT_EQ(loadConfig(env_).saved.key, "file-key");
 
   // Saving an empty key (the service refused it) removes the entry.
   saveConfig(env_, {"", "https://x", std::nullopt, ""});
   EXPECT_EQ(storedKey(), "");
-  got = loadConfig(env_).value;
+  got = loadConfig(env_).saved;
   EXPECT_EQ(got.key, "");
   EXPECT_EQ(got.site, "https://x");
 }
@@ -265,16 +265,16 @@ TEST_F(ConfigTest, ThePortAndThePasswordAreKeptForNextTime) {
   EXPECT_FALSE(problems.password);
   EXPECT_FALSE(problems.file);
   EXPECT_EQ(env_.keys[passwordEntry], "my secret");
-  EXPECT_EQ(env_.ReadFile(settingsFile(), kMostSettingsBytes).value,
+  EXPECT_EQ(env_.ReadFile(settingsFile(), kMostSettingsBytes).value(),
             "{\n  \"key\": \"\",\n  \"site\": \"https://x\",\n  \"port\": 8081\n}");
-  SavedSettings got = loadConfig(env_).value;
+  SavedSettings got = loadConfig(env_).saved;
   EXPECT_EQ(got.port, 8081);
   EXPECT_EQ(got.password, "my secret");
 
   // A refused key goes; the port and the password stay.
   problems = forgetKey(env_, "https://x");
   EXPECT_FALSE(problems.file);
-  got = loadConfig(env_).value;
+  got = loadConfig(env_).saved;
   EXPECT_EQ(got.key, "");
   EXPECT_EQ(got.site, "https://x");
   EXPECT_EQ(got.port, 8081);
@@ -283,15 +283,15 @@ TEST_F(ConfigTest, ThePortAndThePasswordAreKeptForNextTime) {
   // Saved without them, they are forgotten.
   saveConfig(env_, {"k", "https://x", std::nullopt, ""});
   EXPECT_EQ(env_.keys.count(passwordEntry), 0u);
-  got = loadConfig(env_).value;
+  got = loadConfig(env_).saved;
   EXPECT_EQ(got.port, std::nullopt);
   EXPECT_EQ(got.password, "");
 
   // A key store that refuses the password says so; the password never reaches the file.
   env_.keyStoreFails = true;
   problems = saveConfig(env_, {"", "https://x", 80, "pw"});
-  EXPECT_EQ(problems.password, testing_support::FakeEnv::kKeyStoreDown);
-  EXPECT_EQ(env_.ReadFile(settingsFile(), kMostSettingsBytes).value.value_or("").find("pw"),
+  EXPECT_EQ(problems.password.message(), testing_support::FakeEnv::kKeyStoreDown.message());
+  EXPECT_EQ(env_.ReadFile(settingsFile(), kMostSettingsBytes).value().value_or("").find("pw"),
             std::string::npos);
 }
 
@@ -325,10 +325,11 @@ TEST_F(ConfigTest, AKeyTheKeyStoreRefusesIsNeverLostNorWrittenInTheClear) {
       ASSERT_TRUE(platform::writeFile(configPath(env_), *c.before, 0600));
     }
     SaveProblems problems = saveConfig(env_, {c.key, site, std::nullopt, ""});
-    EXPECT_EQ(env_.ReadFile(configPath(env_), kMostSettingsBytes).value.value_or("(none)"),
+    EXPECT_EQ(env_.ReadFile(configPath(env_), kMostSettingsBytes).value().value_or("(none)"),
               c.after);
     EXPECT_FALSE(problems.file) << problems.file.message();
-    EXPECT_EQ(problems.key, c.lost ? testing_support::FakeEnv::kKeyStoreDown : platform::Error());
+    EXPECT_EQ(problems.key.message(),
+              c.lost ? testing_support::FakeEnv::kKeyStoreDown.message() : "");
   }
   env_.keyStoreFails = false;
   EXPECT_EQ(storedKey(), "stored-key") << "a store that failed keeps what it held";

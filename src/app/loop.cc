@@ -197,14 +197,15 @@ void PollLoop::readLive(std::vector<music::Track>& fresh, music::TrackList& upNe
   }
   platform::Result<music::TrackList> polled = network_.Poll();
   if (!polled.ok()) return;
-  if (polled.value) fresh = std::move(*polled.value);
+  if (polled.value()) fresh = std::move(*polled.value());
   upNext = network_.TakeUpNext();
 }
 
 bool PollLoop::send() {
   platform::Result<apiReply> reply =
       service_.call("POST", payload(unsent_, pendingUpNext_, env_.clock().zone()));
-  if (reply.error == errBadKey) {
+  const platform::Error& failure = reply.error();
+  if (failure.kind() == platform::ErrorKind::Refused) {
     console_.say(
         "Your key stopped working. It may have been replaced on your dashboard. "
         "Restart me and paste the new one.");
@@ -212,10 +213,10 @@ bool PollLoop::send() {
     return false;
   }
   // Ctrl+C abandoned the post: it counts as not sent, and the run ends at the next wait.
-  if (reply.error == platform::errAbandoned) return true;
-  if (reply.error) {
-    retry_.Failed(clock_.Steady(), reply.value.retryAfter);
-    noteFailure(reply.error);
+  if (failure.kind() == platform::ErrorKind::Abandoned) return true;
+  if (failure) {
+    retry_.Failed(clock_.Steady(), failure.retryAfter());
+    noteFailure(failure);
     return true;
   }
   retry_.Succeeded();
@@ -230,8 +231,8 @@ bool PollLoop::send() {
   if (pendingUpNext_ && !pendingUpNext_->empty()) {
     console_.say("Up next: %s", pendingUpNext_->front().Title);
   }
-  if (reply.value.RequestsPlayed > 0) {
-    console_.say("Marked %d song request(s) as played.", reply.value.RequestsPlayed);
+  if (reply.value().RequestsPlayed > 0) {
+    console_.say("Marked %d song request(s) as played.", reply.value().RequestsPlayed);
   }
   unsent_.clear();
   pendingUpNext_.reset();

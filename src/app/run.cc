@@ -71,7 +71,7 @@ int runToEnd(platform::Env& env, const std::vector<std::string>& args) {
   // Two copies would post every play twice. Checked before anything is read or asked, but after
   // the command line, so that -h and a rejected command line need no claim.
   const platform::Result<bool> claim = env.ClaimOnlyCopy(kOneCopyName);
-  if (!claim.value) {
+  if (claim.ok() && !claim.value()) {
     console.sayText(kAnotherCopy);
     return 1;
   }
@@ -80,13 +80,13 @@ int runToEnd(platform::Env& env, const std::vector<std::string>& args) {
                "\nSends what you play in VirtualDJ to your boothline page. Leave this "
                "window open while you play.\n\n");
   if (!parsed.unused.words.empty()) console.sayText(unusedWordsMessage(parsed.unused));
-  if (claim.error) console.say(kNoClaim, claim.error);
+  if (!claim.ok()) console.say(kNoClaim, claim.error());
   if (!settingsFolder(env)) console.sayText(kMemoryOnly);
 
   InputReader answers(env);
-  platform::Result<SavedSettings> loaded = loadConfig(env);
-  reportLoad(console, loaded.error);
-  const SavedSettings& saved = loaded.value;
+  const LoadedSettings loaded = loadConfig(env);
+  reportLoad(console, loaded.unreadable);
+  const SavedSettings& saved = loaded.saved;
 
   const std::optional<int64_t> port = resolvePort(options.port, options.forgetPort, saved.port);
   const std::string password =

@@ -101,8 +101,8 @@ TEST_F(RunTest, ANightFromTheKeyTypedToCtrlC) {
             std::string::npos);
   EXPECT_EQ(afterConnected(), live() + "[9:24 pm] Now playing: One \xC2\xB7 Ann\n" + kStopped);
   EXPECT_EQ(env_.keys.size(), 1u);  // the key typed was saved
-  platform::Result<SavedSettings> saved = loadConfig(env_);
-  EXPECT_EQ(saved.value.site, service_.url());
+  LoadedSettings saved = loadConfig(env_);
+  EXPECT_EQ(saved.saved.site, service_.url());
   EXPECT_TRUE(env_.err.empty());
 }
 
@@ -144,9 +144,9 @@ TEST_F(RunTest, WhatCannotBeKeptIsSaidOnceAndTheNightGoesOn) {
     EXPECT_NE(afterConnected().find(kStopped), std::string::npos) << env_.out;
     EXPECT_EQ(env_.keys.size(), c.saved ? 1u : 0u);
   }
-  EXPECT_EQ(loadConfig(env_).value.site, "") << "nothing was saved in memory-only mode";
+  EXPECT_EQ(loadConfig(env_).saved.site, "") << "nothing was saved in memory-only mode";
   env_.config = config_.path();
-  EXPECT_EQ(loadConfig(env_).value.site, service_.url());
+  EXPECT_EQ(loadConfig(env_).saved.site, service_.url());
 }
 
 TEST_F(RunTest, EndsWithoutTheLoop) {
@@ -269,7 +269,7 @@ TEST_F(RunTest, APortAndAPasswordGivenOnceAreKeptUntilReplacedOrForgotten) {
   ASSERT_EQ(runWith({"-port", port, "-password", "my secret"}, 2), 0);
   EXPECT_EQ(afterConnected(), live() + kStopped);
   EXPECT_EQ(env_.keys[passwordEntry], "my secret");
-  const std::string file = env_.ReadFile(configPath(env_), kMostSettingsBytes).value.value_or("");
+  const std::string file = env_.ReadFile(configPath(env_), kMostSettingsBytes).value().value_or("");
   EXPECT_NE(file.find("\"port\": " + port), std::string::npos) << file;
   EXPECT_EQ(file.find("secret"), std::string::npos) << file;
 
@@ -292,7 +292,7 @@ TEST_F(RunTest, APortAndAPasswordGivenOnceAreKeptUntilReplacedOrForgotten) {
   // Forgotten, the port goes from the file (the run ends before its first tick, which would look
   // on 8080 and 80).
   ASSERT_EQ(runWith({"-forget-port"}, 1), 0);
-  EXPECT_EQ(loadConfig(env_).value.port, std::nullopt);
+  EXPECT_EQ(loadConfig(env_).saved.port, std::nullopt);
 }
 
 TEST_F(RunTest, APasswordThatCannotBeSentIsRefusedAtStart) {
@@ -342,7 +342,7 @@ TEST_F(RunTest, TheSavedKeyGoesOnlyToItsOwnAddress) {
   EXPECT_EQ(app::run(env_, {"-site", other.url()}), 1);  // no key typed
   EXPECT_NE(env_.out.find(elsewhere + "Paste your key"), std::string::npos) << env_.out;
   EXPECT_TRUE(other.requests().empty());
-  SavedSettings saved = loadConfig(env_).value;
+  SavedSettings saved = loadConfig(env_).saved;
   EXPECT_EQ(saved.key, "good-key");
   EXPECT_EQ(saved.site, service_.url());
 
@@ -357,7 +357,7 @@ TEST_F(RunTest, TheSavedKeyGoesOnlyToItsOwnAddress) {
   // A key that signs in there replaces the saved key and its address.
   env_.input = "other-key\n";
   EXPECT_EQ(app::run(env_, {"-site", other.url()}), 0);
-  saved = loadConfig(env_).value;
+  saved = loadConfig(env_).saved;
   EXPECT_EQ(saved.key, "other-key");
   EXPECT_EQ(saved.site, other.url());
 

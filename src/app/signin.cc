@@ -56,20 +56,21 @@ std::optional<apiReply> signIn(site& service, Console& console, InputReader& in,
       continue;
     }
     platform::Result<apiReply> result = service.call("GET", std::nullopt);
-    if (result.error && result.error != errBadKey) {
-      if (unreachable.Tell(result.error.message(), env.clock().Steady())) {
-        console.say(kCantReach, result.error);
+    const platform::ErrorKind failure = result.error().kind();
+    if (failure != platform::ErrorKind::None && failure != platform::ErrorKind::Refused) {
+      if (unreachable.Tell(result.error().message(), env.clock().Steady())) {
+        console.say(kCantReach, result.error());
       }
       env.clock().Sleep(kSignInRetry);
       continue;
     }
     unreachable.End();  // the service answered
-    if (result.error == errBadKey) {
+    if (failure == platform::ErrorKind::Refused) {
       console.print(kRefused);
       service.SetKey("");
       continue;
     }
-    return result.value;
+    return result.value();
   }
 }
 

@@ -26,14 +26,13 @@ apiReply readReply(std::string_view body) {
   return reply;
 }
 
-const platform::Error errBadKey("bad key");
+const platform::Error errBadKey("bad key", platform::ErrorKind::Refused);
 
 site::site(platform::Env& env, std::string base, std::string key)
     : base_(std::move(base)), key_(std::move(key)), client_(env, kServiceTimeout) {}
 
 platform::Result<apiReply> site::call(const std::string& method,
                                       const std::optional<std::string>& body) {
-  platform::Result<apiReply> result;
   platform::HttpRequest request{method,
                                 base_ + std::string(kEndpoint),
                                 {{"Authorization", "Bearer " + key_},
@@ -41,30 +40,22 @@ platform::Result<apiReply> site::call(const std::string& method,
                                  {"User-Agent", "boothline-now-playing/" + std::string(version)}},
                                 body};
   platform::Result<platform::HttpResponse> response = client_.Do(request, kBodyCap);
-  if (!response.ok()) {
-    result.error = response.error;
-    return result;
-  }
-  result.value = readReply(response.value.body);
-
-  int status = response.value.status;
-  if (status == 401 && response.value.sentAuthorization) {
-    // Only a server that was sent the key can refuse it; any other 401 is a failure like the
-    // rest below, tried again later.
-    result.error = errBadKey;
-  } else if (status < 300 || status == 429) {
-    // Accepted.
-  } else {
-    result.error = platform::Error("boothline said " + response.value.statusText);
-    if (status == 503) result.value.retryAfter = platform::retryAfter(response.value.headers);
-  }
-  return result;
+  if (!response.ok()) return response.error();
+  const platform::HttpResponse& got = response.value();
+  const int status = got.status;
+  // Only a server that was sent the key can refuse it; any other 401 is a failure like the rest
+  // below, tried again later.
+  if (status == 401 && got.sentAuthorization) return errBadKey;
+  if (status < 300 || status == 429) return readReply(got.body);  // accepted
+  const platform::Error failed("boothline said " + got.statusText);
+  if (status == 503) return failed.WithRetryAfter(platform::retryAfter(got.headers));
+  return failed;
 }
 
 bool site::sendsKeyInClear() const {
   // The very address call() asks for, read as the HTTP client reads it.
   const platform::Result<platform::Url> url = platform::parseUrl(base_ + std::string(kEndpoint));
-  return url.ok() && url.value.scheme == "http" && !platform::isLoopbackHost(url.value.host);
+  return url.ok() && url.value().scheme == "http" && !platform::isLoopbackHost(url.value().host);
 }
 
 }  // namespace app

@@ -18,8 +18,7 @@ namespace app {
 // The time limit of one exchange with the service: connecting, redirects and the reply body.
 inline constexpr std::chrono::seconds kServiceTimeout{15};
 
-// The service's reply. Every field but the last stays empty, false or 0 unless the reply body
-// fills it.
+// The service's reply. Every field stays empty, false or 0 unless the reply body fills it.
 struct apiReply {
   bool OK = false;             // "ok"
   std::string Error;           // "error"
@@ -27,9 +26,6 @@ struct apiReply {
   std::string Page;            // "page": the address of the DJ's page
   int64_t Saved = 0;           // "saved"
   int64_t RequestsPlayed = 0;  // "requestsPlayed"
-  // How long a 503 asked the caller to wait before it tries again (its Retry-After), when it
-  // said so in a form that reads.
-  std::optional<text::Duration> retryAfter;
 
   bool operator==(const apiReply&) const = default;
 };
@@ -37,8 +33,8 @@ struct apiReply {
 // The reply read leniently from a reply body; fields that the body does not fill stay empty.
 apiReply readReply(std::string_view body);
 
-// The one error that means "the service refused the key". call() returns this very value;
-// callers compare with ==, which compares identity.
+// The error that means "the service refused the key", of the kind platform::ErrorKind::Refused;
+// call() returns it, and callers tell it by its kind.
 extern const platform::Error errBadKey;
 
 // The client of the service's now-playing endpoint: one per run, made with the address and any
@@ -51,11 +47,11 @@ class site {
 
   // One exchange with base + "/api/now-playing". `body` is the JSON text to send (the caller
   // passes "" when its payload could not be written), or nothing for a request without a body.
-  // The reply is decoded leniently from the first 65,536 bytes of the body. The error is none for
-  // a status below 300 or 429, errBadKey for 401 from a server that was sent the key,
-  // "boothline said <status text>" for any other status (a 401 from a server a redirect took the
-  // key away from included), and the HTTP client's error when no reply came (the reply is then
-  // empty). A 503's Retry-After is in the reply. The key never appears in an error.
+  // The reply is decoded leniently from the first 65,536 bytes of the body for a status below 300
+  // or 429. Any other status is an error: errBadKey for 401 from a server that was sent the key,
+  // "boothline said <status text>" for the rest (a 401 from a server a redirect took the key away
+  // from included), with a 503's Retry-After in the error (Error::retryAfter) when it reads; and
+  // the HTTP client's error when no reply came. The key never appears in an error.
   platform::Result<apiReply> call(const std::string& method,
                                   const std::optional<std::string>& body);
 

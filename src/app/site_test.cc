@@ -47,8 +47,8 @@ class SiteTest : public ::testing::Test {
 
 TEST_F(SiteTest, GetSendsKeyTypeAndAgentWithoutBody) {
   auto r = s.call("GET", std::nullopt);
-  ASSERT_TRUE(r.ok()) << r.error.message();
-  EXPECT_EQ(r.value, (apiReply{true, "", "DJ Ada", "https://b.example/ada", 0, 0, std::nullopt}));
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  EXPECT_EQ(r.value(), (apiReply{true, "", "DJ Ada", "https://b.example/ada", 0, 0}));
   ASSERT_EQ(server.requests().size(), 1u);
   RecordedRequest req = server.requests()[0];
   EXPECT_EQ(req.raw.substr(0, req.raw.find("\r\n")), "GET /api/now-playing HTTP/1.1");
@@ -70,7 +70,7 @@ TEST_F(SiteTest, PostSendsTheBodyExactly) {
     SCOPED_TRACE(c.name);
     server.ClearRequests();
     auto r = s.call("POST", c.body);
-    ASSERT_TRUE(r.ok()) << r.error.message();
+    ASSERT_TRUE(r.ok()) << r.error().message();
     ASSERT_EQ(server.requests().size(), 1u);
     RecordedRequest req = server.requests()[0];
     EXPECT_EQ(req.raw.substr(0, req.raw.find("\r\n")), "POST /api/now-playing HTTP/1.1");
@@ -85,11 +85,11 @@ TEST_F(SiteTest, PostSendsTheBodyExactly) {
 TEST_F(SiteTest, StatusDecidesTheOutcome) {
   const std::string full =
       R"({"ok":false,"error":"e","name":"N","page":"P","saved":2,"requestsPlayed":1})";
-  const apiReply decoded{false, "e", "N", "P", 2, 1, std::nullopt};
+  const apiReply decoded{false, "e", "N", "P", 2, 1};
   struct Case {
     int status;
     std::string reason;
-    const char* error;  // nullptr: success; "bad key": errBadKey itself
+    const char* error;  // nullptr: success; "bad key": the refused key
   } cases[] = {
       {200, "OK", nullptr},
       {201, "Created", nullptr},
@@ -108,18 +108,18 @@ TEST_F(SiteTest, StatusDecidesTheOutcome) {
     next = Reply::with(c.status, c.reason, c.status == 204 || c.status == 304 ? "" : full);
     auto r = s.call("POST", "{}");
     if (!c.error) {
-      EXPECT_TRUE(r.ok()) << r.error.message();
+      ASSERT_TRUE(r.ok()) << r.error().message();
+      EXPECT_EQ(r.value(), (next.body.empty() ? apiReply{} : decoded));
     } else if (std::string(c.error) == "bad key") {
-      EXPECT_TRUE(r.error == errBadKey);
-      EXPECT_EQ(r.error.message(), "bad key");
+      EXPECT_EQ(r.error().kind(), platform::ErrorKind::Refused);
+      EXPECT_EQ(r.error().message(), "bad key");
     } else {
-      EXPECT_EQ(r.error.message(), c.error);
-      EXPECT_FALSE(r.error == errBadKey);
+      EXPECT_EQ(r.error().message(), c.error);
+      EXPECT_EQ(r.error().kind(), platform::ErrorKind::Failed);
     }
-    // The reply is decoded whatever the status.
-    EXPECT_EQ(r.value, (next.body.empty() ? apiReply{} : decoded));
   }
-  EXPECT_FALSE(platform::Error("bad key") == errBadKey);
+  // The words alone are no refusal.
+  EXPECT_EQ(platform::Error("bad key").kind(), platform::ErrorKind::Failed);
 }
 
 // Only a 503 says when to come back; its Retry-After reaches the caller as the server sent it.
@@ -146,7 +146,7 @@ TEST_F(SiteTest, AnUnavailableServiceSaysWhenToTryAgain) {
     next.headers = c.headers;
     auto r = s.call("POST", "{}");
     EXPECT_EQ(r.ok(), c.status == 429);
-    EXPECT_EQ(r.value.retryAfter, c.wait);
+    EXPECT_EQ(r.error().retryAfter(), c.wait);
   }
 }
 
@@ -162,26 +162,22 @@ TEST_F(SiteTest, BodiesAreDecodedLeniently) {
       {"object not ending within 65,536 bytes", R"({"name":"A","pad":")" + big + R"("})", {}},
       {"object ending before the cap, more after",
        R"({"name":"A"})" + std::string(70000, ' ') + "{}",
-       {false, "", "A", "", 0, 0, std::nullopt}},
-      {"capitals",
-       R"({"NAME":"A","Page":"P","REQUESTSPLAYED":3})",
-       {false, "", "A", "P", 0, 3, std::nullopt}},
+       {false, "", "A", "", 0, 0}},
+      {"capitals", R"({"NAME":"A","Page":"P","REQUESTSPLAYED":3})", {false, "", "A", "P", 0, 3}},
       {"2.0 and text leave the count",
        R"({"requestsPlayed":2.0,"saved":"1","name":"A","page":"P"})",
-       {false, "", "A", "P", 0, 0, std::nullopt}},
-      {"two objects: the first",
-       R"({"name":"one"}{"name":"two"})",
-       {false, "", "one", "", 0, 0, std::nullopt}},
+       {false, "", "A", "P", 0, 0}},
+      {"two objects: the first", R"({"name":"one"}{"name":"two"})", {false, "", "one", "", 0, 0}},
       {"a lone surrogate and a number beyond a double",
        R"({"name":"DJ Ann \ud83c","saved":1e999,"page":"P","requestsPlayed":2})",
-       {false, "", "DJ Ann \xEF\xBF\xBD", "P", 0, 2, std::nullopt}},
+       {false, "", "DJ Ann \xEF\xBF\xBD", "P", 0, 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     next = Reply::with(200, "OK", c.body);
     auto r = s.call("GET", std::nullopt);
-    ASSERT_TRUE(r.ok()) << r.error.message();
-    EXPECT_EQ(r.value, c.want);
+    ASSERT_TRUE(r.ok()) << r.error().message();
+    EXPECT_EQ(r.value(), c.want);
   }
 }
 
@@ -232,10 +228,10 @@ TEST_F(SiteTest, RedirectedRequestsReachTheNewAddress) {
     next.headers = {{"Location", there.url() + "/api/now-playing"}};
     auto r = s.call("POST", body);
     if (c.error) {
-      EXPECT_EQ(r.error.message(), c.error);
-      EXPECT_FALSE(r.error == errBadKey);
+      EXPECT_EQ(r.error().message(), c.error);
+      EXPECT_EQ(r.error().kind(), platform::ErrorKind::Failed);
     } else {
-      EXPECT_TRUE(r.ok()) << r.error.message();
+      EXPECT_TRUE(r.ok()) << r.error().message();
     }
     ASSERT_EQ(there.requests().size(), 1u);
     RecordedRequest req = there.requests()[0];
@@ -247,7 +243,7 @@ TEST_F(SiteTest, RedirectedRequestsReachTheNewAddress) {
   }
 }
 
-TEST(SiteFailureTest, NoReplyGivesTheClientsErrorAndAnEmptyReply) {
+TEST(SiteFailureTest, NoReplyGivesTheClientsError) {
   int port;
   {
     HttpServer gone([](const RecordedRequest&) { return Reply{}; });
@@ -262,10 +258,9 @@ TEST(SiteFailureTest, NoReplyGivesTheClientsErrorAndAnEmptyReply) {
     ASSERT_FALSE(r.ok());
     std::string op = std::string(method) == "GET" ? "Get" : "Post";
     std::string prefix = op + " \"" + base + "/api/now-playing\": ";
-    EXPECT_EQ(r.error.message().substr(0, prefix.size()), prefix);
-    EXPECT_GT(r.error.message().size(), prefix.size());
-    EXPECT_EQ(r.error.message().find(kKey), std::string::npos);
-    EXPECT_EQ(r.value, apiReply{});
+    EXPECT_EQ(r.error().message().substr(0, prefix.size()), prefix);
+    EXPECT_GT(r.error().message().size(), prefix.size());
+    EXPECT_EQ(r.error().message().find(kKey), std::string::npos);
   }
 }
 
@@ -285,10 +280,10 @@ TEST(SiteFailureTest, UnusableBaseOrKeySendsNothing) {
     site s(env(), c.base, c.key);
     auto r = s.call("GET", std::nullopt);
     ASSERT_FALSE(r.ok());
-    EXPECT_FALSE(r.error == errBadKey);
-    EXPECT_EQ(r.error.message().substr(0, 5), "Get \"");
-    EXPECT_EQ(r.error.message().find("key\r\n"), std::string::npos);
-    EXPECT_EQ(r.error.message().find(kKey), std::string::npos);
+    EXPECT_EQ(r.error().kind(), platform::ErrorKind::Failed);
+    EXPECT_EQ(r.error().message().substr(0, 5), "Get \"");
+    EXPECT_EQ(r.error().message().find("key\r\n"), std::string::npos);
+    EXPECT_EQ(r.error().message().find(kKey), std::string::npos);
   }
   EXPECT_TRUE(server.requests().empty());
 }

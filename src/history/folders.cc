@@ -81,7 +81,7 @@ bool historyOff(platform::Env& env, const std::string& historyFolder) {
   const std::optional<std::string> settings =
       env.ReadFile(joinPath({parentFolder(cleanPath(historyFolder)), "settings.xml"}),
                    kMostSettingsBytes)
-          .value;
+          .valueOr(std::nullopt);
   if (!settings) return false;
   const std::string value = text::toLower(tag("writeHistory", *settings));
   return value == "no" || value == "false" || value == "0";

@@ -53,7 +53,7 @@ struct PlaylistCursor::Pass {
 };
 
 void PlaylistCursor::MarkHandled(uint64_t listedSize) {
-  std::optional<platform::FileReader> reader = env_.OpenFile(path_);
+  std::unique_ptr<platform::FileReader> reader = env_.OpenFile(path_);
   std::optional<uint64_t> size = reader ? reader->size() : std::nullopt;
   if (!size) {
     mark_ = HandledMark{listedSize, std::nullopt};
@@ -64,7 +64,7 @@ void PlaylistCursor::MarkHandled(uint64_t listedSize) {
 
 std::optional<PlaylistCursor::Step> PlaylistCursor::ReadOn(
     text::Time day, bool quiet, size_t& budget, const std::function<void(Entry&)>& take) {
-  std::optional<platform::FileReader> reader = env_.OpenFile(path_);
+  std::unique_ptr<platform::FileReader> reader = env_.OpenFile(path_);
   if (!reader) return std::nullopt;
   const std::optional<uint64_t> size = reader->size();
   if (!size) return std::nullopt;

@@ -129,22 +129,22 @@ TEST_F(FakeVdjProcess, AnswersTheWatcherFromTheStateFile) {
   testing_support::FakeEnv env{clock};
   NetworkWatcher w({port_}, "", env);
   ASSERT_TRUE(w.Available());
-  EXPECT_EQ(w.query("deck 1 get_loaded_song 'title'").value, "Blue Monday");
-  EXPECT_EQ(w.query("get_clock").value.size(), 8u);  // "09:18 AM"
-  EXPECT_EQ(w.query("no_such_verb").value, "error:-2147467259");
+  EXPECT_EQ(w.query("deck 1 get_loaded_song 'title'").value(), "Blue Monday");
+  EXPECT_EQ(w.query("get_clock").value().size(), 8u);  // "09:18 AM"
+  EXPECT_EQ(w.query("no_such_verb").value(), "error:-2147467259");
 
-  ASSERT_FALSE(w.Poll().value);
+  ASSERT_FALSE(w.Poll().value());
   clock.Advance(std::chrono::seconds(20));
   platform::Result<music::TrackList> got = w.Poll();
-  ASSERT_TRUE(got.value);
-  EXPECT_EQ((*got.value)[0].Title, "Blue Monday");
+  ASSERT_TRUE(got.value());
+  EXPECT_EQ((*got.value())[0].Title, "Blue Monday");
 
   // Automix comes on: 10 s later its list is due.
   setState(R"({"automix": {"on": true, "songs": [{"title": "One", "artist": "A"},
                                                  {"title": "Two"}]}})");
-  ASSERT_FALSE(w.Poll().error);
+  ASSERT_FALSE(w.Poll().error());
   clock.Advance(std::chrono::seconds(10));
-  ASSERT_FALSE(w.Poll().error);
+  ASSERT_FALSE(w.Poll().error());
   music::TrackList next = w.TakeUpNext();
   ASSERT_TRUE(next);
   ASSERT_EQ(next->size(), 2u);
@@ -153,8 +153,8 @@ TEST_F(FakeVdjProcess, AnswersTheWatcherFromTheStateFile) {
   EXPECT_EQ((*next)[1].Artist, "");
 
   setState(R"({"sandbox": true, "replies": {"deck 1 loaded": {"status": 503}}})");
-  EXPECT_EQ(w.query("sandbox").value, "yes");
-  EXPECT_EQ(w.query("deck 1 loaded").error.message(), "VirtualDJ said 503 Service Unavailable");
+  EXPECT_EQ(w.query("sandbox").value(), "yes");
+  EXPECT_EQ(w.query("deck 1 loaded").error().message(), "VirtualDJ said 503 Service Unavailable");
 
   const std::vector<std::string> lines = recordLines();
   ASSERT_FALSE(lines.empty());
@@ -173,7 +173,7 @@ TEST_F(FakeVdjProcess, Password) {
   NetworkWatcher wrong({port_}, "p w", env);
   NetworkWatcher none({port_}, "", env);
   EXPECT_TRUE(right.Available());
-  EXPECT_EQ(wrong.query("get_clock").error.message(), "VirtualDJ said 401 Unauthorized");
+  EXPECT_EQ(wrong.query("get_clock").error().message(), "VirtualDJ said 401 Unauthorized");
   EXPECT_FALSE(none.Available());
   const std::vector<std::string> lines = recordLines();
   ASSERT_EQ(lines.size(), 3u);
@@ -210,7 +210,7 @@ TEST_F(FakeVdjProcess, AnswersAnyClockOrAsAnotherProgram) {
   setState(R"({"other": {"type": "application/json", "body": "{\"ok\": true}"}})");
   NetworkWatcher none({port_}, "", env);
   EXPECT_TRUE(availableBecomes(none, false));
-  EXPECT_EQ(none.query("anything").value, "{\"ok\": true}");
+  EXPECT_EQ(none.query("anything").value(), "{\"ok\": true}");
 }
 
 // Real time: a closed port and a hanging one, then back.

@@ -28,31 +28,31 @@ NetworkWatcher::NetworkWatcher(std::vector<int64_t> ports, std::string password,
 platform::Result<deckState> NetworkWatcher::readDeck(int n) {
   const std::string prefix = "deck " + std::to_string(n) + " ";
   platform::Result<std::string> loaded = query(prefix + "loaded");
-  if (loaded.error) return {deckState{}, loaded.error};
+  if (!loaded.ok()) return loaded.error();
 
   deckState state;
   state.deck = n;
-  if (!yes(loaded.value)) return {state, {}};
+  if (!yes(loaded.value())) return state;
   // A failed query leaves its answer empty: not audible, no title, no artist.
-  state.audible = yes(query(prefix + "is_audible").value);
-  state.track.Title = unquote(query(prefix + "get_loaded_song 'title'").value);
-  state.track.Artist = unquote(query(prefix + "get_loaded_song 'artist'").value);
-  return {state, {}};
+  state.audible = yes(query(prefix + "is_audible").valueOr(""));
+  state.track.Title = unquote(query(prefix + "get_loaded_song 'title'").valueOr(""));
+  state.track.Artist = unquote(query(prefix + "get_loaded_song 'artist'").valueOr(""));
+  return state;
 }
 
 platform::Result<music::TrackList> NetworkWatcher::Poll() {
   platform::Result<std::string> sandbox = query("sandbox");
-  if (sandbox.error) return {std::nullopt, sandbox.error};
-  if (yes(sandbox.value)) return {};
+  if (!sandbox.ok()) return sandbox.error();
+  if (yes(sandbox.value())) return music::TrackList();
 
   std::vector<deckState> decks;
   for (int n = 1; n <= 4; ++n) {
     platform::Result<deckState> reading = readDeck(n);
-    if (reading.error) {
-      if (n <= 2) return {std::nullopt, reading.error};
+    if (!reading.ok()) {
+      if (n <= 2) return reading.error();
       break;  // decks 3 and 4 are optional: go on with those read so far
     }
-    decks.push_back(std::move(reading.value));
+    decks.push_back(std::move(reading.value()));
   }
 
   // The deck chosen last time keeps the air while it stays audible with a title; otherwise
@@ -89,7 +89,7 @@ platform::Result<music::TrackList> NetworkWatcher::Poll() {
   music::Track reported{t.Title, t.Artist, unconfirmedSince_};
   unconfirmed_ = music::Track{};
   remember(reported);
-  return {std::vector<music::Track>{std::move(reported)}, {}};
+  return music::TrackList(std::vector<music::Track>{std::move(reported)});
 }
 
 void NetworkWatcher::PlayedElsewhere(const music::Track& played) {
@@ -106,15 +106,15 @@ void NetworkWatcher::remember(music::Track played) {
 
 music::TrackList NetworkWatcher::readAutomix() {
   platform::Result<std::string> automix = query("automix");
-  if (automix.error || !yes(automix.value)) return std::nullopt;
+  if (!automix.ok() || !yes(automix.value())) return std::nullopt;
 
   std::vector<music::Track> list;
   for (int position = 1; position <= kAutomixPositions; ++position) {
     const std::string suffix = position == 1 ? "" : " " + std::to_string(position);
     // A failed query leaves its answer empty, which ends the list or leaves out the artist.
-    std::string title = unquote(query("get_automix_song 'title'" + suffix).value);
+    std::string title = unquote(query("get_automix_song 'title'" + suffix).valueOr(""));
     if (title.empty()) break;
-    std::string artist = unquote(query("get_automix_song 'artist'" + suffix).value);
+    std::string artist = unquote(query("get_automix_song 'artist'" + suffix).valueOr(""));
     list.push_back(music::Track{std::move(title), std::move(artist), text::Time{}});
   }
   if (list.empty()) return std::nullopt;

@@ -79,12 +79,13 @@ TEST(ReadDeckTest, Table) {
     vdj.takeScripts();
     NetworkWatcher w({vdj.port()}, "", env);
     platform::Result<deckState> got = w.readDeck(2);
-    EXPECT_EQ(bool(got.error), c.wantError);
-    EXPECT_EQ(got.value.deck, c.wantDeck);
-    EXPECT_EQ(got.value.audible, c.wantAudible);
-    EXPECT_EQ(got.value.track.Title, c.wantTitle);
-    EXPECT_EQ(got.value.track.Artist, c.wantArtist);
-    EXPECT_TRUE(got.value.track.PlayedAt.isZero());
+    EXPECT_EQ(!got.ok(), c.wantError);
+    const deckState read = got.valueOr(deckState{});  // a failure reads as nothing
+    EXPECT_EQ(read.deck, c.wantDeck);
+    EXPECT_EQ(read.audible, c.wantAudible);
+    EXPECT_EQ(read.track.Title, c.wantTitle);
+    EXPECT_EQ(read.track.Artist, c.wantArtist);
+    EXPECT_TRUE(read.track.PlayedAt.isZero());
     EXPECT_EQ(vdj.takeScripts(), c.wantScripts);
   }
 }
@@ -95,7 +96,7 @@ TEST(ReadDeckTest, ALoadedFailureCarriesTheQueryError) {
   platform::FakeClock clock;
   testing_support::FakeEnv env{clock};
   NetworkWatcher w({vdj.port()}, "", env);
-  EXPECT_EQ(w.readDeck(1).error.message(), "VirtualDJ said 500 Internal Server Error");
+  EXPECT_EQ(w.readDeck(1).error().message(), "VirtualDJ said 500 Internal Server Error");
 }
 
 // The queries of one tick (Available, then Poll), in the order VirtualDJ must see them.
@@ -269,9 +270,9 @@ TEST(PollTest, RecentHoldsTheTenLatestReportsAndLastSentTheNewest) {
   NetworkWatcher w({vdj.port()}, "", env);
   for (int i = 1; i <= 12; ++i) {
     vdj.setDeck(1, FakeDeck{true, true, "T" + std::to_string(i), ""});
-    ASSERT_FALSE(w.Poll().value);
+    ASSERT_FALSE(w.Poll().value());
     clock.Advance(std::chrono::seconds(20));
-    ASSERT_TRUE(w.Poll().value);
+    ASSERT_TRUE(w.Poll().value());
   }
   ASSERT_EQ(w.recent().size(), 10u);
   EXPECT_EQ(w.recent().front().Title, "T3");
@@ -296,7 +297,7 @@ TEST(PollTest, APlayHandedOnByTheHistoryIsTheLastPlay) {
     for (int i = 0; i < count; ++i) {
       clock.Advance(seconds(3));
       platform::Result<music::TrackList> r = w.Poll();
-      if (r.value) got += r.value->front().Title + ";";
+      if (r.value()) got += r.value()->front().Title + ";";
     }
     return got;
   };
@@ -329,17 +330,17 @@ TEST(PollTest, SettingTheComputersClockMovesNoWait) {
     NetworkWatcher w({vdj.port()}, "", env);
     vdj.setDeck(1, FakeDeck{true, true, "On", ""});
     vdj.setDeck(2, FakeDeck{true, false, "Next", ""});
-    ASSERT_FALSE(w.Poll().value);
+    ASSERT_FALSE(w.Poll().value());
     const text::Time onAir = clock.Now();
     clock.SetTimeOfDay(clock.Now() + jump);
     clock.Advance(std::chrono::seconds(19));
-    EXPECT_FALSE(w.Poll().value);
+    EXPECT_FALSE(w.Poll().value());
     EXPECT_FALSE(w.TakeUpNext());
     clock.Advance(std::chrono::seconds(1));
     const platform::Result<music::TrackList> got = w.Poll();
-    ASSERT_TRUE(got.value);
-    ASSERT_EQ(got.value->size(), 1u);
-    EXPECT_EQ((*got.value)[0].PlayedAt, onAir);
+    ASSERT_TRUE(got.value());
+    ASSERT_EQ(got.value()->size(), 1u);
+    EXPECT_EQ((*got.value())[0].PlayedAt, onAir);
     clock.Advance(std::chrono::seconds(40));
     w.Poll();
     const music::TrackList next = w.TakeUpNext();

@@ -63,18 +63,17 @@ platform::Result<std::string> NetworkWatcher::ask(int64_t port, const std::strin
   // Port 0 never reaches a server: some HTTP stacks read it as "the default port" and would
   // ask whatever listens on port 80. So only 1 to 65535 go out.
   if (port < 1 || port > 65535) {
-    return {"",
-            platform::Error("Get \"" + request.url + "\": invalid port " + std::to_string(port))};
+    return platform::Error("Get \"" + request.url + "\": invalid port " + std::to_string(port));
   }
   if (!password_.empty()) request.headers.emplace_back("Authorization", "Bearer " + password_);
 
   platform::Result<platform::HttpResponse> reply = client_->Do(request, kAnswerCap);
-  if (reply.error) return {"", reply.error};
-  lastStatus_ = reply.value.status;
-  if (reply.value.status != 200) {
-    return {"", platform::Error("VirtualDJ said " + reply.value.statusText)};
+  if (!reply.ok()) return reply.error();
+  lastStatus_ = reply.value().status;
+  if (reply.value().status != 200) {
+    return platform::Error("VirtualDJ said " + reply.value().statusText);
   }
-  return {std::string(text::trimSpace(reply.value.body)), {}};
+  return std::string(text::trimSpace(reply.value().body));
 }
 
 bool NetworkWatcher::Available() {
@@ -97,9 +96,10 @@ bool NetworkWatcher::Available() {
 bool NetworkWatcher::askClock(std::size_t n) {
   PortState& p = ports_[n];
   platform::Result<std::string> clock = ask(p.port, "get_clock");
-  p.hungAt = platform::timedOut(clock.error) ? clock_.Steady() : text::Time{};
-  if (!clock.error) {
-    p.answer = readsAsClock(clock.value) ? PortAnswer::Clock : PortAnswer::Other;
+  const bool timedOut = clock.error().kind() == platform::ErrorKind::TimedOut;
+  p.hungAt = timedOut ? clock_.Steady() : text::Time{};
+  if (clock.ok()) {
+    p.answer = readsAsClock(clock.value()) ? PortAnswer::Clock : PortAnswer::Other;
   } else if (lastStatus_ == 401) {
     p.answer = PortAnswer::Password;
   } else {

@@ -68,8 +68,8 @@ class QueryTest : public ::testing::Test {
 TEST_F(QueryTest, SendsTheEscapedScriptAndTrimsTheAnswer) {
   serve(ok("  Blue Monday\r\n"));
   platform::Result<std::string> got = watcher_->query("deck 1 get_loaded_song 'title'");
-  ASSERT_FALSE(got.error) << got.error.message();
-  EXPECT_EQ(got.value, "Blue Monday");
+  ASSERT_FALSE(got.error()) << got.error().message();
+  EXPECT_EQ(got.value(), "Blue Monday");
   const auto requests = server_->requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].method, "GET");
@@ -94,7 +94,7 @@ TEST_F(QueryTest, AuthorizationOnlyWithAPassword) {
     SCOPED_TRACE("password \"" + c.password + "\"");
     server_->ClearRequests();
     NetworkWatcher w({server_->port()}, c.password, env_);
-    ASSERT_FALSE(w.query("sandbox").error);
+    ASSERT_FALSE(w.query("sandbox").error());
     const auto requests = server_->requests();
     ASSERT_EQ(requests.size(), 1u);
     if (c.header) {
@@ -125,9 +125,8 @@ TEST_F(QueryTest, AnyStatusBut200Fails) {
     r.reason = c.reason;
     serve(r);
     platform::Result<std::string> got = watcher_->query("get_clock");
-    ASSERT_TRUE(got.error);
-    EXPECT_EQ(got.error.message(), c.error);
-    EXPECT_EQ(got.value, "");
+    ASSERT_FALSE(got.ok());
+    EXPECT_EQ(got.error().message(), c.error);
     EXPECT_FALSE(watcher_->Available());
     EXPECT_EQ(watcher_->lastStatus(), c.status);
   }
@@ -136,16 +135,16 @@ TEST_F(QueryTest, AnyStatusBut200Fails) {
 TEST_F(QueryTest, AnErrorAnswerWithStatus200IsAnAnswer) {
   serve(ok("error:-2147467259"));
   platform::Result<std::string> got = watcher_->query("no_such_script");
-  EXPECT_FALSE(got.error);
-  EXPECT_EQ(got.value, "error:-2147467259");
+  EXPECT_FALSE(got.error());
+  EXPECT_EQ(got.value(), "error:-2147467259");
 }
 
 TEST_F(QueryTest, ReadsAtMost4096BytesAndTrimsAfterwards) {
   // The space at byte 4096 ends what is read, and the trim then takes it off.
   serve(ok(std::string(4095, 'x') + " " + std::string(1000, 'y')));
   platform::Result<std::string> got = watcher_->query("get_clock");
-  ASSERT_FALSE(got.error) << got.error.message();
-  EXPECT_EQ(got.value, std::string(4095, 'x'));
+  ASSERT_FALSE(got.error()) << got.error().message();
+  EXPECT_EQ(got.value(), std::string(4095, 'x'));
 }
 
 TEST_F(QueryTest, OneClientForEveryQuery) {
@@ -168,13 +167,13 @@ TEST_F(QueryTest, NothingListening) {
     refused.reason = "Unauthorized";
     HttpServer gone([refused](const RecordedRequest&) { return refused; });
     watch(gone.port());
-    EXPECT_TRUE(watcher_->query("get_clock").error);
+    EXPECT_TRUE(watcher_->query("get_clock").error());
     EXPECT_EQ(watcher_->lastStatus(), 401);
   }
   const auto start = platform::systemEnv().clock().Steady();
   platform::Result<std::string> got = watcher_->query("get_clock");
-  EXPECT_TRUE(got.error);
-  EXPECT_EQ(got.value, "");
+  EXPECT_TRUE(got.error());
+  EXPECT_FALSE(got.ok());
   EXPECT_EQ(watcher_->lastStatus(), 0);
   EXPECT_FALSE(watcher_->Available());
   EXPECT_LT(platform::systemEnv().clock().Steady() - start, std::chrono::milliseconds(3000));
@@ -188,8 +187,8 @@ TEST_F(QueryTest, PortOutOfRangeSendsNothing) {
     SCOPED_TRACE(port);
     watch(port);
     platform::Result<std::string> got = watcher_->query("get_clock");
-    EXPECT_TRUE(got.error);
-    EXPECT_EQ(got.value, "");
+    EXPECT_TRUE(got.error());
+    EXPECT_FALSE(got.ok());
     EXPECT_FALSE(watcher_->Available());
   }
   EXPECT_EQ(server_->connections(), 0);
@@ -297,7 +296,7 @@ TEST_F(PortsTest, TheSecondPortIsFoundAndThenAskedAlone) {
 
   // Live: every query goes to the port that answered, and only there.
   ASSERT_TRUE(w.Available());
-  EXPECT_FALSE(w.query("sandbox").error);
+  EXPECT_FALSE(w.query("sandbox").error());
   EXPECT_EQ(first_.asked(), 0u);
   EXPECT_EQ(second_.asked(), 2u);
 
@@ -370,8 +369,8 @@ TEST_F(QueryTest, ASilentServerFailsAfterOneAndAHalfSeconds) {
   const auto start = platform::systemEnv().clock().Steady();
   platform::Result<std::string> got = watcher_->query("get_clock");
   const auto took = platform::systemEnv().clock().Steady() - start;
-  EXPECT_TRUE(got.error);
-  EXPECT_EQ(got.value, "");
+  EXPECT_TRUE(got.error());
+  EXPECT_FALSE(got.ok());
   EXPECT_GE(took, std::chrono::milliseconds(1400));
   EXPECT_LT(took, std::chrono::milliseconds(4000));
 }

@@ -128,11 +128,10 @@ inline void runTimedCase(const TimedCase& c) {
       poll = "unavailable";
     } else {
       platform::Result<music::TrackList> got = w.Poll();
-      if (got.error) {
+      if (!got.ok()) {
         poll = "error";
-        EXPECT_FALSE(got.value) << "a failed poll returns no list";
       } else {
-        poll = describeList(got.value, true, start);
+        poll = describeList(got.value(), true, start);
         next = describeList(w.TakeUpNext(), false, start);
       }
     }

@@ -33,8 +33,8 @@ class SystemEnv : public Env {
   Error ListFolder(const std::string& path, std::vector<FolderFile>& files) override {
     return platform::listFolder(path, files);
   }
-  std::optional<FileReader> OpenFile(const std::string& path) override {
-    return FileReader::Open(path);
+  std::unique_ptr<FileReader> OpenFile(const std::string& path) override {
+    return SystemFileReader::Open(path);
   }
   std::string GetEnv(const std::string& name) override { return processVariable(name); }
   std::string HomeFolder() override { return homeFolderOf(*this); }

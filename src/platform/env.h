@@ -59,7 +59,7 @@ class Env {
   // A regular file opened for reading while others write it; nothing when the path cannot be
   // opened or is no regular file (see FileReader). No cause: its one caller, the playlist
   // reader, tries again at the next poll whatever the reason.
-  virtual std::optional<FileReader> OpenFile(const std::string& path) = 0;
+  virtual std::unique_ptr<FileReader> OpenFile(const std::string& path) = 0;
 
   // The environment and the user's folders.
 
@@ -128,8 +128,8 @@ class Env {
   // Whether an interrupt notice waits to be taken, without taking it. Safe from any thread.
   virtual bool InterruptPending() = 0;
 
-  // The one copy (platform/one_copy.h): false when another copy holds the claim of that name;
-  // true when this one holds it, and also when it cannot be made, with the error saying why.
+  // The one copy (platform/one_copy.h): true when this one holds the claim of that name, false
+  // when another copy holds it; an error, and the copy is let run, when it cannot be made.
   virtual Result<bool> ClaimOnlyCopy(const std::string& name) = 0;
 
   // The command line as other programs see it: the argument `index` (of commandLineArgs) is
@@ -164,7 +164,7 @@ class EnvWrapper : public Env {
   Error ListFolder(const std::string& path, std::vector<FolderFile>& files) override {
     return target_.ListFolder(path, files);
   }
-  std::optional<FileReader> OpenFile(const std::string& path) override {
+  std::unique_ptr<FileReader> OpenFile(const std::string& path) override {
     return target_.OpenFile(path);
   }
   std::string GetEnv(const std::string& name) override { return target_.GetEnv(name); }

@@ -49,7 +49,7 @@ std::string documentsFolderOf(Env& env) {
   const std::string config = configFolderOf(env);
   if (dir.empty() && !config.empty())
     dir = userDirsDocuments(
-        env.ReadFile(config + "/user-dirs.dirs", kMostUserDirsBytes).value.value_or(""));
+        env.ReadFile(config + "/user-dirs.dirs", kMostUserDirsBytes).valueOr("").value_or(""));
   const std::string home = homeFolderOf(env);
   if (dir == "$HOME" || dir.rfind("$HOME/", 0) == 0) dir = home.empty() ? "" : home + dir.substr(5);
   // Only an absolute path counts; one that is the home folder itself means "none".

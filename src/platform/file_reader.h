@@ -2,9 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "platform/error.h"
 
@@ -20,48 +20,45 @@ struct FileIdentity {
 };
 
 // A regular file opened for reading, for reading pieces of it at a given offset while others
-// go on writing it (on Windows it shares reading, writing and deleting). Opening never blocks,
-// not even on a pipe; anything but a regular file on disk is refused.
+// go on writing it (on Windows it shares reading, writing and deleting). The Env hands one out
+// (Env::OpenFile); tests hand out one that fails.
 class FileReader {
  public:
-  // Nothing when the path cannot be opened or is no regular file.
-  static std::optional<FileReader> Open(const std::string& path) {
-    return OpenWithCause(path).value;
-  }
-  // The same, with the reason when it gives nothing: no error when there is no file at the path
-  // (nor the folder that would hold it), else the error names the path and the cause ("not a
-  // regular file" for a folder, pipe, device or socket).
-  static Result<std::optional<FileReader>> OpenWithCause(const std::string& path);
+  virtual ~FileReader() = default;
 
-  FileReader(FileReader&& other) noexcept
-      : native_(std::exchange(other.native_, kClosed)), identity_(other.identity_) {}
-  FileReader& operator=(FileReader&& other) noexcept {
-    if (this != &other) {
-      close();
-      native_ = std::exchange(other.native_, kClosed);
-      identity_ = other.identity_;
-    }
-    return *this;
-  }
-  FileReader(const FileReader&) = delete;
-  FileReader& operator=(const FileReader&) = delete;
-  ~FileReader() { close(); }
-
-  FileIdentity identity() const { return identity_; }
+  virtual FileIdentity identity() const = 0;
   // The size now; nothing when it cannot be queried.
-  std::optional<uint64_t> size() const;
+  virtual std::optional<uint64_t> size() const = 0;
   // Reads up to `n` bytes at `offset` into `out`: how many were read (0 at the end), or
   // nothing on an error.
-  std::optional<size_t> ReadAt(uint64_t offset, char* out, size_t n) const;
+  virtual std::optional<size_t> ReadAt(uint64_t offset, char* out, size_t n) const = 0;
+};
+
+// The system's file reader. Opening never blocks, not even on a pipe; anything but a regular
+// file on disk is refused.
+class SystemFileReader final : public FileReader {
+ public:
+  // Nothing when the path cannot be opened or is no regular file.
+  static std::unique_ptr<FileReader> Open(const std::string& path);
+  // The same, with the reason when it gives nothing: none and no error when there is no file at
+  // the path (nor the folder that would hold it), else the error names the path and the cause
+  // ("not a regular file" for a folder, pipe, device or socket).
+  static Result<std::unique_ptr<FileReader>> OpenWithCause(const std::string& path);
+
+  SystemFileReader(const SystemFileReader&) = delete;
+  SystemFileReader& operator=(const SystemFileReader&) = delete;
+  ~SystemFileReader() override;
+
+  FileIdentity identity() const override { return identity_; }
+  std::optional<uint64_t> size() const override;
+  std::optional<size_t> ReadAt(uint64_t offset, char* out, size_t n) const override;
 
  private:
   // The descriptor (POSIX) or HANDLE (Windows), as a number.
-  static constexpr intptr_t kClosed = -1;
-  FileReader(intptr_t native, FileIdentity identity) : native_(native), identity_(identity) {}
+  SystemFileReader(intptr_t native, FileIdentity identity) : native_(native), identity_(identity) {}
   static Error notRegular(const std::string& path);
-  void close();
 
-  intptr_t native_ = kClosed;
+  intptr_t native_;
   FileIdentity identity_;
 };
 

@@ -17,7 +17,7 @@ TEST(FileReaderPosixTest, AFifoIsRefusedWithoutBlocking) {
   std::filesystem::create_directories(dir);
   const std::string fifo = dir + "/2025-03-01.m3u";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_FALSE(FileReader::Open(fifo));
+  EXPECT_FALSE(SystemFileReader::Open(fifo));
   std::filesystem::remove_all(dir);
 }
 

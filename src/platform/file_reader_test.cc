@@ -44,7 +44,7 @@ class FileReaderTest : public ::testing::Test {
 
 TEST_F(FileReaderTest, ReadsPiecesWhileTheFileGrows) {
   write("Caf\xC3\xA9.m3u", "#EXTM3U\n");
-  std::optional<FileReader> f = FileReader::Open(path("Caf\xC3\xA9.m3u"));
+  std::unique_ptr<FileReader> f = SystemFileReader::Open(path("Caf\xC3\xA9.m3u"));
   ASSERT_TRUE(f);
   EXPECT_EQ(f->size(), 8u);
   EXPECT_EQ(readAt(*f, 1, 3), "EXT");
@@ -55,9 +55,6 @@ TEST_F(FileReaderTest, ReadsPiecesWhileTheFileGrows) {
   write("Caf\xC3\xA9.m3u", "#EXTVDJ:\n", true);  // another writer appends while it is open
   EXPECT_EQ(f->size(), 17u);
   EXPECT_EQ(readAt(*f, 8, 100), "#EXTVDJ:\n");
-
-  FileReader moved = std::move(*f);
-  EXPECT_EQ(readAt(moved, 0, 1), "#");
 }
 
 TEST_F(FileReaderTest, IdentityFollowsTheFileNotTheName) {
@@ -65,9 +62,9 @@ TEST_F(FileReaderTest, IdentityFollowsTheFileNotTheName) {
   write("b.m3u", "two\n");
   FileIdentity a;
   {
-    const auto first = FileReader::Open(path("a.m3u"));
-    const auto again = FileReader::Open(path("a.m3u"));
-    const auto b = FileReader::Open(path("b.m3u"));
+    const auto first = SystemFileReader::Open(path("a.m3u"));
+    const auto again = SystemFileReader::Open(path("a.m3u"));
+    const auto b = SystemFileReader::Open(path("b.m3u"));
     ASSERT_TRUE(first && again && b);
     EXPECT_EQ(first->identity(), again->identity());
     EXPECT_NE(first->identity(), b->identity());
@@ -77,15 +74,15 @@ TEST_F(FileReaderTest, IdentityFollowsTheFileNotTheName) {
   // refuses to replace a file while it is open, so the readers are closed first.)
   write("c.tmp", "one\n");
   fs::rename(native(path("c.tmp")), native(path("a.m3u")));
-  const auto replaced = FileReader::Open(path("a.m3u"));
+  const auto replaced = SystemFileReader::Open(path("a.m3u"));
   ASSERT_TRUE(replaced);
   EXPECT_NE(replaced->identity(), a);
 }
 
 TEST_F(FileReaderTest, OnlyRegularFilesOpen) {
   fs::create_directories(native(path("folder.m3u")));
-  EXPECT_FALSE(FileReader::Open(path("folder.m3u")));
-  EXPECT_FALSE(FileReader::Open(path("missing.m3u")));
+  EXPECT_FALSE(SystemFileReader::Open(path("folder.m3u")));
+  EXPECT_FALSE(SystemFileReader::Open(path("missing.m3u")));
 }
 
 }  // namespace

@@ -13,39 +13,37 @@ HANDLE handleOf(intptr_t native) { return reinterpret_cast<HANDLE>(native); }
 
 }  // namespace
 
-Result<std::optional<FileReader>> FileReader::OpenWithCause(const std::string& path) {
+Result<std::unique_ptr<FileReader>> SystemFileReader::OpenWithCause(const std::string& path) {
   // Shares everything, so that VirtualDJ can go on writing, renaming or deleting the playlist.
   const HANDLE h = CreateFileW(widen(path).c_str(), GENERIC_READ,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
-    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return {};
-    return {std::nullopt, lastSystemError("open", path)};
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
+      return std::unique_ptr<FileReader>();
+    return lastSystemError("open", path);
   }
   BY_HANDLE_FILE_INFORMATION info;
   if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     CloseHandle(h);
-    return {std::nullopt, notRegular(path)};
+    return notRegular(path);
   }
   const uint64_t index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  return {FileReader(reinterpret_cast<intptr_t>(h), FileIdentity{info.dwVolumeSerialNumber, index}),
-          Error()};
+  return std::unique_ptr<FileReader>(new SystemFileReader(
+      reinterpret_cast<intptr_t>(h), FileIdentity{info.dwVolumeSerialNumber, index}));
 }
 
-void FileReader::close() {
-  if (native_ != kClosed) CloseHandle(handleOf(native_));
-  native_ = kClosed;
-}
+SystemFileReader::~SystemFileReader() { CloseHandle(handleOf(native_)); }
 
-std::optional<uint64_t> FileReader::size() const {
+std::optional<uint64_t> SystemFileReader::size() const {
   LARGE_INTEGER size;
   if (!GetFileSizeEx(handleOf(native_), &size)) return std::nullopt;
   return static_cast<uint64_t>(size.QuadPart);
 }
 
-std::optional<size_t> FileReader::ReadAt(uint64_t offset, char* out, size_t n) const {
+std::optional<size_t> SystemFileReader::ReadAt(uint64_t offset, char* out, size_t n) const {
   OVERLAPPED at{};
   at.Offset = static_cast<DWORD>(offset);
   at.OffsetHigh = static_cast<DWORD>(offset >> 32);

@@ -16,8 +16,9 @@ std::string sizeText(std::size_t bytes) {
 }  // namespace
 
 Result<std::optional<std::string>> readFile(const std::string& path, std::size_t most) {
-  Result<std::optional<FileReader>> opened = FileReader::OpenWithCause(path);
-  if (!opened.value) return {std::nullopt, opened.error};
+  Result<std::unique_ptr<FileReader>> opened = SystemFileReader::OpenWithCause(path);
+  if (!opened.ok()) return opened.error();
+  if (!opened.value()) return std::optional<std::string>();
   // Up to one byte past the limit, which tells a file too large however it grows meanwhile.
   constexpr std::size_t kPiece = 64 << 10;
   std::string data;
@@ -25,13 +26,13 @@ Result<std::optional<std::string>> readFile(const std::string& path, std::size_t
     const std::size_t want = std::min(kPiece, most + 1 - data.size());
     const std::size_t had = data.size();
     data.resize(had + want);
-    const std::optional<std::size_t> got = opened.value->ReadAt(had, data.data() + had, want);
-    if (!got) return {std::nullopt, lastSystemError("read", path)};
+    const std::optional<std::size_t> got = opened.value()->ReadAt(had, data.data() + had, want);
+    if (!got) return lastSystemError("read", path);
     data.resize(had + *got);
     if (data.size() > most) {
-      return {std::nullopt, Error("read \"" + path + "\": larger than " + sizeText(most))};
+      return Error("read \"" + path + "\": larger than " + sizeText(most));
     }
-    if (*got == 0) return {std::move(data), Error()};
+    if (*got == 0) return std::optional<std::string>(std::move(data));
   }
 }
 

@@ -64,8 +64,8 @@ TEST(FsPosixTest, ReadFileRefusesWhatIsNoRegularFileWithoutBlocking) {
   for (const char* name : {"/fifo", "/zero", "/to-fifo", "/folder"}) {
     SCOPED_TRACE(name);
     const Result<std::optional<std::string>> got = readFile(root + name, 1 << 20);
-    EXPECT_EQ(got.value, std::nullopt);
-    EXPECT_EQ(got.error.message(), "open \"" + root + name + "\": not a regular file");
+    EXPECT_FALSE(got.ok());
+    EXPECT_EQ(got.error().message(), "open \"" + root + name + "\": not a regular file");
   }
   std::filesystem::remove_all(root);
 }

@@ -35,31 +35,31 @@ TEST_F(FsTest, WritesAndReadsWholeFilesWithUtf8Names) {
   std::string name = path("Caf\xC3\xA9 \xE2\x80\xA6.txt");
   std::string data("a\0b\r\n\xFF", 6);
   ASSERT_TRUE(writeFile(name, data, 0600));
-  EXPECT_EQ(readFile(name, kMost).value, data);
+  EXPECT_EQ(readFile(name, kMost).value(), data);
   ASSERT_TRUE(writeFile(name, "x", 0600));  // truncates
-  EXPECT_EQ(readFile(name, kMost).value, "x");
+  EXPECT_EQ(readFile(name, kMost).value(), "x");
   EXPECT_FALSE(writeFile(path("no") + pathSeparator() + "such", "x", 0600));
 }
 
 TEST_F(FsTest, ReadFileTellsAMissingFileFromAnUnreadableOne) {
   ASSERT_TRUE(writeFile(path("f"), "data", 0600));
   Result<std::optional<std::string>> got = readFile(path("f"), kMost);
-  EXPECT_EQ(got.value, "data");
-  EXPECT_FALSE(got.error);
+  EXPECT_EQ(got.value(), "data");
+  EXPECT_FALSE(got.error());
 
   for (const std::string& missing : {path("missing"), path("no") + pathSeparator() + "such"}) {
     SCOPED_TRACE(missing);
     got = readFile(missing, kMost);
-    EXPECT_EQ(got.value, std::nullopt);
-    EXPECT_FALSE(got.error) << got.error.message();
+    EXPECT_EQ(got.value(), std::nullopt);
+    EXPECT_FALSE(got.error()) << got.error().message();
   }
 
   ASSERT_EQ(makeFolders(path("folder"), 0700).message(), "");
   got = readFile(path("folder"), kMost);
-  EXPECT_EQ(got.value, std::nullopt);
-  ASSERT_TRUE(got.error) << "a folder where the file should be cannot be read";
-  EXPECT_NE(got.error.message().find("\"" + path("folder") + "\": "), std::string::npos)
-      << got.error.message();
+  EXPECT_FALSE(got.ok());
+  ASSERT_TRUE(got.error()) << "a folder where the file should be cannot be read";
+  EXPECT_NE(got.error().message().find("\"" + path("folder") + "\": "), std::string::npos)
+      << got.error().message();
 }
 
 TEST_F(FsTest, ReadFileTakesAFileUpToItsLimitAndNoMore) {
@@ -82,11 +82,11 @@ TEST_F(FsTest, ReadFileTakesAFileUpToItsLimitAndNoMore) {
     ASSERT_TRUE(writeFile(name, data, 0600));
     const Result<std::optional<std::string>> got = readFile(name, c.most);
     if (c.read) {
-      EXPECT_EQ(got.value, data);
-      EXPECT_FALSE(got.error) << got.error.message();
+      EXPECT_EQ(got.value(), data);
+      EXPECT_FALSE(got.error()) << got.error().message();
     } else {
-      EXPECT_EQ(got.value, std::nullopt);
-      EXPECT_EQ(got.error.message(), "read \"" + name + "\": " + c.tooLarge);
+      EXPECT_FALSE(got.ok());
+      EXPECT_EQ(got.error().message(), "read \"" + name + "\": " + c.tooLarge);
     }
   }
 }
@@ -94,9 +94,9 @@ TEST_F(FsTest, ReadFileTakesAFileUpToItsLimitAndNoMore) {
 TEST_F(FsTest, ReplaceFileSwapsTheWholeContent) {
   const std::string name = path("now-playing.json");
   ASSERT_FALSE(replaceFile(name, "first, and longer", 0600));
-  EXPECT_EQ(readFile(name, kMost).value, "first, and longer");
+  EXPECT_EQ(readFile(name, kMost).value(), "first, and longer");
   ASSERT_FALSE(replaceFile(name, "second", 0600));
-  EXPECT_EQ(readFile(name, kMost).value, "second");
+  EXPECT_EQ(readFile(name, kMost).value(), "second");
   std::vector<FolderFile> entries;
   ASSERT_EQ(listFolder(root_, entries).message(), "");
   ASSERT_EQ(entries.size(), 1u) << "no temporary file is left beside it";

@@ -20,8 +20,8 @@ TEST(FsWin32Test, ReadFileRefusesWhatIsNoFileOnDiskWithoutBlocking) {
   for (const std::string& path : {pipe, std::string("\\\\.\\NUL")}) {
     SCOPED_TRACE(path);
     const Result<std::optional<std::string>> got = readFile(path, 1 << 20);
-    EXPECT_EQ(got.value, std::nullopt);
-    EXPECT_EQ(got.error.message(), "open \"" + path + "\": not a regular file");
+    EXPECT_FALSE(got.ok());
+    EXPECT_EQ(got.error().message(), "open \"" + path + "\": not a regular file");
   }
   CloseHandle(server);
 }

@@ -50,8 +50,9 @@ std::string operationName(const std::string& method) {
   return op;
 }
 
-Error requestError(const std::string& method, const std::string& url, const std::string& cause) {
-  return Error(operationName(method) + " " + quoteText(redactUrl(url)) + ": " + cause);
+Error requestError(const std::string& method, const std::string& url, const std::string& cause,
+                   ErrorKind kind) {
+  return Error(operationName(method) + " " + quoteText(redactUrl(url)) + ": " + cause, kind);
 }
 
 bool isRedirect(int status) {
@@ -149,14 +150,7 @@ std::optional<std::pair<std::string, std::string>> headerField(std::string_view 
   return std::make_pair(name, std::string(value));
 }
 
-const Error errAbandoned("abandoned");
-
-bool timedOut(const Error& error) {
-  constexpr std::string_view kCause = ": timed out";
-  const std::string& m = error.message();
-  return m.size() >= kCause.size() &&
-         m.compare(m.size() - kCause.size(), kCause.size(), kCause) == 0;
-}
+const Error errAbandoned("abandoned", ErrorKind::Abandoned);
 
 struct HttpClient::Impl {
   Env& env;
@@ -176,16 +170,14 @@ HttpClient::~HttpClient() = default;
 Result<HttpResponse> HttpClient::Do(const HttpRequest& request, std::size_t bodyCap) {
   Clock& clock = impl_->env.clock();
   const text::Time deadline = clock.Steady() + impl_->timeout;
-  Result<HttpResponse> result;
   const std::string& method = request.method;
   // Every error names the request as the caller made it, however far the redirects went.
-  auto fail = [&](const std::string& cause) {
-    result.error = requestError(method, request.url, cause);
-    return result;
+  auto fail = [&](const std::string& cause, ErrorKind kind = ErrorKind::Failed) {
+    return Result<HttpResponse>(requestError(method, request.url, cause, kind));
   };
   if (!isToken(method)) return fail("invalid method");
   Result<Url> parsed = parseUrl(request.url);
-  if (!parsed.ok()) return fail(parsed.error.message());
+  if (!parsed.ok()) return fail(parsed.error().message());
 
   // A later header replaces an earlier one of the same name, in the earlier one's place.
   HttpHeaders headers;
@@ -204,7 +196,7 @@ Result<HttpResponse> HttpClient::Do(const HttpRequest& request, std::size_t body
     if (!replaced) headers.emplace_back(name, value);
   }
 
-  const Url first = parsed.value;
+  const Url first = parsed.value();
   HttpHop hop{method, first, {}, request.body, std::nullopt};
   for (int redirects = 0;; ++redirects) {
     const bool keyed = mayCarryCredentials(first, hop.url);
@@ -215,38 +207,34 @@ Result<HttpResponse> HttpClient::Do(const HttpRequest& request, std::size_t body
     }
     Result<std::optional<Proxy>> proxy =
         proxyFor(hop.url, [this](const std::string& name) { return impl_->env.GetEnv(name); });
-    if (!proxy.ok()) return fail(proxy.error.message());
-    hop.proxy = proxy.value;
+    if (!proxy.ok()) return fail(proxy.error().message());
+    hop.proxy = proxy.value();
     const text::Duration left = deadline - clock.Steady();
-    if (left <= text::Duration::zero()) return fail("timed out");
-    if (impl_->abandon && impl_->abandon()) {
-      result.error = errAbandoned;
-      return result;
-    }
+    if (left <= text::Duration::zero()) return fail("timed out", ErrorKind::TimedOut);
+    if (impl_->abandon && impl_->abandon()) return errAbandoned;
 
     HttpHopResult reply = impl_->transport->Exchange(hop, left, bodyCap, impl_->abandon);
-    if (reply.abandoned) {
-      result.error = errAbandoned;
-      return result;
+    if (reply.abandoned) return errAbandoned;
+    if (!reply.responded) {
+      return fail(reply.cause, reply.timedOut ? ErrorKind::TimedOut : ErrorKind::Failed);
     }
-    if (!reply.responded) return fail(reply.cause);
     const std::string location = headerValue(reply.headers, "Location");
     if (isRedirect(reply.status) && !location.empty()) {
       if (redirects == kMaxRedirects) return fail("too many redirects");
       Result<Url> next = resolveUrl(hop.url, location);
-      if (!next.ok()) return fail("bad redirect address: " + next.error.message());
-      if (isDowngrade(hop.url, next.value)) return fail("redirect from https to http refused");
+      if (!next.ok()) return fail("bad redirect address: " + next.error().message());
+      if (isDowngrade(hop.url, next.value())) return fail("redirect from https to http refused");
       // 303 says the request was handled: go on as a GET without body. Every other redirect
       // repeats the request, body and all, at the new address.
       if (reply.status == 303 && hop.method != "HEAD") {
         hop.method = "GET";
         hop.body.reset();
       }
-      hop.url = next.value;
+      hop.url = next.value();
       continue;
     }
 
-    HttpResponse& response = result.value;
+    HttpResponse response;
     response.status = reply.status;
     std::string phrase = reply.reason.empty() ? standardReasonPhrase(reply.status) : reply.reason;
     response.statusText = std::to_string(reply.status);
@@ -256,7 +244,7 @@ Result<HttpResponse> HttpClient::Do(const HttpRequest& request, std::size_t body
     response.sentAuthorization =
         std::any_of(hop.headers.begin(), hop.headers.end(),
                     [](const auto& h) { return text::equalAsciiFold(h.first, "Authorization"); });
-    return result;
+    return response;
   }
 }
 

@@ -72,7 +72,9 @@ class HttpClient {
   // Fails only when no response came; the error names the request as the caller made it, after
   // redirects too: `Get "URL": cause` (the method with only its first letter in capitals). A
   // body longer than bodyCap, or one cut off by the time limit, is returned as far as it was
-  // read. errAbandoned, this very value, when the exchange was abandoned.
+  // read. The error's kind is ErrorKind::TimedOut when the exchange ran out of its time limit
+  // (the server took the connection, or the request, and gave no whole reply in time), and
+  // ErrorKind::Abandoned (errAbandoned) when it was abandoned.
   Result<HttpResponse> Do(const HttpRequest& request, std::size_t bodyCap);
 
  private:
@@ -80,11 +82,7 @@ class HttpClient {
   std::unique_ptr<Impl> impl_;
 };
 
-// The error of an abandoned exchange; compare with ==, which compares identity.
+// The error of an abandoned exchange, of the kind ErrorKind::Abandoned.
 extern const Error errAbandoned;
-
-// True when the exchange of this error of Do ran out of its time limit: the server took the
-// connection, or the request, and gave no whole reply in time.
-bool timedOut(const Error& error);
 
 }  // namespace platform

@@ -253,6 +253,7 @@ class CurlTransport : public HttpTransport {
       result.cause = "proxy refused the connection (status " + std::to_string(connectCode) + ")";
     } else {
       result.cause = causeOf(code, osErrno, hop.proxy.has_value());
+      result.timedOut = code == CURLE_OPERATION_TIMEDOUT;
     }
   }
 

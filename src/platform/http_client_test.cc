@@ -88,7 +88,7 @@ TEST_F(HttpClientTest, GetWithoutBodySendsNoLengthAndOurHeadersInOrder) {
                {{"Authorization", "Bearer k"},
                 {"Content-Type", "application/json"},
                 {"User-Agent", "boothline-now-playing/1.1.0"}});
-  ASSERT_TRUE(r.ok()) << r.error.message();
+  ASSERT_TRUE(r.ok()) << r.error().message();
   ASSERT_EQ(server.requests().size(), 1u);
   RecordedRequest req = server.requests()[0];
   EXPECT_EQ(req.raw.substr(0, req.raw.find("\r\n") + 2), "GET /api/now-playing HTTP/1.1\r\n");
@@ -109,8 +109,8 @@ TEST_F(HttpClientTest, LocalhostGoesToThisComputerAndKeepsItsName) {
   const std::string port = std::to_string(server.port());
   auto r = get(client, "http://LocalHost:" + port + "/api/now-playing", 1000,
                {{"Authorization", "Bearer k"}, {"User-Agent", "boothline-now-playing/1.1.0"}});
-  ASSERT_TRUE(r.ok()) << r.error.message();
-  EXPECT_TRUE(r.value.sentAuthorization);
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  EXPECT_TRUE(r.value().sentAuthorization);
   ASSERT_EQ(server.requests().size(), 1u);
   const RecordedRequest req = server.requests()[0];
   EXPECT_EQ(req.header("Host"), "localhost:" + port);
@@ -134,7 +134,7 @@ TEST_F(HttpClientTest, PostCarriesExactlyItsBody) {
     auto r = client.Do(
         HttpRequest{"POST", server.url() + "/p", {{"Content-Type", "application/json"}}, c.body},
         1000);
-    ASSERT_TRUE(r.ok()) << r.error.message();
+    ASSERT_TRUE(r.ok()) << r.error().message();
     ASSERT_EQ(server.requests().size(), 1u);
     RecordedRequest req = server.requests()[0];
     EXPECT_EQ(req.raw.substr(0, req.raw.find("\r\n") + 2), "POST /p HTTP/1.1\r\n");
@@ -152,7 +152,7 @@ TEST_F(HttpClientTest, LaterHeaderReplacesEarlierInItsPlace) {
   HttpClient client(env, milliseconds(5000));
   auto r = get(client, server.url() + "/", 1000,
                {{"X-One", "1"}, {"X-Two", "2"}, {"x-one", "3"}, {"X-Empty", ""}});
-  ASSERT_TRUE(r.ok()) << r.error.message();
+  ASSERT_TRUE(r.ok()) << r.error().message();
   EXPECT_EQ(ownHeaders(server.requests()[0]),
             (Headers{{"X-One", "3"}, {"X-Two", "2"}, {"X-Empty", ""}}));
 }
@@ -186,8 +186,8 @@ TEST_F(HttpClientTest, RefusedRequestsSendNothing) {
     std::string quoted = c.url;
     std::size_t nl = quoted.find('\n');
     if (nl != std::string::npos) quoted.replace(nl, 1, "\\n");
-    EXPECT_EQ(r.error.message(), "Get \"" + quoted + "\": " + c.cause);
-    EXPECT_EQ(r.error.message().find("secret"), std::string::npos);
+    EXPECT_EQ(r.error().message(), "Get \"" + quoted + "\": " + c.cause);
+    EXPECT_EQ(r.error().message().find("secret"), std::string::npos);
   }
   EXPECT_TRUE(server.requests().empty());
 }
@@ -216,10 +216,10 @@ TEST_F(HttpClientTest, StatusTextKeepsThePhraseAsSent) {
       return reply;
     });
     auto r = get(client, server.url() + "/");
-    ASSERT_TRUE(r.ok()) << r.error.message();
-    EXPECT_EQ(r.value.status, c.status);
-    EXPECT_EQ(r.value.statusText, c.want);
-    EXPECT_EQ(r.value.body, "b");
+    ASSERT_TRUE(r.ok()) << r.error().message();
+    EXPECT_EQ(r.value().status, c.status);
+    EXPECT_EQ(r.value().statusText, c.want);
+    EXPECT_EQ(r.value().body, "b");
   }
 }
 
@@ -245,8 +245,8 @@ TEST_F(HttpClientTest, BodyIsReadUpToTheCap) {
       return reply;
     });
     auto r = get(client, server.url() + "/", c.cap);
-    ASSERT_TRUE(r.ok()) << r.error.message();
-    EXPECT_EQ(r.value.body, body.substr(0, c.cap));
+    ASSERT_TRUE(r.ok()) << r.error().message();
+    EXPECT_EQ(r.value().body, body.substr(0, c.cap));
   }
 }
 
@@ -262,7 +262,7 @@ TEST_F(HttpClientTest, TimeLimitBeforeTheHeadIsAnError) {
   auto r = get(client, url);
   auto took = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error.message(), "Get \"" + url + "\": timed out");
+  EXPECT_EQ(r.error().message(), "Get \"" + url + "\": timed out");
   EXPECT_GE(took, milliseconds(250));
   EXPECT_LT(took, milliseconds(2000));
 }
@@ -279,11 +279,11 @@ TEST_F(HttpClientTest, TimeLimitDuringTheBodyKeepsWhatCame) {
   auto start = std::chrono::steady_clock::now();
   auto r = get(client, server.url() + "/");
   auto took = std::chrono::steady_clock::now() - start;
-  ASSERT_TRUE(r.ok()) << r.error.message();
-  EXPECT_EQ(r.value.status, 200);
-  EXPECT_GT(r.value.body.size(), 0u);
-  EXPECT_LT(r.value.body.size(), 100u);
-  EXPECT_EQ(r.value.body, std::string(r.value.body.size(), 'z'));
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  EXPECT_EQ(r.value().status, 200);
+  EXPECT_GT(r.value().body.size(), 0u);
+  EXPECT_LT(r.value().body.size(), 100u);
+  EXPECT_EQ(r.value().body, std::string(r.value().body.size(), 'z'));
   EXPECT_LT(took, milliseconds(2000));
 }
 
@@ -317,10 +317,10 @@ TEST_F(HttpClientTest, AnAbandonedExchangeEndsAtOnce) {
     auto start = std::chrono::steady_clock::now();
     auto r = client.Do(HttpRequest{"POST", server.url() + "/post", {}, R"({"tracks":[]})"}, 100);
     auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(r.error, errAbandoned) << r.error.message();
+    EXPECT_EQ(r.error().kind(), ErrorKind::Abandoned) << r.error().message();
     EXPECT_LT(took, milliseconds(4000));
 
-    EXPECT_EQ(get(client, server.url() + "/next").error, errAbandoned);
+    EXPECT_EQ(get(client, server.url() + "/next").error().kind(), ErrorKind::Abandoned);
     auto reqs = server.requests();
     ASSERT_EQ(reqs.size(), 1u);
     EXPECT_EQ(reqs[0].target, "/post");
@@ -348,9 +348,9 @@ TEST_F(HttpClientTest, RedirectsKeepTheKeyOnlyOnTheSameServer) {
   });
   HttpClient client(env, milliseconds(5000));
   auto r = get(client, server.url() + "/start", 100, {{"Authorization", "Bearer k"}});
-  ASSERT_TRUE(r.ok()) << r.error.message();
-  EXPECT_EQ(r.value.statusText, "200 OK");
-  EXPECT_EQ(r.value.body, "other");
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  EXPECT_EQ(r.value().statusText, "200 OK");
+  EXPECT_EQ(r.value().body, "other");
   auto here = server.requests();
   ASSERT_EQ(here.size(), 2u);
   EXPECT_EQ(here[1].target, "/next");
@@ -359,15 +359,15 @@ TEST_F(HttpClientTest, RedirectsKeepTheKeyOnlyOnTheSameServer) {
   ASSERT_EQ(there.size(), 1u);
   EXPECT_EQ(there[0].target, "/away");
   EXPECT_FALSE(there[0].header("Authorization"));
-  EXPECT_FALSE(r.value.sentAuthorization);
+  EXPECT_FALSE(r.value().sentAuthorization);
 
   // Straight to the server named: it had the key.
   auto direct = get(client, server.url() + "/next/", 100, {{"Authorization", "Bearer k"}});
-  ASSERT_TRUE(direct.ok()) << direct.error.message();
-  EXPECT_TRUE(direct.value.sentAuthorization);
+  ASSERT_TRUE(direct.ok()) << direct.error().message();
+  EXPECT_TRUE(direct.value().sentAuthorization);
   auto none = get(client, server.url() + "/next/", 100);
-  ASSERT_TRUE(none.ok()) << none.error.message();
-  EXPECT_FALSE(none.value.sentAuthorization);
+  ASSERT_TRUE(none.ok()) << none.error().message();
+  EXPECT_FALSE(none.value().sentAuthorization);
 }
 
 TEST_F(HttpClientTest, RedirectedPostKeepsItsBodyUnlessToldToGet) {
@@ -394,7 +394,7 @@ TEST_F(HttpClientTest, RedirectedPostKeepsItsBodyUnlessToldToGet) {
       return reply;
     });
     auto r = client.Do(HttpRequest{"POST", server.url() + "/a", {}, "data"}, 100);
-    ASSERT_TRUE(r.ok()) << r.error.message();
+    ASSERT_TRUE(r.ok()) << r.error().message();
     auto reqs = server.requests();
     ASSERT_EQ(reqs.size(), 2u);
     EXPECT_EQ(reqs[1].method, c.wantMethod);
@@ -420,15 +420,15 @@ TEST_F(HttpClientTest, TenRedirectsAreFollowedNotEleven) {
   HttpClient client(env, milliseconds(5000));
   hops = 10;
   auto ten = get(client, server.url() + "/0");
-  ASSERT_TRUE(ten.ok()) << ten.error.message();
-  EXPECT_EQ(ten.value.body, "arrived");
+  ASSERT_TRUE(ten.ok()) << ten.error().message();
+  EXPECT_EQ(ten.value().body, "arrived");
   EXPECT_EQ(server.requests().size(), 11u);
 
   server.ClearRequests();
   hops = 11;
   auto eleven = get(client, server.url() + "/0");
   ASSERT_FALSE(eleven.ok());
-  EXPECT_EQ(eleven.error.message(), "Get \"" + server.url() + "/0\": too many redirects");
+  EXPECT_EQ(eleven.error().message(), "Get \"" + server.url() + "/0\": too many redirects");
   EXPECT_EQ(server.requests().size(), 11u);
 }
 
@@ -441,8 +441,8 @@ TEST_F(HttpClientTest, RedirectStatusWithoutLocationIsTheReply) {
   });
   HttpClient client(env, milliseconds(5000));
   auto r = get(client, server.url() + "/");
-  ASSERT_TRUE(r.ok()) << r.error.message();
-  EXPECT_EQ(r.value.statusText, "304 Not Modified");
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  EXPECT_EQ(r.value().statusText, "304 Not Modified");
 }
 
 // The caller sees the header fields of the reply that ended the exchange, not of a redirect on
@@ -463,14 +463,14 @@ TEST_F(HttpClientTest, TheFinalReplysHeaderFieldsReachTheCaller) {
   });
   HttpClient client(env, milliseconds(5000));
   auto r = get(client, server.url() + "/moved");
-  ASSERT_TRUE(r.ok()) << r.error.message();
-  EXPECT_EQ(r.value.status, 503);
-  EXPECT_EQ(headerValue(r.value.headers, "retry-after"), "120");
-  EXPECT_EQ(headerValue(r.value.headers, "DATE"), "Wed, 21 Oct 2015 07:28:00 GMT");
-  EXPECT_EQ(headerValue(r.value.headers, "X-Note"), "two words");
-  EXPECT_EQ(headerValue(r.value.headers, "Location"), "");
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  EXPECT_EQ(r.value().status, 503);
+  EXPECT_EQ(headerValue(r.value().headers, "retry-after"), "120");
+  EXPECT_EQ(headerValue(r.value().headers, "DATE"), "Wed, 21 Oct 2015 07:28:00 GMT");
+  EXPECT_EQ(headerValue(r.value().headers, "X-Note"), "two words");
+  EXPECT_EQ(headerValue(r.value().headers, "Location"), "");
   Headers ours;
-  for (const auto& h : r.value.headers) {
+  for (const auto& h : r.value().headers) {
     if (h.first.substr(0, 2) == "X-" || h.first == "Retry-After") ours.push_back(h);
   }
   EXPECT_EQ(ours, (Headers{{"Retry-After", "120"}, {"X-Note", "two words"}, {"X-Empty", ""}}));
@@ -498,8 +498,8 @@ TEST_F(HttpClientTest, GzipIsAskedForAndUnpacked) {
   });
   HttpClient client(env, milliseconds(5000));
   auto r = get(client, server.url() + "/");
-  ASSERT_TRUE(r.ok()) << r.error.message();
-  EXPECT_EQ(r.value.body, plain);
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  EXPECT_EQ(r.value().body, plain);
 #ifndef _WIN32
   // WinHTTP asks only where it can unpack (not under Wine).
   auto asked = server.requests()[0].header("Accept-Encoding");
@@ -509,8 +509,8 @@ TEST_F(HttpClientTest, GzipIsAskedForAndUnpacked) {
 
   // The cap counts unpacked bytes.
   auto capped = get(client, server.url() + "/", 20);
-  ASSERT_TRUE(capped.ok()) << capped.error.message();
-  EXPECT_EQ(capped.value.body, plain.substr(0, 20));
+  ASSERT_TRUE(capped.ok()) << capped.error().message();
+  EXPECT_EQ(capped.value().body, plain.substr(0, 20));
 }
 
 TEST_F(HttpClientTest, RefusedConnectionNamesMethodUrlAndCause) {
@@ -518,10 +518,10 @@ TEST_F(HttpClientTest, RefusedConnectionNamesMethodUrlAndCause) {
   HttpClient client(env, milliseconds(5000));
   auto g = get(client, url);
   ASSERT_FALSE(g.ok());
-  EXPECT_EQ(g.error.message(), "Get \"" + url + "\": connection refused");
+  EXPECT_EQ(g.error().message(), "Get \"" + url + "\": connection refused");
   auto p = client.Do(HttpRequest{"POST", url, {}, "{}"}, 100);
   ASSERT_FALSE(p.ok());
-  EXPECT_EQ(p.error.message(), "Post \"" + url + "\": connection refused");
+  EXPECT_EQ(p.error().message(), "Post \"" + url + "\": connection refused");
 }
 
 TEST_F(HttpClientTest, ReplyThatIsNotHttpIsAnError) {
@@ -533,7 +533,7 @@ TEST_F(HttpClientTest, ReplyThatIsNotHttpIsAnError) {
   HttpClient client(env, milliseconds(5000));
   auto r = get(client, server.url() + "/x");
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error.message(), "Get \"" + server.url() + "/x\": malformed reply");
+  EXPECT_EQ(r.error().message(), "Get \"" + server.url() + "/x\": malformed reply");
 }
 
 TEST_F(HttpClientTest, ConnectionIsKeptForTheNextExchangeButABodyGetsItsOwn) {
@@ -576,7 +576,7 @@ TEST_F(HttpClientTest, ABodyIsSentOnceWhenTheServerDropsTheConnection) {
   std::string url = server.url() + "/post";
   auto r = client.Do(HttpRequest{"POST", url, {}, R"({"tracks":[]})"}, 100);
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error.message(),
+  EXPECT_EQ(r.error().message(),
             "Post \"" + url + "\": server closed the connection without replying");
   auto reqs = server.requests();
   ASSERT_EQ(reqs.size(), 2u);
@@ -627,9 +627,10 @@ TEST_F(HttpClientTest, FailuresReadAlikeOnEveryPlatform) {
           HttpRequest{method, url, {}, post ? std::optional<std::string>("{}") : std::nullopt},
           100);
       ASSERT_FALSE(r.ok()) << method;
-      EXPECT_EQ(r.error.message(),
+      EXPECT_EQ(r.error().message(),
                 std::string(post ? "Post" : "Get") + " \"" + url + "\": " + c.cause);
-      EXPECT_EQ(timedOut(r.error), c.cause == std::string("timed out")) << method;
+      EXPECT_EQ(r.error().kind() == ErrorKind::TimedOut, c.cause == std::string("timed out"))
+          << method;
     }
   }
 }
@@ -647,7 +648,7 @@ TEST_F(HttpClientTest, AFailedRedirectChainNamesTheRequestAsMade) {
   std::string url = server.url() + "/a";
   auto r = client.Do(HttpRequest{"POST", url, {}, "tracks"}, 100);
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error.message(), "Post \"" + url + "\": connection refused");
+  EXPECT_EQ(r.error().message(), "Post \"" + url + "\": connection refused");
   auto reqs = server.requests();
   ASSERT_EQ(reqs.size(), 2u);
   EXPECT_EQ(reqs[1].method, "POST");
@@ -671,8 +672,8 @@ TEST_F(HttpClientTest, ProxyFromTheEnvironment) {
 
   auto plain =
       get(client, "http://boothline.invalid/api/now-playing", 100, {{"Authorization", "Bearer k"}});
-  ASSERT_TRUE(plain.ok()) << plain.error.message();
-  EXPECT_EQ(plain.value.body, "via proxy");
+  ASSERT_TRUE(plain.ok()) << plain.error().message();
+  EXPECT_EQ(plain.value().body, "via proxy");
 
   // https goes through a tunnel that this proxy refuses.
   auto secure = get(client, "https://boothline.invalid/api/now-playing");
@@ -680,7 +681,7 @@ TEST_F(HttpClientTest, ProxyFromTheEnvironment) {
 
   // Loopback is never proxied.
   auto direct = get(client, server.url() + "/direct");
-  ASSERT_TRUE(direct.ok()) << direct.error.message();
+  ASSERT_TRUE(direct.ok()) << direct.error().message();
 
   auto seen = proxy.requests();
   ASSERT_EQ(seen.size(), 2u);

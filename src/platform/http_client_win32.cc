@@ -295,6 +295,7 @@ HttpHopResult exchangeNow(const HttpHop& hop, HINTERNET pooled,
   Progress progress;
   auto fail = [&](DWORD code) {
     result.cause = failureCause(code, hop, progress, deadline);
+    result.timedOut = code == ERROR_WINHTTP_TIMEOUT || code == WSAETIMEDOUT;
     return result;
   };
   if (hop.proxy && hop.proxy->scheme != "http") {

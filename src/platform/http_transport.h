@@ -30,6 +30,7 @@ struct HttpHopResult {
   bool responded = false;  // the head of a reply arrived
   bool abandoned = false;  // the abandon check said so before the exchange ended
   std::string cause;       // why not, in plain words ("connection refused", "timed out")
+  bool timedOut = false;   // why not: the time the hop was given ran out
   int status = 0;
   std::string reason;   // the phrase as the server sent it, maybe empty
   HttpHeaders headers;  // the reply's header fields, in order

@@ -18,11 +18,10 @@ namespace platform {
 // $XDG_RUNTIME_DIR, or in the configuration folder when that is not set (both as `env` gives
 // them), which must be a regular file of the user's that no one else may read or write.
 //
-// The value is whether this copy may run: false when another copy of this user's holds the
-// claim of that name. True when this process holds it now, and also, with the error saying why,
-// when the claim cannot be made (no folder to lock in, a lock file or mutex of another account,
-// a system that refuses): a copy that cannot tell is let run rather than kept from the DJ's
-// night.
+// True when this process holds the claim now; false when another copy of this user's holds the
+// claim of that name. An error when the claim cannot be made (no folder to lock in, a lock file
+// or mutex of another account, a system that refuses): the error says why, and the copy is let
+// run, since a copy that cannot tell is not to be kept from the DJ's night.
 Result<bool> claimOnlyCopy(Env& env, const std::string& name);
 
 }  // namespace platform

@@ -27,7 +27,7 @@ class OneCopyFolderTest : public ::testing::Test {
   // Whether this copy may run, and why the claim could not be made ("" when it was).
   std::pair<bool, std::string> claim(const std::string& name) {
     const Result<bool> got = claimOnlyCopy(env_, name);
-    return {got.value, got.error.message()};
+    return {got.valueOr(true), got.error().message()};  // a claim not made lets the copy run
   }
   static std::pair<bool, std::string> claimed() { return {true, ""}; }
 
@@ -57,7 +57,7 @@ TEST_F(OneCopyFolderTest, AnotherProcessIsRefusedUntilTheHolderDies) {
   ASSERT_GE(holder, 0);
   if (holder == 0) {
     const Result<bool> got = claimOnlyCopy(env_, "night");
-    char byte = got.value && !got.error ? 1 : 0;
+    char byte = got.valueOr(false) ? 1 : 0;
     [[maybe_unused]] ssize_t n = write(ready[1], &byte, 1);
     pause();  // killed below
     _exit(0);

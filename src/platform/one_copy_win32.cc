@@ -65,14 +65,14 @@ std::wstring oneCopyMutexName(const std::string& name) {
 Result<bool> claimOnlyCopy(Env&, const std::string& name) {
   std::vector<BYTE> sid = userSid();
   const std::wstring user = sidText(sid);
-  if (user.empty()) return {true, Error("read your user's SID: " + lastSystemErrorText())};
+  if (user.empty()) return Error("read your user's SID: " + lastSystemErrorText());
   const std::wstring wide = mutexName(name, user);
   // The user owns it and alone may open it, whoever else runs in the session.
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   const std::wstring sddl = L"O:" + user + L"D:P(A;;GA;;;" + user + L")";
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
                                                             &descriptor, nullptr)) {
-    return {true, lastSystemError("make the security of", narrow(wide))};
+    return lastSystemError("make the security of", narrow(wide));
   }
   SECURITY_ATTRIBUTES security{sizeof security, descriptor, FALSE};
   // Never closed: the handle lasts as long as the process, and the system closes it at its end;
@@ -91,13 +91,14 @@ Result<bool> claimOnlyCopy(Env&, const std::string& name) {
     const HANDLE seen = OpenMutexW(READ_CONTROL, FALSE, wide.c_str());
     const bool ours = seen && ownedBy(seen, sid);
     if (seen) CloseHandle(seen);
-    return {!ours, ours ? Error() : taken};
+    if (ours) return false;
+    return taken;
   }
-  if (!mutex) return {true, code == ERROR_INVALID_HANDLE ? taken : failed};
-  if (code != ERROR_ALREADY_EXISTS) return {true, Error()};
-  if (ownedBy(mutex, sid)) return {false, Error()};  // another copy of ours
+  if (!mutex) return code == ERROR_INVALID_HANDLE ? taken : failed;
+  if (code != ERROR_ALREADY_EXISTS) return true;
+  if (ownedBy(mutex, sid)) return false;  // another copy of ours
   CloseHandle(mutex);
-  return {true, taken};
+  return taken;
 }
 
 }  // namespace platform

@@ -18,12 +18,12 @@ std::string newName() { return "bl-one-copy-test-" + std::to_string(std::random_
 TEST(OneCopyTest, ASecondClaimOfTheSameNameIsRefusedInTheSession) {
   const std::string name = newName();
   const Result<bool> first = claimOnlyCopy(systemEnv(), name);
-  EXPECT_TRUE(first.value);
-  EXPECT_EQ(first.error.message(), "");
+  EXPECT_TRUE(first.value());
+  EXPECT_EQ(first.error().message(), "");
   const Result<bool> second = claimOnlyCopy(systemEnv(), name);
-  EXPECT_FALSE(second.value);
-  EXPECT_EQ(second.error.message(), "");
-  EXPECT_TRUE(claimOnlyCopy(systemEnv(), name + "-other").value);
+  EXPECT_FALSE(second.value());
+  EXPECT_EQ(second.error().message(), "");
+  EXPECT_TRUE(claimOnlyCopy(systemEnv(), name + "-other").value());
 }
 
 // Another account's process in the same session makes the mutex first, under the name this
@@ -50,8 +50,8 @@ TEST(OneCopyTest, AMutexMadeFirstByAnotherAccountDoesNotKeepTheProgramFromRunnin
     ASSERT_TRUE(squatter);
 
     const Result<bool> got = claimOnlyCopy(systemEnv(), name);
-    EXPECT_TRUE(got.value);
-    EXPECT_EQ(got.error.message(), "mutex \"" + narrow(wide) + "\": made by another account");
+    EXPECT_FALSE(got.ok());
+    EXPECT_EQ(got.error().message(), "mutex \"" + narrow(wide) + "\": made by another account");
     CloseHandle(squatter);
   }
 }

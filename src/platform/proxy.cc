@@ -132,27 +132,27 @@ std::string Proxy::address() const {
 }
 
 Result<std::optional<Proxy>> proxyFor(const Url& url, const EnvLookup& env) {
-  Result<std::optional<Proxy>> result;
-  if (isLoopbackHost(url.host)) return result;
+  const std::optional<Proxy> none;
+  if (isLoopbackHost(url.host)) return none;
   bool https = url.scheme == "https";
   const char* name = https ? "HTTPS_PROXY" : "HTTP_PROXY";
   std::string value(trimBlanks(https ? firstSet(env, "HTTPS_PROXY", "https_proxy")
                                      : firstSet(env, "HTTP_PROXY", "http_proxy")));
-  if (value.empty()) return result;
+  if (value.empty()) return none;
 
   std::string noProxy = text::asciiLowerText(firstSet(env, "NO_PROXY", "no_proxy"));
   std::string_view list = noProxy;
   while (!list.empty()) {
     std::size_t comma = list.find(',');
     std::string_view entry = trimBlanks(list.substr(0, comma));
-    if (!entry.empty() && exempts(entry, url)) return result;
+    if (!entry.empty() && exempts(entry, url)) return none;
     if (comma == std::string_view::npos) break;
     list.remove_prefix(comma + 1);
   }
 
-  result.value = parseProxy(value);
-  if (!result.value) result.error = Error(std::string("invalid proxy address in ") + name);
-  return result;
+  std::optional<Proxy> proxy = parseProxy(value);
+  if (!proxy) return Error(std::string("invalid proxy address in ") + name);
+  return proxy;
 }
 
 }  // namespace platform

@@ -86,9 +86,9 @@ TEST(ProxyTest, ChoosesByScheme) {
     SCOPED_TRACE(c.name);
     auto url = parseUrl(c.url);
     ASSERT_TRUE(url.ok());
-    auto proxy = proxyFor(url.value, lookupIn(c.env));
-    ASSERT_TRUE(proxy.ok()) << proxy.error.message();
-    EXPECT_EQ(proxy.value ? proxy.value->address() : "", c.want);
+    auto proxy = proxyFor(url.value(), lookupIn(c.env));
+    ASSERT_TRUE(proxy.ok()) << proxy.error().message();
+    EXPECT_EQ(proxy.value() ? proxy.value()->address() : "", c.want);
   }
 }
 
@@ -133,21 +133,21 @@ TEST(ProxyTest, LoopbackAndExemptions) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto url = parseUrl(c.url);
-    ASSERT_TRUE(url.ok()) << url.error.message();
-    auto proxy = proxyFor(url.value, lookupIn(c.env));
-    ASSERT_TRUE(proxy.ok()) << proxy.error.message();
-    EXPECT_EQ(proxy.value ? proxy.value->address() : "", c.want);
+    ASSERT_TRUE(url.ok()) << url.error().message();
+    auto proxy = proxyFor(url.value(), lookupIn(c.env));
+    ASSERT_TRUE(proxy.ok()) << proxy.error().message();
+    EXPECT_EQ(proxy.value() ? proxy.value()->address() : "", c.want);
   }
 }
 
 TEST(ProxyTest, CredentialsAreTakenApartAndNeverShown) {
   std::map<std::string, std::string> env = {{"HTTPS_PROXY", "http://dj%20one:p%40ss@p.corp:3128"}};
-  auto proxy = proxyFor(parseUrl("https://b.example/").value, lookupIn(env));
+  auto proxy = proxyFor(parseUrl("https://b.example/").value(), lookupIn(env));
   ASSERT_TRUE(proxy.ok());
-  ASSERT_TRUE(proxy.value);
-  EXPECT_EQ(proxy.value->user, "dj one");
-  EXPECT_EQ(proxy.value->password, "p@ss");
-  EXPECT_EQ(proxy.value->address(), "http://p.corp:3128");
+  ASSERT_TRUE(proxy.value());
+  EXPECT_EQ(proxy.value()->user, "dj one");
+  EXPECT_EQ(proxy.value()->password, "p@ss");
+  EXPECT_EQ(proxy.value()->address(), "http://p.corp:3128");
 }
 
 TEST(ProxyTest, UnusableSettingIsAnErrorThatHidesTheValue) {
@@ -158,13 +158,13 @@ TEST(ProxyTest, UnusableSettingIsAnErrorThatHidesTheValue) {
   for (const char* value : values) {
     SCOPED_TRACE(value);
     std::map<std::string, std::string> env = {{"https_proxy", value}};
-    auto proxy = proxyFor(parseUrl("https://b.example/").value, lookupIn(env));
+    auto proxy = proxyFor(parseUrl("https://b.example/").value(), lookupIn(env));
     ASSERT_FALSE(proxy.ok());
-    EXPECT_EQ(proxy.error.message(), "invalid proxy address in HTTPS_PROXY");
+    EXPECT_EQ(proxy.error().message(), "invalid proxy address in HTTPS_PROXY");
   }
   // An exempt host never reads the setting.
   std::map<std::string, std::string> env = {{"HTTPS_PROXY", "ftp://x"}, {"NO_PROXY", "*"}};
-  EXPECT_TRUE(proxyFor(parseUrl("https://b.example/").value, lookupIn(env)).ok());
+  EXPECT_TRUE(proxyFor(parseUrl("https://b.example/").value(), lookupIn(env)).ok());
 }
 
 }  // namespace

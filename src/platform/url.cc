@@ -89,28 +89,23 @@ std::string Url::hostHeader() const {
 std::string Url::text() const { return scheme + "://" + hostHeader() + target; }
 
 Result<Url> parseUrl(std::string_view text) {
-  Result<Url> result;
+  Url url;
   for (char c : text) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-      result.error = Error("invalid control character in URL");
-      return result;
+      return Error("invalid control character in URL");
     }
   }
   std::size_t n = schemeLength(text);
   if (n == 0) {
-    result.error = Error("missing protocol scheme");
-    return result;
+    return Error("missing protocol scheme");
   }
-  Url& url = result.value;
   url.scheme = text::asciiLowerText(text.substr(0, n));
   if (url.scheme != "http" && url.scheme != "https") {
-    result.error = Error("unsupported protocol scheme " + quoteText(text.substr(0, n)));
-    return result;
+    return Error("unsupported protocol scheme " + quoteText(text.substr(0, n)));
   }
   std::string_view rest = text.substr(n + 1);
   if (rest.substr(0, 2) != "//") {
-    result.error = Error("no host in URL");
-    return result;
+    return Error("no host in URL");
   }
   rest.remove_prefix(2);
   std::size_t authorityEnd = rest.find_first_of("/?#");
@@ -124,30 +119,25 @@ Result<Url> parseUrl(std::string_view text) {
   }
   const std::optional<HostPort> split = splitHostPort(authority);
   if (!split) {
-    result.error = Error("invalid host in URL");
-    return result;
+    return Error("invalid host in URL");
   }
   const std::string_view host = split->host;
   if (split->bracketed) {
     for (char c : host) {
       if (!text::isHexDigit(c) && c != ':' && c != '.') {
-        result.error = Error("invalid host in URL");
-        return result;
+        return Error("invalid host in URL");
       }
     }
     if (host.empty()) {
-      result.error = Error("invalid host in URL");
-      return result;
+      return Error("invalid host in URL");
     }
   } else {
     if (host.empty()) {
-      result.error = Error("no host in URL");
-      return result;
+      return Error("no host in URL");
     }
     for (char c : host) {
       if (!isAsciiLetter(c) && !isDigit(c) && c != '-' && c != '.' && c != '_' && c != '~') {
-        result.error = Error("invalid host in URL");
-        return result;
+        return Error("invalid host in URL");
       }
     }
   }
@@ -156,15 +146,14 @@ Result<Url> parseUrl(std::string_view text) {
   if (!split->port.empty()) {
     const std::optional<int> port = parsePort(split->port);
     if (!port) {
-      result.error = Error("invalid port " + quoteText(split->port) + " in URL");
-      return result;
+      return Error("invalid port " + quoteText(split->port) + " in URL");
     }
     url.port = *port;
   }
   tail = tail.substr(0, tail.find('#'));
   if (tail.empty() || tail[0] == '?') url.target = "/";
   url.target += encodeTarget(tail);
-  return result;
+  return url;
 }
 
 Result<Url> resolveUrl(const Url& base, std::string_view reference) {

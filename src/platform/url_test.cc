@@ -35,12 +35,12 @@ TEST(UrlTest, Parses) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     auto url = parseUrl(c.text);
-    ASSERT_TRUE(url.ok()) << url.error.message();
-    EXPECT_EQ(url.value.scheme, c.scheme);
-    EXPECT_EQ(url.value.host, c.host);
-    EXPECT_EQ(url.value.port, c.port);
-    EXPECT_EQ(url.value.target, c.target);
-    EXPECT_EQ(url.value.hostHeader(), c.hostHeader);
+    ASSERT_TRUE(url.ok()) << url.error().message();
+    EXPECT_EQ(url.value().scheme, c.scheme);
+    EXPECT_EQ(url.value().host, c.host);
+    EXPECT_EQ(url.value().port, c.port);
+    EXPECT_EQ(url.value().target, c.target);
+    EXPECT_EQ(url.value().hostHeader(), c.hostHeader);
   }
 }
 
@@ -74,12 +74,12 @@ TEST(UrlTest, Refuses) {
     SCOPED_TRACE(c.text);
     auto url = parseUrl(c.text);
     ASSERT_FALSE(url.ok());
-    EXPECT_EQ(url.error.message(), c.why);
+    EXPECT_EQ(url.error().message(), c.why);
   }
 }
 
 TEST(UrlTest, ResolvesRedirectTargets) {
-  auto base = parseUrl("http://h:8080/api/now-playing?x=1").value;
+  auto base = parseUrl("http://h:8080/api/now-playing?x=1").value();
   struct Case {
     const char* ref;
     const char* want;
@@ -97,8 +97,8 @@ TEST(UrlTest, ResolvesRedirectTargets) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ref);
     auto url = resolveUrl(base, c.ref);
-    ASSERT_TRUE(url.ok()) << url.error.message();
-    EXPECT_EQ(url.value.text(), c.want);
+    ASSERT_TRUE(url.ok()) << url.error().message();
+    EXPECT_EQ(url.value().text(), c.want);
   }
 }
 
@@ -128,8 +128,8 @@ TEST(UrlTest, RedirectsKeepCredentialsOnTheSameServerAndNeverLeaveHttps) {
     Result<Url> first = parseUrl(c.first);
     Result<Url> to = parseUrl(c.to);
     ASSERT_TRUE(first.ok() && to.ok());
-    EXPECT_EQ(mayCarryCredentials(first.value, to.value), c.carried);
-    EXPECT_EQ(isDowngrade(first.value, to.value), c.downgrade);
+    EXPECT_EQ(mayCarryCredentials(first.value(), to.value()), c.carried);
+    EXPECT_EQ(isDowngrade(first.value(), to.value()), c.downgrade);
   }
 }
 

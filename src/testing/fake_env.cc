@@ -59,7 +59,7 @@ std::size_t FakeEnv::ReadIn(char* buffer, std::size_t size) {
   return n;
 }
 
-std::optional<platform::FileReader> FakeEnv::OpenFile(const std::string& path) {
+std::unique_ptr<platform::FileReader> FakeEnv::OpenFile(const std::string& path) {
   if (vanishing.erase(path) > 0) {
     std::error_code ignored;
     std::filesystem::remove(std::filesystem::path(path), ignored);

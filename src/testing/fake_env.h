@@ -80,7 +80,7 @@ class FakeEnv : public platform::EnvWrapper {
 
   platform::FakeClock& fakeClock() { return *clock_; }
 
-  std::optional<platform::FileReader> OpenFile(const std::string& path) override;
+  std::unique_ptr<platform::FileReader> OpenFile(const std::string& path) override;
   std::string GetEnv(const std::string& name) override;
   std::string HomeFolder() override { return home; }
   std::string ConfigFolder() override { return config; }
@@ -102,8 +102,9 @@ class FakeEnv : public platform::EnvWrapper {
   void CatchInterrupt() override { caught_ = true; }
   bool InterruptPending() override { return pending_.load(); }
   platform::Result<bool> ClaimOnlyCopy(const std::string&) override {
-    if (anotherCopy) return {false, platform::Error()};
-    return {true, claimTrouble};
+    if (anotherCopy) return false;
+    if (claimTrouble) return claimTrouble;
+    return true;
   }
   void HideArgument(std::size_t index, std::size_t from) override {
     hidden.emplace_back(index, from);

@@ -35,7 +35,14 @@ class FaultEnv::Transport : public platform::HttpTransport {
       refused.cause = "connection refused";
       return refused;
     }
-    return target_->Exchange(hop, left, bodyCap, abandon);
+    platform::HttpHopResult result = target_->Exchange(hop, left, bodyCap, abandon);
+    if (env_.Fails("reply")) {
+      env_.lostBody_ = hop.body.value_or("");
+      platform::HttpHopResult lost;
+      lost.cause = "connection reset";
+      return lost;
+    }
+    return result;
   }
 
  private:
@@ -57,6 +64,25 @@ class FaultEnv::Events : public platform::LoopEvents {
   std::unique_ptr<platform::LoopEvents> target_;
 };
 
+class FaultEnv::Reader : public platform::FileReader {
+ public:
+  Reader(FaultEnv& env, std::unique_ptr<platform::FileReader> target)
+      : env_(env), target_(std::move(target)) {}
+  platform::FileIdentity identity() const override { return target_->identity(); }
+  std::optional<uint64_t> size() const override {
+    if (env_.Fails("size")) return std::nullopt;
+    return target_->size();
+  }
+  std::optional<size_t> ReadAt(uint64_t offset, char* out, size_t n) const override {
+    if (env_.Fails("ReadAt")) return std::nullopt;
+    return target_->ReadAt(offset, out, n);
+  }
+
+ private:
+  FaultEnv& env_;
+  std::unique_ptr<platform::FileReader> target_;
+};
+
 FaultEnv::FaultEnv(platform::Env& target, int failAt)
     : EnvWrapper(target), failAt_(failAt), clock_(std::make_unique<Clock>(*this)) {}
 
@@ -70,7 +96,7 @@ bool FaultEnv::Fails(const char* name) {
 
 platform::Result<std::optional<std::string>> FaultEnv::ReadFile(const std::string& path,
                                                                 std::size_t most) {
-  if (Fails("ReadFile")) return {std::nullopt, kFault};
+  if (Fails("ReadFile")) return kFault;
   return EnvWrapper::ReadFile(path, most);
 }
 
@@ -99,9 +125,11 @@ platform::Error FaultEnv::ListFolder(const std::string& path,
   return EnvWrapper::ListFolder(path, files);
 }
 
-std::optional<platform::FileReader> FaultEnv::OpenFile(const std::string& path) {
-  if (Fails("OpenFile")) return std::nullopt;
-  return EnvWrapper::OpenFile(path);
+std::unique_ptr<platform::FileReader> FaultEnv::OpenFile(const std::string& path) {
+  if (Fails("OpenFile")) return nullptr;
+  std::unique_ptr<platform::FileReader> reader = EnvWrapper::OpenFile(path);
+  if (!reader) return nullptr;
+  return std::make_unique<Reader>(*this, std::move(reader));
 }
 
 std::string FaultEnv::GetEnv(const std::string& name) {
@@ -171,7 +199,7 @@ std::unique_ptr<platform::SteadyConsole> FaultEnv::HoldConsoleSteady() {
 }
 
 platform::Result<bool> FaultEnv::ClaimOnlyCopy(const std::string& name) {
-  if (Fails("ClaimOnlyCopy")) return {true, kFault};
+  if (Fails("ClaimOnlyCopy")) return kFault;
   return EnvWrapper::ClaimOnlyCopy(name);
 }
 

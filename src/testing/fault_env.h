@@ -1,10 +1,12 @@
 #pragma once
 
-// Test support: an Env that fails one call of any kind, after the manner of the fault-injection
+// Test support: an Env that fails one call, after the manner of the fault-injection
 // environments of databases and HTTP libraries: the Nth call made through it gives the answer
-// the Env's contract gives for a failure, and every other call goes to the Env it wraps. A test
-// counts the calls of a clean run and then plays it again failing each call in turn. It can wrap
-// any Env (a FakeEnv, another FaultEnv), so faults stack.
+// the Env's contract gives for a failure, and every other call goes to the Env it wraps. The
+// calls counted are the Env's own and those of what it hands out: the clock's Sleep, the loop's
+// waits, a file reader's size and ReadAt, and each HTTP hop twice (before it is sent, and its
+// reply). A test counts the calls of a clean run and then plays it again failing each call in
+// turn. It can wrap any Env (a FakeEnv, another FaultEnv), so faults stack.
 
 #include <string>
 
@@ -21,12 +23,14 @@ class FaultEnv : public platform::EnvWrapper {
   // How many calls came so far, and the name of the one that failed (empty while none has).
   int calls() const { return calls_; }
   const std::string& failed() const { return failed_; }
+  // The body of the hop whose reply was lost (the failed call a "reply"), "" for none.
+  const std::string& lostBody() const { return lostBody_; }
 
   // Counts the call; true when it is the one that fails.
   bool Fails(const char* name);
 
   // Files and folders: the error kFault; StatusOf and OpenFile, which fold a failure into
-  // their answer of none, nothing.
+  // their answer of none, nothing. A reader opened here fails its size or ReadAt (nothing).
   platform::Result<std::optional<std::string>> ReadFile(const std::string& path,
                                                         std::size_t most) override;
   platform::Error ReplaceWholeFile(const std::string& path, const std::string& data,
@@ -35,7 +39,7 @@ class FaultEnv : public platform::EnvWrapper {
   std::optional<platform::FileStatus> StatusOf(const std::string& path) override;
   platform::Error ListFolder(const std::string& path,
                              std::vector<platform::FolderFile>& files) override;
-  std::optional<platform::FileReader> OpenFile(const std::string& path) override;
+  std::unique_ptr<platform::FileReader> OpenFile(const std::string& path) override;
   // The environment: unset, or no folder named.
   std::string GetEnv(const std::string& name) override;
   std::string HomeFolder() override;
@@ -47,8 +51,9 @@ class FaultEnv : public platform::EnvWrapper {
   std::string ReadKey(const std::string& entry) override;
   platform::Error ReplaceKey(const std::string& entry, const std::string& secret) override;
   platform::Error RemoveKey(const std::string& entry) override;
-  // The network: each hop of a transport made here is a call; a failing one is refused before
-  // anything is sent.
+  // The network: each hop of a transport made here is two calls. Failing the first
+  // ("exchange"), the hop is refused before anything is sent; failing the second ("reply"), the
+  // hop went out whole and its reply is lost (the connection reset).
   std::unique_ptr<platform::HttpTransport> NewHttpTransport() override;
   // Time: each Sleep and each wait for the loop's next event is a call; a failing one ends at
   // once (the loop's wait with a tick).
@@ -70,10 +75,12 @@ class FaultEnv : public platform::EnvWrapper {
   class Clock;
   class Transport;
   class Events;
+  class Reader;
 
   int failAt_;
   int calls_ = 0;
   std::string failed_;
+  std::string lostBody_;
   std::unique_ptr<Clock> clock_;
 };
 
