@@ -57,7 +57,7 @@ class Env {
   // is empty. `files` keeps its room, so that a caller that lists often allocates once.
   virtual Error ListFolder(const std::string& path, std::vector<FolderFile>& files) = 0;
   // A regular file opened for reading while others write it; nothing when the path cannot be
-  // opened or is no regular file (see FileReader). No cause: its one caller, the playlist
+  // opened or is no regular file (see SystemFileReader). No cause: its one caller, the playlist
   // reader, tries again at the next poll whatever the reason.
   virtual std::unique_ptr<FileReader> OpenFile(const std::string& path) = 0;
 
