@@ -96,6 +96,11 @@ class HistoryWatcher {
   // older ones are only marked. The handled plays that may stand for what live reading sees
   // next are given to TakeHandled.
   //
+  // The track on air at the start. Of the playlists the first look reads that were modified in
+  // the last 6 hours, the one whose last entry has the latest time of its own is looked at: if
+  // that entry's song may still be playing (music::playEnd not yet past), it is news, with its
+  // own time, the first of the first poll's. Nothing older than that entry is.
+  //
   // How a playlist is read: see PlaylistCursor. A poll reads at most `readPerPoll` bytes (and the
   // rest of the line it is in) and goes on at the next poll, so a huge playlist never holds up
   // the loop; a playlist counts as quiet once no listing has seen it change for kQuietTime. A
@@ -166,6 +171,11 @@ class HistoryWatcher {
   // Remembers the play of an entry read, and adds it to `news` when it is news, its play time
   // in its final form.
   void sortOut(Entry& e, std::vector<music::Track>& news);
+  // Takes the entry, the last of a playlist read at the first look, as the track on air at the
+  // start if its song may still be playing and it is the newest such entry.
+  void noteOnAir(music::Track track);
+  // Hands out the track on air at the start in front of the news, and no longer as handled.
+  void takeOnAir(std::vector<music::Track>& news);
   // Remembers a play by its key; false when it was remembered already.
   bool remember(std::string key);
 
@@ -182,6 +192,7 @@ class HistoryWatcher {
   std::unordered_set<std::string> remembered_;  // the plays handed out or counted as handled
   std::deque<std::string> rememberedOrder_;     // the same, the oldest first
   std::vector<music::Track> handled_;           // for TakeHandled
+  std::optional<music::Track> onAir_;           // at the first look: the track on air, if any
   std::string folder_;                          // the History folder
   text::Time started_;                          // the time of the first poll (or Begin)
   std::string file_;                            // the playlist followed, once it has been read
