@@ -10,6 +10,7 @@
 #include "app/defaults.h"
 #include "app/loop.h"
 #include "app/options.h"
+#include "app/play_memory.h"
 #include "app/resolve.h"
 #include "app/signin.h"
 #include "app/site.h"
@@ -89,7 +90,8 @@ int runToEnd(platform::Env& env, const std::vector<std::string>& args) {
 
   std::unique_ptr<platform::LoopEvents> events = env.NewLoopEvents(kTickPeriod);
   PollLoop loop(service,
-                LoopSettings{networkControlPorts(options.port), options.password, options.history},
+                LoopSettings{networkControlPorts(options.port), options.password, options.history,
+                             playMemoryPath(env)},
                 env, console, systemDraw());
   loop.Run(*events);
   return 0;
