@@ -316,9 +316,12 @@ class LoopTest(unittest.TestCase):
         finally:
             program.kill()
             vdj.stop()
-        self.assertTrue(program.out.endswith(
+        # The track it could not send is kept for the next run.
+        self.assertRegex(program.out, re.escape(
             b"] Your key stopped working. It may have been replaced on your dashboard. Restart me "
-            b"and paste the new one.\n"), program.out)
+            b"and paste the new one.\n") + STAMP.pattern + re.escape(
+            b"1 track(s) didn't go out yet. I'll send them when you start me again within 12 "
+            b"hours.\n") + b"$")
         with open(self.machine.settings_file(), "rb") as f:
             self.assertEqual(f.read(), b'{\n  "key": "",\n  "site": "%s"\n}'
                              % self.service.url.encode())
