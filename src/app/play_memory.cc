@@ -31,8 +31,8 @@ void appendLine(std::string& out, std::string_view kind, const music::Track& t) 
     out += ",\"bareTitle\":";
     text::appendJsonString(out, t.bareTitle);
   }
-  out += ",\"sec\":" + std::to_string(t.PlayedAt.sec) +
-         ",\"nsec\":" + std::to_string(t.PlayedAt.nsec);
+  out +=
+      ",\"sec\":" + std::to_string(t.PlayedAt.sec) + ",\"nsec\":" + std::to_string(t.PlayedAt.nsec);
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.length).count();
   if (ms > 0) out += ",\"lengthMs\":" + std::to_string(ms);
   out += "}\n";
@@ -49,9 +49,9 @@ bool readLine(std::string_view line, std::string& kind, music::Track& t) {
   int64_t nsec = -1;
   int64_t lengthMs = 0;
   const std::array<text::JsonField, 7> fields = {
-      text::JsonField{"kind", &kind},       text::JsonField{"title", &t.Title},
-      text::JsonField{"artist", &t.Artist}, text::JsonField{"bareTitle", &t.bareTitle},
-      text::JsonField{"sec", &sec},         text::JsonField{"nsec", &nsec},
+      text::JsonField{"kind", &kind},         text::JsonField{"title", &t.Title},
+      text::JsonField{"artist", &t.Artist},   text::JsonField{"bareTitle", &t.bareTitle},
+      text::JsonField{"sec", &sec},           text::JsonField{"nsec", &nsec},
       text::JsonField{"lengthMs", &lengthMs},
   };
   if (!text::decodeLenient(line, fields, text::JsonTrailing::Reject)) return false;

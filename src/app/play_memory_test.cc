@@ -27,7 +27,9 @@ TEST(PlayMemoryTest, TheFilesText) {
   remixed.length = 245370ms;
   const PlayMemory memory{
       "https://boothline.app",
-      {{Source::Live, {"Caf\xC3\xA9 \"Ol\xC3\xA9\"", "Ann", text::Time::fromUnix(1740863000)}, false,
+      {{Source::Live,
+        {"Caf\xC3\xA9 \"Ol\xC3\xA9\"", "Ann", text::Time::fromUnix(1740863000)},
+        false,
         true},
        {Source::History, remixed, false, true},
        {Source::History, {"Old", "Bo", text::Time::fromUnix(1740862000)}, true, false}},

@@ -78,9 +78,8 @@ bool RecentPlays::Take(Source source, const music::Track& track, bool ownTime) {
       })) {
     return false;  // logged again with its time
   }
-  if (timedEntry && last != nullptr && sameSong(last->track, track) &&
-      last->track.PlayedAt <= t && t < music::playEnd(last->track) &&
-      !otherSongBetween(track, last->track.PlayedAt, t)) {
+  if (timedEntry && last != nullptr && sameSong(last->track, track) && last->track.PlayedAt <= t &&
+      t < music::playEnd(last->track) && !otherSongBetween(track, last->track.PlayedAt, t)) {
     return false;  // logged again with a new time, the song not over yet
   }
   // A play logged before the start, and seen live now, goes out once all the same.

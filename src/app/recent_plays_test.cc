@@ -130,10 +130,10 @@ TEST(RecentPlaysTest, AnEntryLoggedAgainIsTheSamePlay) {
        {{L, "A", "X", 0s, true}, {H, "A", "X", 30s, false, 200s}, {H, "A", "X", 150s, false}}},
       {"first handed on live, an encore after its length",
        {{L, "A", "X", 0s, true}, {H, "A", "X", 30s, false, 200s}, {H, "A", "X", 250s, true}}},
-      {"another song between", {{H, "A", "X", 0s, true}, {H, "B", "X", 60s, true},
-                                {H, "A", "X", 120s, true}}},
-      {"a live track is not an entry", {{H, "A", "X", 0s, true}, {L, "A", "X", 0s, false},
-                                        {L, "A", "X", 0s, true}}},
+      {"another song between",
+       {{H, "A", "X", 0s, true}, {H, "B", "X", 60s, true}, {H, "A", "X", 120s, true}}},
+      {"a live track is not an entry",
+       {{H, "A", "X", 0s, true}, {L, "A", "X", 0s, false}, {L, "A", "X", 0s, true}}},
   };
   const text::Time start = text::Time::fromUnix(1740859200);
   for (const auto& c : cases) {
@@ -156,10 +156,12 @@ TEST(RecentPlaysTest, ThePlaysOfAnEarlierRun) {
   } cases[] = {
       {"still on air, seen live", {{L, "A", "X", 0s, true}}, {L, "A", "X", 40s, false}},
       {"logged, then seen live", {{H, "A", "X", 0s, true}}, {L, "A", "X", 60s, false}},
-      {"seen live, then the history's track on air", {{L, "A", "X", 20s, true}},
+      {"seen live, then the history's track on air",
+       {{L, "A", "X", 20s, true}},
        {H, "A", "X", 0s, false}},
       {"logged, then logged again", {{H, "A", "X", 0s, true}}, {H, "A", "X", 0s, false}},
-      {"not the last play", {{L, "A", "X", 0s, true}, {L, "B", "X", 300s, true}},
+      {"not the last play",
+       {{L, "A", "X", 0s, true}, {L, "B", "X", 300s, true}},
        {L, "A", "X", 400s, true}},
       {"twenty minutes later", {{L, "A", "X", 0s, true}}, {L, "A", "X", 1201s, true}},
       {"a long song still on air", {{H, "A", "X", 0s, true, 1800s}}, {L, "A", "X", 1500s, false}},

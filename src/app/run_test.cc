@@ -4,8 +4,8 @@
 
 #include <chrono>
 #include <functional>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -358,7 +358,7 @@ TEST_F(RunTest, ABrokenMemoryFileIsAnEmptyMemory) {
   const std::string memory = config_.path() + platform::pathSeparator() + "boothline" +
                              platform::pathSeparator() + "now-playing-plays.jsonl";
   for (const std::string& broken : {std::string("{\"site\":"), std::string("\xFF\xFE garbage\n"),
-                                   "{\"site\":\"" + service_.url() + "\"}\n{\"kind\":1}\n"}) {
+                                    "{\"site\":\"" + service_.url() + "\"}\n{\"kind\":1}\n"}) {
     SCOPED_TRACE(broken);
     config_.makeFolder("boothline");
     ASSERT_TRUE(platform::writeFile(memory, broken, 0600));
