@@ -109,6 +109,27 @@ class RestartTest(unittest.TestCase):
             b'{"tracks":[{"title":"On Air","artist":"Ann","playedAt":"'
             + local_text(now - 60).encode() + b'"}]}'])
 
+    def test_a_track_not_sent_goes_with_the_next_run(self):
+        self.service.script(*[{"status": 503, "method": "POST"}] * 3)
+        vdj = support.FakeVirtualDj({"silent": "closed"})
+        self.addCleanup(vdj.stop)
+        program = self.start(vdj)
+        program.wait_for(self.reading, 30)
+        self.listings.wait_for_tick()
+        # Over before the next start: only the kept track can bring it then.
+        self.log("Kept", int(time.time()) - 250, 240)
+        program.wait_for(b"] Couldn't send (boothline said 503", 30)
+        self.stop(program)
+        self.assertIn(b"] 1 track(s) didn't go out yet. I'll send them when you start me again "
+                      b"within 12 hours.\n", program.out)
+
+        program = self.start(vdj)
+        program.wait_for(stamped("Now playing: Kept \u00b7 Ann"), 90)
+        self.stop(program)
+        posts = self.service.posts()
+        self.assertEqual(len(set(posts)), 1, posts)  # every try the same, with the same playedAt
+        self.assertNotIn(b"didn't go out yet", program.out)
+
     def test_virtualdj_opened_again_logs_its_song_again(self):
         # Read from the history: logged again with the same time, then with a new one.
         vdj = support.FakeVirtualDj({"silent": "closed"})
