@@ -32,6 +32,17 @@ music::Track trackOf(const Step& s, text::Time start) {
   return t;
 }
 
+// Takes the steps in order, each answered as the step says.
+void expectSteps(const char* name, const std::vector<Step>& steps) {
+  SCOPED_TRACE(name);
+  const text::Time start = text::Time::fromUnix(1740859200);
+  RecentPlays plays;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const Step& s = steps[i];
+    EXPECT_EQ(plays.Take(s.source, trackOf(s, start)), s.fresh) << "step " << i;
+  }
+}
+
 TEST(RecentPlaysTest, OnePlayReadByBothSourcesIsTakenOnce) {
   const struct {
     const char* name;
@@ -96,15 +107,7 @@ TEST(RecentPlaysTest, OnePlayReadByBothSourcesIsTakenOnce) {
       {"the remix does not change the artist",
        {{L, "Song", "X", 0s, true}, {H, "Song|Club Mix", "Y", 45s, true}}},
   };
-  const text::Time start = text::Time::fromUnix(1740859200);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    RecentPlays plays;
-    for (size_t i = 0; i < c.steps.size(); ++i) {
-      const Step& s = c.steps[i];
-      EXPECT_EQ(plays.Take(s.source, trackOf(s, start)), s.fresh) << "step " << i;
-    }
-  }
+  for (const auto& c : cases) expectSteps(c.name, c.steps);
 }
 
 // VirtualDJ closed and opened again logs the song that was on air once more, with the same time
@@ -135,15 +138,7 @@ TEST(RecentPlaysTest, AnEntryLoggedAgainIsTheSamePlay) {
       {"a live track is not an entry",
        {{H, "A", "X", 0s, true}, {L, "A", "X", 0s, false}, {L, "A", "X", 0s, true}}},
   };
-  const text::Time start = text::Time::fromUnix(1740859200);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    RecentPlays plays;
-    for (size_t i = 0; i < c.steps.size(); ++i) {
-      const Step& s = c.steps[i];
-      EXPECT_EQ(plays.Take(s.source, trackOf(s, start)), s.fresh) << "step " << i;
-    }
-  }
+  for (const auto& c : cases) expectSteps(c.name, c.steps);
 }
 
 // The plays of an earlier run: what is still on air after a restart, and what the history's
