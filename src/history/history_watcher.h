@@ -109,7 +109,8 @@ class HistoryWatcher {
 
   // The plays that the first look counted as handled and that may still stand for a play live
   // reading sees: those with a play time of their own in the last 6 hours, and the last of a
-  // playlist read when it has none (with the time it was read).
+  // playlist read when it has none (with the time it was read). The track on air at the start
+  // is news instead.
   std::vector<music::Track> TakeHandled();
 
   // Notes the first poll without looking into the folder, for a tick on which the History
