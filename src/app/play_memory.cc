@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "app/config.h"
+#include "app/settings_folder.h"
 #include "text/json_reader.h"
 #include "text/json_writer.h"
 
@@ -13,6 +13,8 @@ namespace app {
 namespace {
 
 constexpr char kFileName[] = "now-playing-plays.jsonl";
+// A few hundred plays take some 100 kB; a file far larger is none of ours.
+constexpr std::size_t kMostBytes = 4 << 20;
 
 // What a line of the file says of its track.
 constexpr std::string_view kLive = "live";        // a play live reading handed on
@@ -63,12 +65,7 @@ bool readLine(std::string_view line, std::string& kind, music::Track& t) {
 
 }  // namespace
 
-std::string playMemoryPath(platform::Env& env) {
-  const std::string settings = configPath(env);
-  const std::size_t sep = settings.rfind(platform::pathSeparator());
-  if (settings.empty() || sep == std::string::npos) return "";
-  return settings.substr(0, sep + 1) + kFileName;
-}
+std::string playMemoryPath(platform::Env& env) { return settingsFile(env, kFileName); }
 
 std::string playMemoryText(const PlayMemory& memory) {
   std::string out = "{\"site\":";
@@ -113,7 +110,7 @@ PlayMemory loadPlayMemory(platform::Env& env, const std::string& path, const std
                           text::Time now) {
   PlayMemory empty{site, {}, {}};
   if (path.empty()) return empty;
-  platform::Result<std::optional<std::string>> data = env.ReadFile(path);
+  platform::Result<std::optional<std::string>> data = env.ReadFile(path, kMostBytes);
   if (data.error || !data.value) return empty;
   std::optional<PlayMemory> memory = readPlayMemory(*data.value);
   if (!memory || memory->site != site) return empty;

@@ -29,8 +29,8 @@ struct PlayMemory {
 inline constexpr std::chrono::hours kPlayMemorySpan{12};
 inline constexpr std::size_t kPlaysKept = 400;
 
-// The file beside the settings file (configPath), "now-playing-plays.jsonl"; empty when the
-// settings have no folder.
+// The file beside the settings file, "now-playing-plays.jsonl" in the settings folder
+// (settingsFile); empty when there is none, and the plays are then kept for this run only.
 std::string playMemoryPath(platform::Env& env);
 
 // The file's text: {"site":…} on the first line, then one line per play and per unsent track,

@@ -133,6 +133,9 @@ TEST_F(PlayMemoryFileTest, WhatIsKept) {
 TEST_F(PlayMemoryFileTest, NoFileOrNoFolderIsAnEmptyMemory) {
   PlayMemory none = loadPlayMemory(env_, playMemoryPath(env_), "https://b.app", kNow);
   EXPECT_TRUE(none.plays.empty());
+  // Without a settings folder the plays are kept for the run alone.
+  testing_support::FakeEnv homeless;
+  EXPECT_EQ(playMemoryPath(homeless), "");
   none = loadPlayMemory(env_, "", "https://b.app", kNow);
   EXPECT_TRUE(none.plays.empty());
   // A folder in the way of the file: the save fails and says so.
