@@ -70,10 +70,13 @@ bool PollLoop::Tick() {
   music::TrackList upNext;
   const text::Time start = clock_.Now();
   bool live = network_.Available();
+  // What answers with a clock may still be another program: the poll's answers tell, and the
+  // other ports are asked then.
+  for (std::size_t tried = 1; live && !readLive(onAir, upNext); ++tried) {
+    live = tried < settings_.ports.size() && network_.Available();
+  }
   // Ctrl+C abandons the query: the run ends at the next wait, with no word about reading modes.
   if (!live && env_.InterruptPending()) return true;
-  // What answers with a clock may still be another program: the poll's answers tell.
-  if (live) live = readLive(onAir, upNext);
   notePassword(live);
   noteSilence(live);
   if (live) {

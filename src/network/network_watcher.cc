@@ -49,6 +49,7 @@ platform::Result<music::TrackList> NetworkWatcher::Poll() {
   platform::Result<std::string> sandbox = query("sandbox");
   if (sandbox.error) return {std::nullopt, sandbox.error};
   if (!readsAsNetworkControl(sandbox.value)) return {std::nullopt, otherProgram()};
+  ports_[current_].otherProgramAt = text::Time{};  // it answers as Network Control does
   if (yes(sandbox.value)) return {};
 
   std::vector<deckState> decks;

@@ -45,8 +45,12 @@ class NetworkWatcher {
     // It answered otherwise than Network Control does while it had the password: it never
     // gets the password again in this run.
     bool passwordBarred = false;
-    // Steady reading when its answers to the decks showed another program; zero: they did not.
-    // Its clock counts for nothing for a minute from then, or until it stops answering.
+    // Its last answer to "get_clock" that may be a clock.
+    std::string clock;
+    // Steady reading when its answers to the decks showed another program; zero: they did not,
+    // or it has answered as Network Control since. For a minute from then, the same clock
+    // counts for nothing; a new one, or one after the port stopped answering, may be Network
+    // Control again.
     text::Time otherProgramAt;
   };
 
@@ -64,7 +68,9 @@ class NetworkWatcher {
   platform::Result<std::string> query(const std::string& script);
 
   // True when a port answers "get_clock" with status 200 and what may be a clock (readsAsClock),
-  // unless its answers to the decks showed another program; that port is port() from then on.
+  // unless its answers to the decks showed another program (see PortState::otherProgramAt);
+  // that port is port() from then on. After Poll found another program there, Available asks
+  // the other ports.
   // "get_clock" goes without the password; a port that answers it with 401 is asked again
   // with the password, given one. port() is asked first, and is the only one asked when it
   // answers. The others are asked in their order until one answers. A port that let a query

@@ -16,8 +16,9 @@ constexpr std::chrono::milliseconds kQueryTimeout{1500};
 constexpr std::size_t kAnswerCap = 4096;
 // How long a port that let "get_clock" time out rests before it is asked again.
 constexpr std::chrono::seconds kHungPortRest{60};
-// How long a port whose answers to the decks showed another program is taken for it, unless it
-// stops answering first: then its clock is tried with the decks again.
+// How long a port whose answers to the decks showed another program is taken for it while it
+// answers "get_clock" as it did then; a new answer, or one after it stopped answering, is tried
+// with the decks again.
 constexpr std::chrono::seconds kOtherProgramRest{60};
 
 bool unreserved(unsigned char c) {
@@ -122,10 +123,12 @@ bool NetworkWatcher::askClock(std::size_t n) {
   } else if (clock.error || !readsAsClock(clock.value)) {
     p.answer = PortAnswer::Other;
     barPassword(p);
-  } else if (!p.otherProgramAt.isZero() && clock_.Steady() - p.otherProgramAt < kOtherProgramRest) {
-    p.answer = PortAnswer::Other;
+  } else if (!p.otherProgramAt.isZero() && clock.value == p.clock &&
+             clock_.Steady() - p.otherProgramAt < kOtherProgramRest) {
+    p.answer = PortAnswer::Other;  // the same program, still
   } else {
     p.answer = PortAnswer::Clock;
+    p.clock = clock.value;
   }
   return p.answer == PortAnswer::Clock;
 }
