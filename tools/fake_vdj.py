@@ -49,8 +49,9 @@ silent      false: answer. "hang": accept and read each request, answer nothing,
             the listening port (connections are refused); when "silent" goes back to false or
             "hang", the same port is opened again.
 other       another program on the port instead of Network Control: every request, on any
-            path, gets this status (default 200), Content-Type (default "text/html") and body
-            (default a small HTML page), with no password asked.
+            path, gets this status (default 200), Content-Type (default "text/html"), body
+            (default a small HTML page) and header fields ("headers", an object: a "Location"
+            makes a redirect), with no password asked.
 replies     answers by exact script, ahead of everything but "other": {"status": 200, "body": ""}.
 
 Scripts answered: get_clock, sandbox, automix, "deck N loaded", "deck N is_audible",
@@ -215,10 +216,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
         other = app.state.refresh().get("other")
         content_type = "text/plain; charset=utf-8"
+        extra = {}
         if isinstance(other, dict):
             status = int(other.get("status", 200))
             content_type = str(other.get("type", "text/html"))
             body = str(other.get("body", OTHER_PAGE))
+            extra = other.get("headers") or {}
         elif url.path == "/":
             status, body, content_type = 200, HOME_PAGE, "text/html"
         elif url.path != "/query":
@@ -240,6 +243,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(data)))
         if status == 401:
             self.send_header("WWW-Authenticate", "Bearer")
+        for name, value in extra.items():
+            self.send_header(str(name), str(value))
         self.end_headers()
         self.wfile.write(data)
 
