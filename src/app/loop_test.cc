@@ -515,7 +515,8 @@ TEST_F(LoopTest, AnotherProgramOnThePortIsToldOnceAndTheHistoryIsRead) {
     std::size_t asked;
   } cases[] = {
       {"a now-playing page",
-       page(200, "OK", "text/html", "<!DOCTYPE html><html><body><h1>Now Playing</h1></body></html>"),
+       page(200, "OK", "text/html",
+            "<!DOCTYPE html><html><body><h1>Now Playing</h1></body></html>"),
        clockOnly},
       {"a JSON service", page(200, "OK", "application/json", "{\"ok\":true}"), clockOnly},
       {"an empty answer", page(200, "OK", "text/plain", ""), withSandbox},
@@ -606,15 +607,15 @@ TEST_F(LoopTest, AClockOnEveryPathIsAnotherProgramAndVirtualDjIsFoundBesideIt) {
   const std::string a = std::to_string(clock.port());
   const std::string b = std::to_string(vdj.port());
   ASSERT_TRUE(tick());
-  EXPECT_EQ(lines(), (std::vector<std::string>{
-                         "What answers on port " + a +
-                             " isn't VirtualDJ's Network Control, and nothing answers on port " +
-                             b +
-                             ", so I'm reading VirtualDJ's history: tracks show up once VirtualDJ "
-                             "writes them down, and what comes next isn't shown. Without Network "
-                             "Control, nothing needs doing. With it, give it a port of its own and "
-                             "start me with -port and that port.",
-                         "Reading VirtualDJ's history in " + settings_.history}));
+  EXPECT_EQ(lines(),
+            (std::vector<std::string>{
+                "What answers on port " + a +
+                    " isn't VirtualDJ's Network Control, and nothing answers on port " + b +
+                    ", so I'm reading VirtualDJ's history: tracks show up once VirtualDJ "
+                    "writes them down, and what comes next isn't shown. Without Network "
+                    "Control, nothing needs doing. With it, give it a port of its own and "
+                    "start me with -port and that port.",
+                "Reading VirtualDJ's history in " + settings_.history}));
   logPlay("Logged", "Ann", clock_.Now());
   for (int i = 0; i < 12; ++i) ASSERT_TRUE(tick());
   EXPECT_EQ(lines(), std::vector<std::string>{"Now playing: Logged \xC2\xB7 Ann"});
@@ -849,11 +850,12 @@ TEST_F(LoopTest, AHistoryOptionNamingVirtualDJsFolderReadsTheHistoryFolderInside
   ASSERT_TRUE(platform::writeFile(home_.at("VirtualDJ/settings.xml"),
                                   "<writeHistory>no</writeHistory>", 0600));
   ASSERT_TRUE(tick());
-  EXPECT_EQ(lines(), (std::vector<std::string>{
-                         historyOnly(), "Reading the History folder inside " + settings_.history + ".",
-                         "Reading VirtualDJ's history in " + history,
-                         "VirtualDJ's history is turned off. In VirtualDJ: Settings \xE2\x86\x92 "
-                         "Options, search writeHistory, set it to Yes."}));
+  EXPECT_EQ(lines(),
+            (std::vector<std::string>{
+                historyOnly(), "Reading the History folder inside " + settings_.history + ".",
+                "Reading VirtualDJ's history in " + history,
+                "VirtualDJ's history is turned off. In VirtualDJ: Settings \xE2\x86\x92 "
+                "Options, search writeHistory, set it to Yes."}));
   logPlay("Song", "Ann", clock_.Now(), "", history);
   ASSERT_TRUE(tick());
   EXPECT_EQ(lines(), std::vector<std::string>{"Now playing: Song \xC2\xB7 Ann"});

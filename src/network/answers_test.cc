@@ -91,12 +91,12 @@ TEST(AnswersTest, ReadsAsClock) {
       {"21.18.05", true},  // Danish
       {"21 h 18", true},   // Canadian French
       {"21h18", true},
-      {"\xD9\xA9:\xD9\xA1\xD9\xA8 \xD9\x85", true},    // Arabic digits, and its word for PM
-      {"\xDB\xB2\xDB\xB1:\xDB\xB1\xDB\xB8", true},     // Persian digits
+      {"\xD9\xA9:\xD9\xA1\xD9\xA8 \xD9\x85", true},     // Arabic digits, and its word for PM
+      {"\xDB\xB2\xDB\xB1:\xDB\xB1\xDB\xB8", true},      // Persian digits
       {"\xE2\x80\x8F\xD9\xA9:\xD9\xA1\xD9\xA8", true},  // a right-to-left mark before it
-      {"9:18\xE2\x80\xAFPM", true},                      // a narrow no-break space before PM
-      {"\xE5\x8D\x88\xE5\xBE\x8C 9:18", true},           // a marker before the time
-      {"\xEC\x98\xA4\xED\x9B\x84 9:18", true},           // Korean
+      {"9:18\xE2\x80\xAFPM", true},                     // a narrow no-break space before PM
+      {"\xE5\x8D\x88\xE5\xBE\x8C 9:18", true},          // a marker before the time
+      {"\xEC\x98\xA4\xED\x9B\x84 9:18", true},          // Korean
       {"\xEF\xBC\x92\xEF\xBC\x91:\xEF\xBC\x91\xEF\xBC\x98", true},  // full-width digits
       {"0:05", true},
       // An empty answer: VirtualDJ may write no clock for a format it does not know. Only its
@@ -114,13 +114,13 @@ TEST(AnswersTest, ReadsAsClock) {
       {"\"09:18\"", false},
       {"9:18\n9:19", false},  // two lines
       {"9:18\r\n9:19", false},
-      {"9:18\xE2\x80\xA8" "9:19", false},  // a line separator
+      {"9:18\u20289:19", false},  // a line separator
       {"2025-03-01 21:18", false},
       {"21:18 UTC", false},
       {"Now playing at 9:18 PM tonight", false},  // a long text
       {"Not Found", false},
-      {"am pm", false},  // no digit
-      {"\xFF" "9:18", false},  // not UTF-8
+      {"am pm", false},                              // no digit
+      {"9:18\xFF", false},                           // not UTF-8
       {"09:18:05 a.m. 09:18:05 a.m. 09:18", false},  // too long
   };
   for (const Case& c : cases) {

@@ -378,11 +378,6 @@ class PortsTest : public QueryTest {
     return *watcher_;
   }
   static Reply html() { return Reply::with(200, "OK", "<html><body>Now Playing</body></html>"); }
-  static Reply hang() {
-    Reply r;
-    r.hang = true;
-    return r;
-  }
 
   Stand first_;
   Stand second_;
@@ -436,36 +431,6 @@ TEST_F(PortsTest, APortThatWantsAPasswordIsAskedFirst) {
   EXPECT_EQ(w.ports()[1].answer, PortAnswer::Password);
 }
 
-// A second port that accepts and never answers costs the tick its 1.5 s only once a minute; the
-// other port is asked every time. Real time passes only in the hangs.
-TEST_F(PortsTest, AHangingSecondPortIsAskedOnceAMinute) {
-  first_.set(html());
-  second_.set(hang());
-  NetworkWatcher& w = watchBoth();
-  auto tick = [&](int times) {
-    for (int i = 0; i < times; ++i) {
-      EXPECT_FALSE(w.Available());
-      clock_.Advance(std::chrono::seconds(3));
-    }
-  };
-  tick(1);
-  EXPECT_EQ(w.ports()[1].answer, PortAnswer::Silent);
-  EXPECT_FALSE(w.ports()[1].hungAt.isZero());
-  tick(19);  // 57 s after the hang
-  EXPECT_EQ(first_.asked(), 20u);
-  EXPECT_EQ(second_.server.connections(), 1);
-  tick(1);  // 60 s
-  EXPECT_EQ(second_.server.connections(), 2);
-
-  // VirtualDJ starts there: found at the next ask, a minute after the last hang.
-  second_.set(Reply::with(200, "OK", "09:19 AM"));
-  tick(19);
-  EXPECT_EQ(second_.server.connections(), 2);
-  ASSERT_TRUE(w.Available());
-  EXPECT_EQ(w.port(), second_.server.port());
-  EXPECT_TRUE(w.ports()[1].hungAt.isZero());
-}
-
 // The Env of a test whose named ports time out at once, as a port that takes the connection and
 // never answers does after 1.5 s; every other hop goes to the real network. It counts the hops
 // to those ports.
@@ -506,6 +471,37 @@ class TimeOutPorts : public platform::EnvWrapper {
   std::vector<int> ports_;
   int asked_ = 0;
 };
+
+// A second port that accepts and never answers costs the tick its 1.5 s only once a minute; the
+// other port is asked every time.
+TEST_F(PortsTest, AHangingSecondPortIsAskedOnceAMinute) {
+  first_.set(html());
+  TimeOutPorts env(env_, {second_.server.port()});
+  NetworkWatcher w({first_.server.port(), second_.server.port()}, "", env);
+  auto tick = [&](int times) {
+    for (int i = 0; i < times; ++i) {
+      EXPECT_FALSE(w.Available());
+      clock_.Advance(std::chrono::seconds(3));
+    }
+  };
+  tick(1);
+  EXPECT_EQ(w.ports()[1].answer, PortAnswer::Silent);
+  EXPECT_FALSE(w.ports()[1].hungAt.isZero());
+  tick(19);  // 57 s after the hang
+  EXPECT_EQ(first_.asked(), 20u);
+  EXPECT_EQ(env.asked(), 1);
+  tick(1);  // 60 s
+  EXPECT_EQ(env.asked(), 1);
+
+  // VirtualDJ starts there: found at the next ask, a minute after the last hang.
+  env.set({});
+  second_.set(Reply::with(200, "OK", "09:19 AM"));
+  tick(19);
+  EXPECT_EQ(second_.asked(), 0u);
+  ASSERT_TRUE(w.Available());
+  EXPECT_EQ(w.port(), second_.server.port());
+  EXPECT_TRUE(w.ports()[1].hungAt.isZero());
+}
 
 // A hung port is asked at most once a minute, whatever answers on the other port and whichever
 // of the two comes first. Only the port that was Network Control just before is asked again at

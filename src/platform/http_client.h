@@ -61,11 +61,11 @@ class HttpClient {
 
   // One exchange. Connections are kept for reuse, except that a request with a body always goes
   // on a new connection, so that it is sent at most once per exchange. The exchange has an
-  // overall time limit (connecting, redirects, reading the body). Unless the request says
-  // otherwise, redirects are followed up to 10: 301, 302, 307 and 308 with the same method and
-  // body, 303 as a GET without body. A redirect from https to http is an error. Authorization
-  // goes only to the server the caller named, or to its https form on the default ports when
-  // that server moves from http to https. Proxies come from the environment (see proxy.h), gzip is asked for and unpacked, TLS
+  // overall time limit (connecting, redirects, reading the body). Redirects are followed up to
+  // 10: 301, 302, 307 and 308 with the same method and body, 303 as a GET without body. A
+  // redirect from https to http is an error. Authorization goes only to the server the caller
+  // named, or to its https form on the default ports when that server moves from http to
+  // https. Proxies come from the environment (see proxy.h), gzip is asked for and unpacked, TLS
   // is verified against the system's trust. The exchange is abandoned as soon as the client's
   // abandon check says so: it is asked before each request goes out and about every 100 ms
   // while one waits, and an abandoned exchange ends with errAbandoned at once, whatever it had
