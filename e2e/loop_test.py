@@ -209,9 +209,11 @@ class LoopTest(unittest.TestCase):
         self.assertEqual(len(HISTORY_ONLY.findall(program.out)), 1, program.out)
 
     def test_only_a_clock_counts_as_network_control(self):
-        # A now-playing tool's page on the port: told once, and the history is read.
-        vdj = support.FakeVirtualDj({"other": {}})
-        program = self.start(vdj.port)
+        # A program that answers every path with a clock holds the port: told once, and the
+        # history is read and posted. The password goes to none of the programs below: none
+        # asks for it.
+        vdj = support.FakeVirtualDj({"other": {"type": "text/plain", "body": "21:18:05"}})
+        program = self.start(vdj.port, more=["-password", "pw"])
         history = stamped("Reading VirtualDJ's history in " + self.history)
         try:
             program.wait_for(another_program(vdj.port), 30)
@@ -220,21 +222,26 @@ class LoopTest(unittest.TestCase):
             self.append_entry("Song", "Ann", int(time.time()))
             program.wait_for(stamped("Now playing: Song \u00b7 Ann"), 15)
 
-            # VirtualDJ takes the port, its clock in each shape; between the shapes, a JSON
-            # service, an empty answer and a page not found take it back.
+            # VirtualDJ takes the port, its clock in each shape and language; between them, a
+            # JSON service, an empty answer, a page not found and a now-playing tool's page take
+            # it back.
             deck = {"loaded": True, "audible": True, "title": "Song", "artist": "Ann"}
             others = [{"type": "application/json", "body": '{"status":"ok"}'},
                       {"type": "text/plain", "body": ""},
-                      {"status": 404, "body": "<h1>Not Found</h1>"}]
-            for n, clock in enumerate(["09:18 AM", "9:18 PM", "21:18", "21:18:05"]):
+                      {"status": 404, "body": "<h1>Not Found</h1>"},
+                      {}]
+            clocks = ["09:18 AM", "9:18 PM", "21:18", "21:18:05", "21.18", "21.18.05", "21 h 18",
+                      "\u0669:\u0661\u0668 \u0645", "\u06f2\u06f1:\u06f1\u06f8", ""]
+            for n, clock in enumerate(clocks):
                 vdj.set({"decks": {"1": deck}, "clock": clock})
                 program.wait_for(live(vdj.port), 15, count=n + 1)
-                if n < len(others):
-                    vdj.set({"other": others[n]})
+                if n + 1 < len(clocks):
+                    vdj.set({"other": others[n % len(others)]})
                     program.wait_for(history, 15, count=n + 2)
             vdj.wait_for_tick()
             program.interrupt()
             self.assertEqual(program.finish(), 0)
+            records = record(vdj)
         finally:
             program.kill()
             vdj.stop()
@@ -242,36 +249,8 @@ class LoopTest(unittest.TestCase):
         # from the history; live reading never claimed another program's page.
         self.assertEqual(len(another_program(vdj.port).findall(program.out)), 1, program.out)
         self.assertEqual(self.titles_posted(), [["Song"]])
-        self.assertEqual(len(live(vdj.port).findall(program.out)), 4, program.out)
-
-    def test_every_clock_is_virtualdj_and_a_clock_on_every_path_is_not(self):
-        # A program that answers every path with a clock holds the port: the history is read and
-        # posted. VirtualDJ takes the port with its clock in each language, and the clock's
-        # program takes it back between them. The password goes to none of them: none asks.
-        impostor = {"other": {"type": "text/plain", "body": "21:18:05"}}
-        vdj = support.FakeVirtualDj(impostor)
-        self.addCleanup(vdj.stop)
-        program = self.start(vdj.port, more=["-password", "pw"])
-        self.addCleanup(program.kill)
-        history = stamped("Reading VirtualDJ's history in " + self.history)
-        program.wait_for(another_program(vdj.port), 30)
-        program.wait_for(history, 10)
-        self.listings.wait_for_tick()
-        self.append_entry("Logged", "Ann", int(time.time()))
-        program.wait_for(stamped("Now playing: Logged \u00b7 Ann"), 15)
-        deck = {"loaded": True, "audible": False, "title": "Cued", "artist": "Bo"}
-        clocks = ["21.18", "21.18.05", "21 h 18", "\u0669:\u0661\u0668 \u0645",
-                  "\u06f2\u06f1:\u06f1\u06f8", "09:18 AM", ""]
-        for n, clock in enumerate(clocks):
-            vdj.set({"decks": {"1": deck}, "clock": clock})
-            program.wait_for(live(vdj.port), 15, count=n + 1)
-            vdj.set(impostor)
-            program.wait_for(history, 15, count=n + 2)
-        program.interrupt()
-        self.assertEqual(program.finish(), 0)
-        self.assertEqual(len(another_program(vdj.port).findall(program.out)), 1, program.out)
-        self.assertEqual(self.titles_posted(), [["Logged"]])
-        self.assertEqual({e["auth"] for e in record(vdj)}, {"none"})
+        self.assertEqual(len(live(vdj.port).findall(program.out)), len(clocks), program.out)
+        self.assertEqual({e["auth"] for e in records}, {"none"})
 
     def test_no_other_program_gets_the_password_nor_is_a_redirect_followed(self):
         trap = support.FakeVirtualDj({})
