@@ -73,7 +73,7 @@ bool PollLoop::Tick() {
   // What answers with a clock may still be another program: the poll's answers tell, and the
   // other ports are asked then.
   for (std::size_t tried = 1; live && !readLive(onAir, upNext); ++tried) {
-    live = tried < settings_.ports.size() && network_.Available();
+    live = tried < settings_.ports.size() && network_.AvailableElsewhere();
   }
   // Ctrl+C abandons the query: the run ends at the next wait, with no word about reading modes.
   if (!live && env_.InterruptPending()) return true;

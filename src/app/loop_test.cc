@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -595,9 +596,13 @@ TEST_F(LoopTest, NetworkControlOnTheSecondPortIsFoundAndNamed) {
 // Network Control answered and went away, the line names each port asked.
 // A program that answers every path with a clock holds the first port. Until VirtualDJ starts,
 // the history is read and posted; then VirtualDJ on the second port is read live within the
-// tick, and the clock's program never gets the password.
+// tick, however the clock moves, and the clock's program never gets the password.
 TEST_F(LoopTest, AClockOnEveryPathIsAnotherProgramAndVirtualDjIsFoundBesideIt) {
-  HttpServer clock([](const RecordedRequest&) { return Reply::with(200, "OK", "21:18:05"); });
+  // Its clock moves on with each request, as a real one does second by second.
+  std::atomic<int> seconds{0};
+  HttpServer clock([&seconds](const RecordedRequest&) {
+    return Reply::with(200, "OK", "21:18:" + std::to_string(10 + seconds++ % 50));
+  });
   network::FakeVirtualDj vdj;
   vdj.setPassword("s3cret");
   vdj.setDown(true);

@@ -69,8 +69,7 @@ class NetworkWatcher {
 
   // True when a port answers "get_clock" with status 200 and what may be a clock (readsAsClock),
   // unless its answers to the decks showed another program (see PortState::otherProgramAt);
-  // that port is port() from then on. After Poll found another program there, Available asks
-  // the other ports.
+  // that port is port() from then on.
   // "get_clock" goes without the password; a port that answers it with 401 is asked again
   // with the password, given one. port() is asked first, and is the only one asked when it
   // answers. The others are asked in their order until one answers. A port that let a query
@@ -78,6 +77,9 @@ class NetworkWatcher {
   // at most once a minute. Only the port that read as Network Control just before is asked
   // again at once after its first time-out, as VirtualDJ may be busy for a moment.
   bool Available();
+  // Available without asking port(): after Poll found another program there, whether another
+  // port answers within the same tick.
+  bool AvailableElsewhere();
 
   // The port the queries go to: the one that answered "get_clock" last (with a clock or with
   // 401), the first port until one has.
@@ -133,6 +135,8 @@ class NetworkWatcher {
   void remember(music::Track played);
   // Sends one script to port n (see query).
   platform::Result<std::string> ask(std::size_t n, const std::string& script);
+  // Whether the port rests after it let a query time out.
+  bool resting(const PortState& p) const;
   // Asks port n for "get_clock" and notes its answer; true when it may be Network Control.
   bool askClock(std::size_t n);
   // Notes that port n let a query time out, or not.

@@ -85,12 +85,16 @@ platform::Result<std::string> NetworkWatcher::ask(std::size_t n, const std::stri
   return {std::string(text::trimSpace(reply.value.body)), {}};
 }
 
+bool NetworkWatcher::resting(const PortState& p) const {
+  return !p.hungAt.isZero() && clock_.Steady() - p.hungAt < kHungPortRest;
+}
+
 bool NetworkWatcher::Available() {
-  const text::Time now = clock_.Steady();
-  auto resting = [&](const PortState& p) {
-    return !p.hungAt.isZero() && now - p.hungAt < kHungPortRest;
-  };
   if (!resting(ports_[current_]) && askClock(current_)) return true;
+  return AvailableElsewhere();
+}
+
+bool NetworkWatcher::AvailableElsewhere() {
   for (std::size_t n = 0; n < ports_.size(); ++n) {
     if (n == current_) continue;
     const PortState& p = ports_[n];
