@@ -272,6 +272,21 @@ class LoopTest(unittest.TestCase):
         self.assertEqual({e["auth"] for e in record(vdj)}, {"none"})
         self.assertEqual(record(trap), [])
 
+    def test_the_password_goes_to_network_control_once_it_asks(self):
+        vdj = support.FakeVirtualDj({}, ["--password", "s3cret"])
+        self.addCleanup(vdj.stop)
+        program = self.start(vdj.port, more=["-password", "s3cret"])
+        self.addCleanup(program.kill)
+        program.wait_for(live(vdj.port), 30)
+        vdj.wait_for_tick()
+        program.interrupt()
+        self.assertEqual(program.finish(), 0)
+        # The first "get_clock" goes without it; after the 401, every query carries it.
+        auth = [e["auth"] for e in record(vdj)]
+        self.assertEqual(auth[0], "none")
+        self.assertEqual(set(auth[1:]), {"ok"})
+        self.assertNotIn(b"password", program.out)
+
     def test_network_control_that_wants_a_password_is_said(self):
         vdj = support.FakeVirtualDj({}, ["--password", "s3cret"])
         program = self.start(vdj.port)
