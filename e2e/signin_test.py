@@ -120,7 +120,7 @@ class SignInTest(unittest.TestCase):
         self.assertEqual((status, err), (0, b""))
         self.assertOutput(out, BANNER, STAMP,
                           b"Connected to DJ\xef\xbf\xbd]0;x\xef\xbf\xbdAnn\xef\xbf\xbd2J. "
-                          b"Your page: p\xef\xbf\xbd\xef\xbf\xbdq\n", ANY, STOPPED)
+                          b"Your page: p q\n", ANY, STOPPED)
 
     def test_5_a_failing_service_gets_the_retry_line(self):
         self.service.script(500)

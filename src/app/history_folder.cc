@@ -40,7 +40,7 @@ bool HistoryFolder::Check() {
   if (const std::string trouble = Ready(); !trouble.empty()) {
     text::Time now = clock_.Steady();
     if (now - lastFolderWarning_ > 60s) {
-      console_.say("%s", trouble);
+      console_.sayText(trouble);
       lastFolderWarning_ = now;
     }
     return false;

@@ -170,7 +170,7 @@ void PollLoop::noteSilence(bool live) {
   }
   if (!otherUnsaid && (silenceSaid_ || now - lastAnswer_ < kSilenceBeforeTelling)) return;
   silenceSaid_ = true;
-  console_.say("%s", silenceLine());
+  console_.sayText(silenceLine());
 }
 
 std::string PollLoop::silenceLine() const {
