@@ -81,6 +81,7 @@ bool PollLoop::Tick() {
   noteSilence(live);
   if (live) {
     if (!history_.Begun()) firstLook(logged);  // no tick has looked at the history
+    noteLive();
   } else if (!readHistory(logged)) {
     return true;
   }
@@ -199,18 +200,20 @@ std::string PollLoop::silenceLine() const {
 bool PollLoop::readLive(std::vector<music::Track>& fresh, music::TrackList& upNext) {
   platform::Result<music::TrackList> polled = network_.Poll();
   if (polled.error == network::errOtherProgram) return false;
-  if (mode_ != Source::Live || livePort_ != network_.port()) {
-    console_.say(
-        "Reading VirtualDJ live (Network Control on port %d). Tracks show up about 20 seconds "
-        "after they go on air.",
-        network_.port());
-    mode_ = Source::Live;
-    livePort_ = network_.port();
-  }
   if (!polled.ok()) return true;
   if (polled.value) fresh = std::move(*polled.value);
   upNext = network_.TakeUpNext();
   return true;
+}
+
+void PollLoop::noteLive() {
+  if (mode_ == Source::Live && livePort_ == network_.port()) return;
+  console_.say(
+      "Reading VirtualDJ live (Network Control on port %d). Tracks show up about 20 seconds "
+      "after they go on air.",
+      network_.port());
+  mode_ = Source::Live;
+  livePort_ = network_.port();
 }
 
 bool PollLoop::send() {

@@ -101,9 +101,12 @@ class PollLoop {
   void noteSilence(bool live);
   // The line that says why: what each port gave.
   std::string silenceLine() const;
-  // Polls Network Control and says so when live reading begins; false, with nothing read, when
-  // the poll's answers show another program on the port.
+  // Polls Network Control; false, with nothing read, when the poll's answers show another
+  // program on the port.
   bool readLive(std::vector<music::Track>& fresh, music::TrackList& upNext);
+  // Says that live reading begins, or goes on through another port, after the history's first
+  // look: a play logged after the line is news.
+  void noteLive();
   // Posts what is pending; false when the key was refused. After a failed post the loop goes
   // on reading VirtualDJ on every tick but posts again only once its RetryWait is over: a new
   // track does not cut the wait short, it goes with the next post. Once a post goes through
