@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/defaults.h"
+#include "app/settings_folder.h"
 #include "text/json_reader.h"
 #include "text/json_writer.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 // The file's two members, or nothing and the reason it could not be read.
 platform::Result<SavedSettings> readSettingsFile(platform::Env& env, const std::string& path) {
-  platform::Result<std::optional<std::string>> data = env.ReadFile(path);
+  platform::Result<std::optional<std::string>> data = env.ReadFile(path, kMostSettingsBytes);
   if (data.error || !data.value) return {SavedSettings{}, data.error};
   std::optional<SavedSettings> saved = readSettings(*data.value);
   if (!saved) {
@@ -24,13 +25,7 @@ platform::Result<SavedSettings> readSettingsFile(platform::Env& env, const std::
 
 }  // namespace
 
-std::string configPath(platform::Env& env) {
-  const char sep = platform::pathSeparator();
-  std::string base = env.ConfigFolder();
-  if (base.empty()) base = env.HomeFolder();
-  std::string path = base.empty() ? "" : base + sep;
-  return path + "boothline" + sep + "now-playing.json";
-}
+std::string configPath(platform::Env& env) { return settingsFile(env, "now-playing.json"); }
 
 std::optional<SavedSettings> readSettings(std::string_view fileText) {
   SavedSettings saved;
@@ -43,7 +38,9 @@ std::optional<SavedSettings> readSettings(std::string_view fileText) {
 }
 
 platform::Result<SavedSettings> loadConfig(platform::Env& env) {
-  platform::Result<SavedSettings> saved = readSettingsFile(env, configPath(env));
+  const std::string path = configPath(env);
+  if (path.empty()) return {};
+  platform::Result<SavedSettings> saved = readSettingsFile(env, path);
   std::string stored = env.ReadKey(std::string(kKeyStoreEntry));
   if (!stored.empty()) saved.value.key = std::move(stored);
   return saved;
@@ -63,6 +60,7 @@ std::string configText(const std::string& site, const std::string& key) {
 SaveProblems saveConfig(platform::Env& env, const std::string& key, const std::string& site) {
   SaveProblems problems;
   const std::string path = configPath(env);
+  if (path.empty()) return problems;
   const std::string entry(kKeyStoreEntry);
   std::string fileKey;
   if (key.empty()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,9 +16,13 @@ namespace app {
 // never stop the run; the caller tells the user about them (reportLoad, reportSave). The files
 // and the key store are the Env's; the key is its entry kKeyStoreEntry.
 
-// The settings file: "boothline/now-playing.json" in the user's configuration folder, else in
-// the home folder, else under the working folder.
+// The settings file: "now-playing.json" in the settings folder (app/settings_folder.h); empty
+// when there is none, and the settings live in memory for this run only: nothing is read from
+// or written to a file or the key store.
 std::string configPath(platform::Env& env);
+
+// A settings file larger than this is no file of ours, and reads as one that cannot be read.
+constexpr std::size_t kMostSettingsBytes = 64 << 10;
 
 struct SavedSettings {
   std::string key;

@@ -58,11 +58,32 @@ class ConfigTest : public ::testing::Test {
   testing_support::FakeEnv env_;
 };
 
-TEST_F(ConfigTest, PathUnderTheConfigurationFolder) {
-  EXPECT_EQ(configPath(env_), settingsFile());
-  setFolders("", "");
-  EXPECT_EQ(configPath(env_), join("boothline", "now-playing.json"))
-      << "with no folder to name, the path is relative to the working folder";
+TEST_F(ConfigTest, PathUnderTheConfigurationFolder) { EXPECT_EQ(configPath(env_), settingsFile()); }
+
+// With no absolute folder to name, the settings live in memory alone: a file under the working
+// folder (which whoever made the shortcut chose) is never read, and nothing is written or stored.
+TEST_F(ConfigTest, WithoutASettingsFolderNothingIsReadWrittenOrStored) {
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(root_);
+  ASSERT_EQ(env_.MakeFolders("boothline", 0700).message(), "");
+  ASSERT_TRUE(platform::writeFile(join("boothline", "now-playing.json"),
+                                  R"({"key":"planted","site":"https://evil.example"})", 0600));
+  setFolders("", "relative");
+  env_.keys[std::string(kKeyStoreEntry)] = "stored-key";
+  EXPECT_EQ(configPath(env_), "");
+
+  const platform::Result<SavedSettings> loaded = loadConfig(env_);
+  EXPECT_EQ(loaded.value.key, "");
+  EXPECT_EQ(loaded.value.site, "");
+  EXPECT_FALSE(loaded.error) << loaded.error.message();
+
+  const SaveProblems problems = saveConfig(env_, "new-key", "https://boothline.app");
+  EXPECT_FALSE(problems.key);
+  EXPECT_FALSE(problems.file);
+  EXPECT_EQ(storedKey(), "stored-key");
+  EXPECT_EQ(env_.ReadFile(join("boothline", "now-playing.json"), kMostSettingsBytes).value,
+            R"({"key":"planted","site":"https://evil.example"})");
+  std::filesystem::current_path(before);
 }
 
 TEST_F(ConfigTest, FileForm) {
@@ -76,10 +97,10 @@ TEST_F(ConfigTest, FileForm) {
 
 TEST_F(ConfigTest, SaveWritesTheFileWithoutTheKey) {
   saveConfig(env_, "secret-key-123", "https://boothline.app");
-  EXPECT_EQ(env_.ReadFile(settingsFile()).value,
+  EXPECT_EQ(env_.ReadFile(settingsFile(), kMostSettingsBytes).value,
             "{\n  \"key\": \"\",\n  \"site\": \"https://boothline.app\"\n}");
   saveConfig(env_, "", "");
-  EXPECT_EQ(env_.ReadFile(settingsFile()).value, "{\n  \"key\": \"\"\n}")
+  EXPECT_EQ(env_.ReadFile(settingsFile(), kMostSettingsBytes).value, "{\n  \"key\": \"\"\n}")
       << "a shorter text replaces the whole file";
 }
 
@@ -87,8 +108,9 @@ TEST_F(ConfigTest, SaveCreatesMissingFolders) {
   const std::string deep = join(join(root_, "a"), "b");
   setFolders(deep, "");
   saveConfig(env_, "", "http://127.0.0.1:9");
-  EXPECT_EQ(env_.ReadFile(join(join(deep, "boothline"), "now-playing.json")).value,
-            "{\n  \"key\": \"\",\n  \"site\": \"http://127.0.0.1:9\"\n}");
+  EXPECT_EQ(
+      env_.ReadFile(join(join(deep, "boothline"), "now-playing.json"), kMostSettingsBytes).value,
+      "{\n  \"key\": \"\",\n  \"site\": \"http://127.0.0.1:9\"\n}");
 }
 
 TEST_F(ConfigTest, SaveFailuresAreReportedWithTheCause) {
@@ -108,7 +130,7 @@ TEST_F(ConfigTest, SaveReplacesTheFileWhole) {
   writeSettings("{\n  \"key\": \"\",\n  \"site\": \"https://a-much-longer-address.example\"\n}");
   SaveProblems problems = saveConfig(env_, "k", "https://x");
   EXPECT_FALSE(problems.file) << problems.file.message();
-  EXPECT_EQ(env_.ReadFile(settingsFile()).value,
+  EXPECT_EQ(env_.ReadFile(settingsFile(), kMostSettingsBytes).value,
             "{\n  \"key\": \"\",\n  \"site\": \"https://x\"\n}");
   std::vector<platform::FolderFile> entries;
   ASSERT_EQ(env_.ListFolder(settingsFolder(), entries).message(), "");
@@ -200,7 +222,7 @@ TEST_F(ConfigTest, TheKeyLivesInTheKeyStore) {
   EXPECT_FALSE(problems.key);
   EXPECT_FALSE(problems.file);
   EXPECT_EQ(storedKey(), "file-key");
-  EXPECT_EQ(env_.ReadFile(settingsFile()).value,
+  EXPECT_EQ(env_.ReadFile(settingsFile(), kMostSettingsBytes).value,
             "{\n  \"key\": \"\",\n  \"site\": \"https://x\"\n}");
   SavedSettings got = loadConfig(env_).value;
   EXPECT_EQ(got.key, "file-key");
@@ -248,7 +270,8 @@ TEST_F(ConfigTest, AKeyTheKeyStoreRefusesIsNeverLostNorWrittenInTheClear) {
       ASSERT_TRUE(platform::writeFile(configPath(env_), *c.before, 0600));
     }
     SaveProblems problems = saveConfig(env_, c.key, site);
-    EXPECT_EQ(env_.ReadFile(configPath(env_)).value.value_or("(none)"), c.after);
+    EXPECT_EQ(env_.ReadFile(configPath(env_), kMostSettingsBytes).value.value_or("(none)"),
+              c.after);
     EXPECT_FALSE(problems.file) << problems.file.message();
     EXPECT_EQ(problems.key, c.lost ? testing_support::FakeEnv::kKeyStoreDown : platform::Error());
   }

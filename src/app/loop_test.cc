@@ -999,7 +999,7 @@ TEST_F(LoopTest, ARefusedKeyEndsTheRunAndForgetsTheKey) {
                                               "replaced on your dashboard. Restart me and paste "
                                               "the new one."});
   EXPECT_EQ(env_.keys.count(std::string(kKeyStoreEntry)), 0u);
-  EXPECT_EQ(env_.ReadFile(configPath(env_)).value,
+  EXPECT_EQ(env_.ReadFile(configPath(env_), kMostSettingsBytes).value,
             "{\n  \"key\": \"\",\n  \"site\": \"" + service_.url() + "\"\n}");
 }
 

@@ -11,6 +11,7 @@
 #include "app/loop.h"
 #include "app/options.h"
 #include "app/resolve.h"
+#include "app/settings_folder.h"
 #include "app/signin.h"
 #include "app/site.h"
 #include "platform/console_mode.h"
@@ -28,6 +29,10 @@ constexpr char kOneCopyName[] = "boothline-now-playing";
 constexpr std::string_view kAnotherCopy =
     "I'm already running in another window. Close this one; the other keeps your page up to "
     "date.";
+
+constexpr std::string_view kNoClaim =
+    "Couldn't make sure I'm the only copy running (%v). Going on; if I'm open in another "
+    "window too, close one of them.";
 
 constexpr std::string_view kKeyInClear =
     "I won't send your key over plain http to %s: anyone on the way could read it. Start me "
@@ -53,7 +58,8 @@ int runToEnd(platform::Env& env, const std::vector<std::string>& args) {
   Console console(env);
   // Two copies would post every play twice. Checked before anything is read or asked, but after
   // the command line, so that -h and a rejected command line need no claim.
-  if (!env.ClaimOnlyCopy(kOneCopyName)) {
+  const platform::Result<bool> claim = env.ClaimOnlyCopy(kOneCopyName);
+  if (!claim.value) {
     console.sayText(kAnotherCopy);
     return 1;
   }
@@ -62,6 +68,8 @@ int runToEnd(platform::Env& env, const std::vector<std::string>& args) {
                "\nSends what you play in VirtualDJ to your boothline page. Leave this "
                "window open while you play.\n\n");
   if (parsed.leftover > 0) console.sayText(unusedWordsMessage(parsed.leftover));
+  if (claim.error) console.say(kNoClaim, claim.error);
+  if (!settingsFolder(env)) console.sayText(kMemoryOnly);
 
   InputReader answers(env);
   platform::Result<SavedSettings> loaded = loadConfig(env);

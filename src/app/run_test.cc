@@ -104,6 +104,49 @@ TEST_F(RunTest, ANightFromTheKeyTypedToCtrlC) {
   EXPECT_TRUE(env_.err.empty());
 }
 
+// A claim that cannot be made, or no folder for the settings, is said once after the banner;
+// the night goes on as usual.
+TEST_F(RunTest, WhatCannotBeKeptIsSaidOnceAndTheNightGoesOn) {
+  const struct {
+    const char* name;
+    platform::Error claimTrouble;
+    std::string config;  // the configuration folder; the home folder is none
+    std::string said;    // the lines after the banner
+    bool saved;
+  } cases[] = {
+      {"the claim", platform::Error("lock \"/run/x.lock\": not a file of yours alone"),
+       config_.path(),
+       "[9:24 pm] Couldn't make sure I'm the only copy running (lock \"/run/x.lock\": not a "
+       "file of yours alone). Going on; if I'm open in another window too, close one of them.\n",
+       true},
+      {"no settings folder", platform::Error(), "",
+       "[9:24 pm] I can't find a folder of yours to keep my settings in, so I'll forget them when "
+       "I close.\n",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    env_.out.clear();
+    env_.keys.clear();
+    env_.claimTrouble = c.claimTrouble;
+    env_.config = c.config;
+    env_.onTick = [this] { env_.Interrupt(); };
+    EXPECT_EQ(run({"-key", "good-key"}), 0);
+    const std::string banner = "while you play.\n\n";
+    const std::size_t at = env_.out.find(banner);
+    ASSERT_NE(at, std::string::npos) << env_.out;
+    EXPECT_EQ(env_.out.substr(at + banner.size(), c.said.size()), c.said) << env_.out;
+    EXPECT_EQ(env_.out.find(c.said.substr(10), at + banner.size() + c.said.size()),
+              std::string::npos)
+        << "said once: " << env_.out;
+    EXPECT_NE(afterConnected().find(kStopped), std::string::npos) << env_.out;
+    EXPECT_EQ(env_.keys.size(), c.saved ? 1u : 0u);
+  }
+  EXPECT_EQ(loadConfig(env_).value.site, "") << "nothing was saved in memory-only mode";
+  env_.config = config_.path();
+  EXPECT_EQ(loadConfig(env_).value.site, service_.url());
+}
+
 TEST_F(RunTest, EndsWithoutTheLoop) {
   struct Case {
     const char* name;

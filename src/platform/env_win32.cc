@@ -3,6 +3,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include "platform/absolute_path.h"
 #include "platform/env.h"
 #include "platform/known_folders.h"
 #include "platform/wide_win32.h"
@@ -19,19 +20,27 @@ std::string processVariable(const std::string& name) {
   return narrow(value);
 }
 
-std::string homeFolderOf(Env& env) { return env.GetEnv("USERPROFILE"); }
+namespace {
 
-std::string configFolderOf(Env& env) { return env.GetEnv("AppData"); }
-
-std::string documentsFolderOf(Env&) {
+std::string knownFolder(REFKNOWNFOLDERID id) {
   PWSTR path = nullptr;
   std::string folder;
-  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &path))) {
-    folder = narrow(path);
-  }
+  if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &path))) folder = narrow(path);
   CoTaskMemFree(path);  // owed even when the call fails
   return folder;
 }
+
+}  // namespace
+
+std::string homeFolderOf(Env& env) {
+  return absoluteFolder(env.GetEnv("USERPROFILE"), [] { return knownFolder(FOLDERID_Profile); });
+}
+
+std::string configFolderOf(Env& env) {
+  return absoluteFolder(env.GetEnv("AppData"), [] { return knownFolder(FOLDERID_RoamingAppData); });
+}
+
+std::string documentsFolderOf(Env&) { return knownFolder(FOLDERID_Documents); }
 
 char pathSeparator() { return '\\'; }
 

@@ -50,8 +50,10 @@ class FakeEnv : public platform::EnvWrapper {
   std::string input;
   std::function<void()> onRead;
   bool windowCloses = false;
-  // Another copy of the program holds the claim.
+  // Another copy of the program holds the claim; or, when it does not, why the claim cannot be
+  // made (none: it is made).
   bool anotherCopy = false;
+  platform::Error claimTrouble;
 
   // The ticks of NewLoopEvents come on the fake clock: each Next first calls `onTick` (when
   // set), then takes a waiting interrupt notice or moves the clock on to the tick that is due.
@@ -96,7 +98,10 @@ class FakeEnv : public platform::EnvWrapper {
   std::unique_ptr<platform::SteadyConsole> HoldConsoleSteady() override { return nullptr; }
   void CatchInterrupt() override { caught_ = true; }
   bool InterruptPending() override { return pending_.load(); }
-  bool ClaimOnlyCopy(const std::string&) override { return !anotherCopy; }
+  platform::Result<bool> ClaimOnlyCopy(const std::string&) override {
+    if (anotherCopy) return {false, platform::Error()};
+    return {true, claimTrouble};
+  }
 
   // The error of a key store that fails.
   static const platform::Error kKeyStoreDown;
