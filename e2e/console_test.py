@@ -173,8 +173,9 @@ class ConsoleTest(unittest.TestCase):
                               self.history, "-password", "my", "secret", "-port", "9502"])
         program.wait_for(CONNECTED, 60)
         self.assertRegex(program.out, b"^" + re.escape(BANNER) + stamped(
-            "I didn't use the last 3 words of the command line. Put a password with spaces in "
-            "quotes.").pattern + CONNECTED.pattern)
+            "I didn't use the last 3 words of the command line. They follow your -password and "
+            "may be part of it, so I don't show them. Put a value with spaces in quotes, as "
+            "-password \"words with spaces\".").pattern + CONNECTED.pattern)
         self.assertEqual(self.stop_at_once(program), 0)
         self.assertNotIn(b"secret", program.out)
 

@@ -171,10 +171,14 @@ class KeyTest(unittest.TestCase):
                           stamped(IN_CLEAR % "http://user:***@boothline.example:8080"))
         self.assertEqual(self.read_settings(machine), settings)
         self.assertEqual(proxy.everything(), [])
+        # The key saved for that address is not sent to the one given now either: it asks.
         before = len(self.service.keys_sent())
-        status, out, err = machine.sign_in(["-site", self.service.url])
+        status, out, err = machine.sign_in(["-site", self.service.url], answers=b"good-key\n")
         self.assertEqual((status, err), (0, b""))
-        self.assertOutput(out, BANNER, CONNECTED, ANY, STOPPED)
+        self.assertOutput(out, BANNER, stamped(
+            "Your saved key belongs to http://user:***@boothline.example:8080, so I won't send it "
+            "to %s. Paste the key for that address, or start me without -site." % self.service.url),
+            PROMPT, ANY, CONNECTED, ANY, STOPPED)
         self.assertEqual(self.service.keys_sent()[before:], ["Bearer good-key"])
 
     def test_direction_overrides_from_the_service_are_not_shown(self):

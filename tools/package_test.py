@@ -55,7 +55,8 @@ class GuideCommands(unittest.TestCase):
     PROGRAMS = ("boothline-now-playing.exe", "certutil", "msiexec")
     # The program's options and whether each takes a value.
     OPTIONS = {"-key": True, "-site": True, "-port": True, "-password": True, "-history": True,
-               "-reset": False, "-h": False, "/?": False}
+               "-reset": False, "-forget-port": False, "-forget-password": False, "-h": False,
+               "/?": False}
 
     @classmethod
     def setUpClass(cls):

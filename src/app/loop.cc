@@ -104,14 +104,19 @@ bool PollLoop::Tick() {
   std::vector<music::Track> onAir;   // from live reading
   music::TrackList upNext;
   const text::Time start = clock_.Now();
-  const bool live = network_.Available();
+  bool live = network_.Available();
+  // What answers with a clock may still be another program: the poll's answers tell, and the
+  // other ports are asked then.
+  for (std::size_t tried = 1; live && !readLive(onAir, upNext); ++tried) {
+    live = tried < settings_.ports.size() && network_.AvailableElsewhere();
+  }
   // Ctrl+C abandons the query: the run ends at the next wait, with no word about reading modes.
   if (!live && env_.InterruptPending()) return true;
   notePassword(live);
   noteSilence(live);
   if (live) {
     if (!history_.Begun()) firstLook(logged);  // no tick has looked at the history
-    readLive(onAir, upNext);
+    noteLive();
   } else if (!readHistory(logged)) {
     return true;
   }
@@ -213,6 +218,12 @@ std::string PollLoop::silenceLine() const {
       "tracks show up once VirtualDJ writes them down, and what comes next isn't shown.";
   const std::vector<int64_t> silent = portsThatSaid(network_, PortAnswer::Silent);
   const std::vector<int64_t> other = portsThatSaid(network_, PortAnswer::Other);
+  if (other.empty() && lastAnswer_.isZero()) {
+    // Most DJs have no Network Control (it needs a Pro licence): for them this is how it works.
+    return "Reading VirtualDJ's history: tracks show up about a minute after they start, and "
+           "your page shows no \"Up next\". For live reading, see \"Switching on Network "
+           "Control in VirtualDJ\" in the README.";
+  }
   if (other.empty()) {
     return "VirtualDJ's Network Control doesn't answer on " + portNames(silent, "or") +
            ", so I'm reading its history: " + loss;
@@ -221,23 +232,27 @@ std::string PollLoop::silenceLine() const {
       "What answers on " + portNames(other, "and") + " isn't VirtualDJ's Network Control";
   if (!silent.empty()) line += ", and nothing answers on " + portNames(silent, "or");
   return line + ", so I'm reading VirtualDJ's history: " + loss +
-         " If another program uses that port, start me with -port and the port set in "
-         "VirtualDJ's Network Control.";
+         " Without Network Control, nothing needs doing. With it, give it a port of its own and "
+         "start me with -port and that port.";
 }
 
-void PollLoop::readLive(std::vector<music::Track>& fresh, music::TrackList& upNext) {
-  if (mode_ != Source::Live || livePort_ != network_.port()) {
-    console_.say(
-        "Reading VirtualDJ live (Network Control on port %d). Tracks show up about 20 seconds "
-        "after they go on air.",
-        network_.port());
-    mode_ = Source::Live;
-    livePort_ = network_.port();
-  }
+bool PollLoop::readLive(std::vector<music::Track>& fresh, music::TrackList& upNext) {
   platform::Result<music::TrackList> polled = network_.Poll();
-  if (!polled.ok()) return;
+  if (polled.error == network::errOtherProgram) return false;
+  if (!polled.ok()) return true;
   if (polled.value) fresh = std::move(*polled.value);
   upNext = network_.TakeUpNext();
+  return true;
+}
+
+void PollLoop::noteLive() {
+  if (mode_ == Source::Live && livePort_ == network_.port()) return;
+  console_.say(
+      "Reading VirtualDJ live (Network Control on port %d). Tracks show up about 20 seconds "
+      "after they go on air.",
+      network_.port());
+  mode_ = Source::Live;
+  livePort_ = network_.port();
 }
 
 bool PollLoop::send() {
@@ -247,7 +262,7 @@ bool PollLoop::send() {
     console_.say(
         "Your key stopped working. It may have been replaced on your dashboard. "
         "Restart me and paste the new one.");
-    reportSave(console_, saveConfig(env_, "", service_.base()));
+    reportSave(console_, forgetKey(env_, service_.base()));
     return false;
   }
   // Ctrl+C abandoned the post: it counts as not sent, and the run ends at the next wait.
@@ -258,10 +273,7 @@ bool PollLoop::send() {
     return true;
   }
   retry_.Succeeded();
-  if (!failing_.empty()) {
-    failing_.clear();
-    console_.say("Sending works again.");
-  }
+  if (failing_.End()) console_.say("Sending works again.");
   for (const music::Track& track : unsent_) {
     if (track.Artist.empty()) {
       console_.say("Now playing: %s", track.Title);
@@ -282,11 +294,8 @@ bool PollLoop::send() {
 }
 
 void PollLoop::noteFailure(const platform::Error& error) {
-  const text::Time now = clock_.Steady();
-  if (error.message() == failing_ && now - failureSaidAt_ < kFailureRepeat) return;
-  failing_ = error.message();
-  failureSaidAt_ = now;
-  console_.say("Couldn't send (%v). Will try again.", error);
+  if (failing_.Tell(error.message(), clock_.Steady()))
+    console_.say("Couldn't send (%v). Will try again.", error);
 }
 
 std::string payload(const std::vector<music::Track>& tracks, const music::TrackList& upNext,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/console.h"
+#include "app/failure_notice.h"
 #include "app/history_folder.h"
 #include "app/recent_plays.h"
 #include "app/retry_wait.h"
@@ -23,9 +24,6 @@ namespace app {
 
 // How often the loop reads VirtualDJ.
 inline constexpr std::chrono::seconds kTickPeriod{3};
-
-// How often the same failure to post is said again while it lasts.
-inline constexpr std::chrono::minutes kFailureRepeat{10};
 
 // What the loop takes from the command line.
 struct LoopSettings {
@@ -102,14 +100,20 @@ class PollLoop {
   // meanwhile.
   void notePassword(bool live);
   // Says why the history is read while Network Control does not answer, after a tick's
-  // "get_clock", and what the DJ loses by it: once while it never answered; once it has
+  // "get_clock", and what the DJ loses by it: once while it never answered (calmly, as for a
+  // VirtualDJ without Network Control, unless another program answers); once it has
   // answered (or asked for a password), again only after a minute of silence, so that a Network
   // Control gone for a few seconds says nothing. A port where another program answers (no
   // clock to "get_clock") is said at once the first time it answers so, with the way out.
   void noteSilence(bool live);
   // The line that says why: what each port gave.
   std::string silenceLine() const;
-  void readLive(std::vector<music::Track>& fresh, music::TrackList& upNext);
+  // Polls Network Control; false, with nothing read, when the poll's answers show another
+  // program on the port.
+  bool readLive(std::vector<music::Track>& fresh, music::TrackList& upNext);
+  // Says that live reading begins, or goes on through another port, after the history's first
+  // look: a play logged after the line is news.
+  void noteLive();
   // Posts what is pending; false when the key was refused. After a failed post the loop goes
   // on reading VirtualDJ on every tick but posts again only once its RetryWait is over: a new
   // track does not cut the wait short, it goes with the next post. Once a post goes through
@@ -139,8 +143,7 @@ class PollLoop {
   std::vector<int64_t> othersSaid_;  // ports told as served by another program
   int64_t livePort_ = 0;             // the port named by the last live-reading line
   RetryWait retry_;
-  std::string failing_;       // the failure of the last post as last said; empty once one went
-  text::Time failureSaidAt_;  // steady reading
+  FailureNotice failing_;  // that posts fail
   RecentPlays plays_;
   std::vector<music::Track> unsent_;
   music::TrackList pendingUpNext_;

@@ -1,5 +1,6 @@
 #include "platform/env.h"
 
+#include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/console_interrupt.h"
 #include "platform/console_mode.h"
@@ -69,6 +70,7 @@ class SystemEnv : public Env {
   Result<bool> ClaimOnlyCopy(const std::string& name) override {
     return claimOnlyCopy(*this, name);
   }
+  void HideArgument(std::size_t index, std::size_t from) override { hideArgument(index, from); }
 };
 
 }  // namespace

@@ -21,9 +21,10 @@ class LoopEvents;
 
 // Everything the program asks of the world outside it: files and folders, the environment and
 // the user's folders, the key store, the HTTP transport, the clock and the waits, the console and
-// its interrupt, and the claim of the one copy. Paths and texts are UTF-8. One real Env per run
-// (systemEnv), made in main and handed down; tests hand in a fake or an EnvWrapper that changes a
-// few answers. The program calls an Env from its one thread (InterruptPending excepted).
+// its interrupt, the claim of the one copy, and what its command line shows. Paths and texts are
+// UTF-8. One real Env per run (systemEnv), made in main and handed down; tests hand in a fake or an
+// EnvWrapper that changes a few answers. The program calls an Env from its one thread
+// (InterruptPending excepted).
 //
 // Errors: a call that can fail returns an Error, or a Result when it has a value too; the error
 // names the step, the path and the cause, as lastSystemError words it (platform/system_error.h).
@@ -130,6 +131,11 @@ class Env {
   // The one copy (platform/one_copy.h): false when another copy holds the claim of that name;
   // true when this one holds it, and also when it cannot be made, with the error saying why.
   virtual Result<bool> ClaimOnlyCopy(const std::string& name) = 0;
+
+  // The command line as other programs see it: the argument `index` (of commandLineArgs) is
+  // blanked out from its byte `from` on, where the platform lets a process do that (Linux);
+  // elsewhere nothing changes (platform/command_line.h).
+  virtual void HideArgument(std::size_t index, std::size_t from) = 0;
 };
 
 // The real world: this computer's files, environment, key store, network and clock. Lives for
@@ -191,6 +197,9 @@ class EnvWrapper : public Env {
   Result<bool> ClaimOnlyCopy(const std::string& name) override {
     return target_.ClaimOnlyCopy(name);
   }
+  void HideArgument(std::size_t index, std::size_t from) override {
+    target_.HideArgument(index, from);
+  }
 
  private:
   Env& target_;
@@ -199,8 +208,5 @@ class EnvWrapper : public Env {
 // The platform's path separator: '\\' on Windows, '/' elsewhere. Fixed for the build; no
 // question to the world.
 char pathSeparator();
-
-// The command-line arguments after the program name, in UTF-8; for main.
-std::vector<std::string> commandLineArgs(int argc, char** argv);
 
 }  // namespace platform

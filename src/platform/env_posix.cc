@@ -60,8 +60,4 @@ std::string documentsFolderOf(Env& env) {
 
 char pathSeparator() { return '/'; }
 
-std::vector<std::string> commandLineArgs(int argc, char** argv) {
-  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
-}
-
 }  // namespace platform

@@ -1,6 +1,5 @@
 #include <windows.h>
 #include <knownfolders.h>
-#include <shellapi.h>
 #include <shlobj.h>
 
 #include "platform/absolute_path.h"
@@ -43,15 +42,5 @@ std::string configFolderOf(Env& env) {
 std::string documentsFolderOf(Env&) { return knownFolder(FOLDERID_Documents); }
 
 char pathSeparator() { return '\\'; }
-
-std::vector<std::string> commandLineArgs(int, char**) {
-  std::vector<std::string> args;
-  int n = 0;
-  LPWSTR* wargs = CommandLineToArgvW(GetCommandLineW(), &n);
-  if (!wargs) return args;
-  for (int i = 1; i < n; ++i) args.push_back(narrow(wargs[i]));
-  LocalFree(wargs);
-  return args;
-}
 
 }  // namespace platform

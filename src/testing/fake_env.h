@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/env.h"
 #include "testing/fake_clock.h"
@@ -54,6 +55,8 @@ class FakeEnv : public platform::EnvWrapper {
   // made (none: it is made).
   bool anotherCopy = false;
   platform::Error claimTrouble;
+  // The parts of the command line blanked out (HideArgument's index and byte), in order.
+  std::vector<std::pair<std::size_t, std::size_t>> hidden;
 
   // The ticks of NewLoopEvents come on the fake clock: each Next first calls `onTick` (when
   // set), then takes a waiting interrupt notice or moves the clock on to the tick that is due.
@@ -101,6 +104,9 @@ class FakeEnv : public platform::EnvWrapper {
   platform::Result<bool> ClaimOnlyCopy(const std::string&) override {
     if (anotherCopy) return {false, platform::Error()};
     return {true, claimTrouble};
+  }
+  void HideArgument(std::size_t index, std::size_t from) override {
+    hidden.emplace_back(index, from);
   }
 
   // The error of a key store that fails.
