@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <utility>
 
 #include "app/config.h"
+#include "app/play_memory.h"
 #include "history/folders.h"
 #include "platform/http_client.h"
 
@@ -51,17 +53,50 @@ PollLoop::PollLoop(site& service, const LoopSettings& settings, platform::Env& e
       network_(settings.ports, settings.password, env),
       history_(env),
       folder_(settings.history, history_, env, console),
-      retry_(std::move(draw)) {}
+      retry_(std::move(draw)) {
+  if (settings_.memory.empty()) return;
+  PlayMemory memory = loadPlayMemory(env_, settings_.memory, service_.base(), clock_.Now());
+  for (RecentPlays::Play& p : memory.plays) plays_.Restore(std::move(p));
+  unsent_ = std::move(memory.unsent);
+}
 
 void PollLoop::Run(platform::LoopEvents& events) {
   for (;;) {
     if (events.Next() == platform::LoopEvent::Interrupt) {
       console_.print("");
       console_.say("Stopped. Your page shows nothing new until you start me again.");
+      keepForNextRun();
       return;
     }
-    if (!Tick()) return;
+    const bool goOn = Tick();
+    keep();
+    if (!goOn) {
+      keepForNextRun();
+      return;
+    }
   }
+}
+
+void PollLoop::keep() {
+  if (settings_.memory.empty() || !changed_) return;
+  changed_ = false;
+  const std::deque<RecentPlays::Play>& plays = plays_.plays();
+  const PlayMemory memory{service_.base(), {plays.begin(), plays.end()}, unsent_};
+  const platform::Error error = savePlayMemory(env_, settings_.memory, memory, clock_.Now());
+  if (!error) {
+    keepFailed_ = false;
+  } else if (!keepFailed_) {
+    keepFailed_ = true;
+    console_.say("Couldn't keep tonight's plays for next time (%v).", error);
+  }
+}
+
+void PollLoop::keepForNextRun() {
+  keep();
+  if (settings_.memory.empty() || keepFailed_ || unsent_.empty()) return;
+  console_.say(
+      "%d track(s) didn't go out yet. I'll send them when you start me again within 12 hours.",
+      unsent_.size());
 }
 
 bool PollLoop::Tick() {
@@ -69,14 +104,19 @@ bool PollLoop::Tick() {
   std::vector<music::Track> onAir;   // from live reading
   music::TrackList upNext;
   const text::Time start = clock_.Now();
-  const bool live = network_.Available();
+  bool live = network_.Available();
+  // What answers with a clock may still be another program: the poll's answers tell, and the
+  // other ports are asked then.
+  for (std::size_t tried = 1; live && !readLive(onAir, upNext); ++tried) {
+    live = tried < settings_.ports.size() && network_.AvailableElsewhere();
+  }
   // Ctrl+C abandons the query: the run ends at the next wait, with no word about reading modes.
   if (!live && env_.InterruptPending()) return true;
   notePassword(live);
   noteSilence(live);
   if (live) {
     if (!history_.Begun()) firstLook(logged);  // no tick has looked at the history
-    readLive(onAir, upNext);
+    noteLive();
   } else if (!readHistory(logged)) {
     return true;
   }
@@ -98,7 +138,10 @@ void PollLoop::firstLook(std::vector<music::Track>& logged) {
 
 std::vector<music::Track> PollLoop::pollHistory() {
   std::vector<music::Track> logged = history_.Poll();
-  for (const music::Track& track : history_.TakeHandled()) plays_.Handled(track);
+  for (const music::Track& track : history_.TakeHandled()) {
+    plays_.Handled(track);
+    changed_ = true;
+  }
   return logged;
 }
 
@@ -111,6 +154,7 @@ void PollLoop::handOn(Source source, std::vector<music::Track>& tracks, text::Ti
     if (!plays_.Take(source, track, ownTime)) continue;
     if (source == Source::History) network_.PlayedElsewhere(track);
     unsent_.push_back(std::move(track));
+    changed_ = true;
   }
 }
 
@@ -174,6 +218,12 @@ std::string PollLoop::silenceLine() const {
       "tracks show up once VirtualDJ writes them down, and what comes next isn't shown.";
   const std::vector<int64_t> silent = portsThatSaid(network_, PortAnswer::Silent);
   const std::vector<int64_t> other = portsThatSaid(network_, PortAnswer::Other);
+  if (other.empty() && lastAnswer_.isZero()) {
+    // Most DJs have no Network Control (it needs a Pro licence): for them this is how it works.
+    return "Reading VirtualDJ's history: tracks show up about a minute after they start, and "
+           "your page shows no \"Up next\". For live reading, see \"Switching on Network "
+           "Control in VirtualDJ\" in the README.";
+  }
   if (other.empty()) {
     return "VirtualDJ's Network Control doesn't answer on " + portNames(silent, "or") +
            ", so I'm reading its history: " + loss;
@@ -182,23 +232,27 @@ std::string PollLoop::silenceLine() const {
       "What answers on " + portNames(other, "and") + " isn't VirtualDJ's Network Control";
   if (!silent.empty()) line += ", and nothing answers on " + portNames(silent, "or");
   return line + ", so I'm reading VirtualDJ's history: " + loss +
-         " If another program uses that port, start me with -port and the port set in "
-         "VirtualDJ's Network Control.";
+         " Without Network Control, nothing needs doing. With it, give it a port of its own and "
+         "start me with -port and that port.";
 }
 
-void PollLoop::readLive(std::vector<music::Track>& fresh, music::TrackList& upNext) {
-  if (mode_ != Source::Live || livePort_ != network_.port()) {
-    console_.say(
-        "Reading VirtualDJ live (Network Control on port %d). Tracks show up about 20 seconds "
-        "after they go on air.",
-        network_.port());
-    mode_ = Source::Live;
-    livePort_ = network_.port();
-  }
+bool PollLoop::readLive(std::vector<music::Track>& fresh, music::TrackList& upNext) {
   platform::Result<music::TrackList> polled = network_.Poll();
-  if (!polled.ok()) return;
+  if (polled.error().kind() == platform::ErrorKind::OtherProgram) return false;
+  if (!polled.ok()) return true;
   if (polled.value()) fresh = std::move(*polled.value());
   upNext = network_.TakeUpNext();
+  return true;
+}
+
+void PollLoop::noteLive() {
+  if (mode_ == Source::Live && livePort_ == network_.port()) return;
+  console_.say(
+      "Reading VirtualDJ live (Network Control on port %d). Tracks show up about 20 seconds "
+      "after they go on air.",
+      network_.port());
+  mode_ = Source::Live;
+  livePort_ = network_.port();
 }
 
 bool PollLoop::send() {
@@ -236,6 +290,7 @@ bool PollLoop::send() {
   }
   unsent_.clear();
   pendingUpNext_.reset();
+  changed_ = true;
   return true;
 }
 

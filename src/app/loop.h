@@ -30,6 +30,7 @@ struct LoopSettings {
   std::vector<int64_t> ports;  // where Network Control may listen, in the order tried; not empty
   std::string password;
   std::string history;  // the -history value; empty to look in VirtualDJ's usual places
+  std::string memory;   // the file that keeps the plays across runs (PlayMemory); empty: none
 };
 
 // The poll-and-send loop: every tick it reads VirtualDJ live over Network Control or, when that
@@ -46,7 +47,8 @@ class PollLoop {
 
   // Runs until the console interrupt or until the service refuses the key. The interrupt
   // abandons an exchange in flight (platform::HttpClient); the tick then ends without a word, and
-  // what it would have posted counts as not sent.
+  // what it would have posted counts as not sent. What is not sent when the run ends is kept
+  // for the next run, and the console says so.
   void Run(platform::LoopEvents& events);
 
   // One tick: reads VirtualDJ live, or else its history; hands the new plays on to the unsent
@@ -65,6 +67,13 @@ class PollLoop {
   // reading (NetworkWatcher::PlayedElsewhere), so that the track before it is a new play when it
   // comes on air again. A run that begins live takes the history's first look at its first
   // tick, so that only what is logged from then on is new.
+  //
+  // Across runs. With a memory file (LoopSettings::memory), the loop starts from what the last
+  // run with the same service address kept there (PlayMemory): its plays are remembered, so
+  // that neither source posts them again, and its unsent tracks are pending, with their own
+  // play times. After a tick that handed anything on or sent anything, the file is written
+  // again. A post whose reply was lost counts as not sent: at least once, the same track goes
+  // again with the same playedAt.
   bool Tick();
 
   // The most tracks kept while the service cannot be reached; the oldest go first.
@@ -91,14 +100,20 @@ class PollLoop {
   // meanwhile.
   void notePassword(bool live);
   // Says why the history is read while Network Control does not answer, after a tick's
-  // "get_clock", and what the DJ loses by it: once while it never answered; once it has
+  // "get_clock", and what the DJ loses by it: once while it never answered (calmly, as for a
+  // VirtualDJ without Network Control, unless another program answers); once it has
   // answered (or asked for a password), again only after a minute of silence, so that a Network
   // Control gone for a few seconds says nothing. A port where another program answers (no
   // clock to "get_clock") is said at once the first time it answers so, with the way out.
   void noteSilence(bool live);
   // The line that says why: what each port gave.
   std::string silenceLine() const;
-  void readLive(std::vector<music::Track>& fresh, music::TrackList& upNext);
+  // Polls Network Control; false, with nothing read, when the poll's answers show another
+  // program on the port.
+  bool readLive(std::vector<music::Track>& fresh, music::TrackList& upNext);
+  // Says that live reading begins, or goes on through another port, after the history's first
+  // look: a play logged after the line is news.
+  void noteLive();
   // Posts what is pending; false when the key was refused. After a failed post the loop goes
   // on reading VirtualDJ on every tick but posts again only once its RetryWait is over: a new
   // track does not cut the wait short, it goes with the next post. Once a post goes through
@@ -107,6 +122,11 @@ class PollLoop {
   // Says that a post failed: at the first failure, again when the cause changes, and otherwise
   // at most every kFailureRepeat.
   void noteFailure(const platform::Error& error);
+  // Writes the memory file when something changed since it was last written; its failure is
+  // said once.
+  void keep();
+  // At the end of the run: keeps what is not sent and says so.
+  void keepForNextRun();
 
   site& service_;
   LoopSettings settings_;
@@ -127,6 +147,8 @@ class PollLoop {
   RecentPlays plays_;
   std::vector<music::Track> unsent_;
   music::TrackList pendingUpNext_;
+  bool changed_ = false;     // the plays or the unsent list changed since the memory was kept
+  bool keepFailed_ = false;  // a failure to keep them was said
 };
 
 // The body of a post: {"tracks":[…] or null} and "upNext" when a list is pending. Empty when a
