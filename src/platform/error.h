@@ -58,7 +58,8 @@ class Error {
 };
 
 // What a call that gives a value returns: the value, or the error that kept it from coming,
-// never both. Made from either one; value() is only for a Result that is ok().
+// never both. Made from either one (a default one holds T's default value); value() is only for
+// a Result that is ok(), and ends the program otherwise.
 template <typename T>
 class Result {
  public:
