@@ -56,8 +56,8 @@ std::optional<apiReply> signIn(site& service, Console& console, InputReader& in,
       continue;
     }
     platform::Result<apiReply> result = service.call("GET", std::nullopt);
-    const platform::ErrorKind failure = result.error().kind();
-    if (failure != platform::ErrorKind::None && failure != platform::ErrorKind::Refused) {
+    const bool refused = result.error().kind() == platform::ErrorKind::Refused;
+    if (!result.ok() && !refused) {
       if (unreachable.Tell(result.error().message(), env.clock().Steady())) {
         console.say(kCantReach, result.error());
       }
@@ -65,7 +65,7 @@ std::optional<apiReply> signIn(site& service, Console& console, InputReader& in,
       continue;
     }
     unreachable.End();  // the service answered
-    if (failure == platform::ErrorKind::Refused) {
+    if (refused) {
       console.print(kRefused);
       service.SetKey("");
       continue;
