@@ -21,6 +21,9 @@ file; blank lines and lines starting with # are skipped. A step is a status code
   "method": "POST"     wait for a request with this method; others get the normal answer
   "for": 60            answer every such request with this step for 60 s from the first one
                        it answered (an outage), then go on with the next step
+  "until": 1800000000  answer every such request with this step until this Unix time (an
+                       outage at a set time), then go on with the next step; a step whose time
+                       has passed is skipped
 
 Every request (any path) is written to --record FILE as one JSON line, flushed at once:
   {"time":..., "method":"POST", "path":"/api/now-playing", "version":"HTTP/1.1",
@@ -108,6 +111,11 @@ class Service:
                 wanted = step.get("method")
                 if wanted is not None and wanted.upper() != method:
                     break
+                if "until" in step:
+                    if time.time() < float(step["until"]):
+                        return step
+                    self.script.pop(0)
+                    continue
                 if "for" not in step:
                     return self.script.pop(0)
                 now = time.monotonic()
