@@ -145,15 +145,19 @@ def plan_night(seconds, seed):
 
     # The service: outages of some seconds to a few minutes, a few a night, each answering every
     # post in its span with 503 or dropping it; apart from each other, and over in time for the
-    # program to send again before the end.
+    # program to send again before the end. Each begins a little before a play is due to go out
+    # live, so that posts meet it even in a short night.
     outages = []
     kinds = ["503", "drop"] + [rng.choice(["503", "drop"])
                                for _ in range(max(0, round(seconds / 480) - 2))]
     rng.shuffle(kinds)
+    due = [p["on"] + CONFIRM for p in plays] or [5.0]
     for kind in kinds:
         for _ in range(1000):
             length = log_uniform(rng, 5, max(6.0, min(OUTAGE_LONGEST, seconds / 6)))
-            at = rng.uniform(5, max(6.0, seconds * 0.8 - length))
+            at = max(5.0, rng.choice(due) - rng.uniform(1, min(10.0, length)))
+            if at + length > seconds * 0.8:
+                continue
             if all(at + length + OUTAGE_GAP < o["at"] or o["at"] + o["length"] + OUTAGE_GAP < at
                    for o in outages):
                 outages.append({"at": at, "length": length, "kind": kind})
