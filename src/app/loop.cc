@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <utility>
 
 #include "app/config.h"
@@ -37,6 +38,11 @@ std::string portNames(const std::vector<int64_t>& ports, const std::string& join
     names += std::to_string(ports[i]);
   }
   return names;
+}
+
+// "Title · Artist", or the title alone.
+std::string trackName(const music::Track& track) {
+  return track.Artist.empty() ? track.Title : track.Title + " \xC2\xB7 " + track.Artist;
 }
 
 }  // namespace
@@ -202,8 +208,12 @@ void PollLoop::readLive(std::vector<music::Track>& fresh, music::TrackList& upNe
 }
 
 bool PollLoop::send() {
-  platform::Result<apiReply> reply =
-      service_.call("POST", payload(unsent_, pendingUpNext_, env_.clock().zone()));
+  const PostShape shape = refused_.Next(unsent_.size(), pendingUpNext_.has_value());
+  const auto carried = unsent_.begin() + static_cast<std::ptrdiff_t>(shape.tracks);
+  const std::string body =
+      payload(std::vector<music::Track>(unsent_.begin(), carried),
+              shape.upNext ? pendingUpNext_ : music::TrackList(), env_.clock().zone());
+  platform::Result<apiReply> reply = service_.call("POST", body);
   if (reply.error == errBadKey) {
     console_.say(
         "Your key stopped working. It may have been replaced on your dashboard. "
@@ -216,6 +226,7 @@ bool PollLoop::send() {
   if (reply.error) {
     retry_.Failed(clock_.Steady(), reply.value.retryAfter);
     noteFailure(reply.error);
+    leaveOut(refused_.Failed(body, shape, unsent_.size(), reply.value.refusedContent), reply.error);
     return true;
   }
   retry_.Succeeded();
@@ -223,22 +234,32 @@ bool PollLoop::send() {
     failing_.clear();
     console_.say("Sending works again.");
   }
-  for (const music::Track& track : unsent_) {
-    if (track.Artist.empty()) {
-      console_.say("Now playing: %s", track.Title);
-    } else {
-      console_.say("Now playing: %s \xC2\xB7 %s", track.Title, track.Artist);
-    }
+  for (auto track = unsent_.begin(); track != carried; ++track) {
+    console_.say("Now playing: %s", trackName(*track));
   }
-  if (pendingUpNext_ && !pendingUpNext_->empty()) {
+  if (shape.upNext && !pendingUpNext_->empty()) {
     console_.say("Up next: %s", pendingUpNext_->front().Title);
   }
   if (reply.value.RequestsPlayed > 0) {
     console_.say("Marked %d song request(s) as played.", reply.value.RequestsPlayed);
   }
-  unsent_.clear();
-  pendingUpNext_.reset();
+  unsent_.erase(unsent_.begin(), carried);
+  if (shape.upNext) pendingUpNext_.reset();
+  refused_.Sent(unsent_.size());
   return true;
+}
+
+void PollLoop::leaveOut(AfterFailure next, const platform::Error& error) {
+  if (next == AfterFailure::DropTrack) {
+    console_.say(
+        "Couldn't send \xE2\x80\x9C%s\xE2\x80\x9D (%v), so it's left out. The other "
+        "tracks go on.",
+        trackName(unsent_.front()), error);
+    unsent_.erase(unsent_.begin());
+  } else if (next == AfterFailure::DropUpNext) {
+    console_.say("Couldn't send what's up next (%v), so it's left out. The tracks go on.", error);
+    pendingUpNext_.reset();
+  }
 }
 
 void PollLoop::noteFailure(const platform::Error& error) {

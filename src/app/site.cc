@@ -57,6 +57,7 @@ platform::Result<apiReply> site::call(const std::string& method,
   } else {
     result.error = platform::Error("boothline said " + response.value.statusText);
     if (status == 503) result.value.retryAfter = platform::retryAfter(response.value.headers);
+    result.value.refusedContent = status == 400 || status == 413 || status == 422;
   }
   return result;
 }

@@ -18,8 +18,8 @@ namespace app {
 // The time limit of one exchange with the service: connecting, redirects and the reply body.
 inline constexpr std::chrono::seconds kServiceTimeout{15};
 
-// The service's reply. Every field but the last stays empty, false or 0 unless the reply body
-// fills it.
+// The service's reply. Every field but the last two stays empty, false or 0 unless the reply
+// body fills it.
 struct apiReply {
   bool OK = false;             // "ok"
   std::string Error;           // "error"
@@ -30,6 +30,9 @@ struct apiReply {
   // How long a 503 asked the caller to wait before it tries again (its Retry-After), when it
   // said so in a form that reads.
   std::optional<text::Duration> retryAfter;
+  // Whether the service refused what the request carried (a 400, 413 or 422): sent again as it
+  // is, it fails again.
+  bool refusedContent = false;
 
   bool operator==(const apiReply&) const = default;
 };
@@ -55,7 +58,8 @@ class site {
   // a status below 300 or 429, errBadKey for 401 from a server that was sent the key,
   // "boothline said <status text>" for any other status (a 401 from a server a redirect took the
   // key away from included), and the HTTP client's error when no reply came (the reply is then
-  // empty). A 503's Retry-After is in the reply. The key never appears in an error.
+  // empty). A 503's Retry-After is in the reply, and so is whether the status refused what the
+  // request carried. The key never appears in an error.
   platform::Result<apiReply> call(const std::string& method,
                                   const std::optional<std::string>& body);
 

@@ -90,6 +90,7 @@ TEST_F(SiteTest, StatusDecidesTheOutcome) {
     int status;
     std::string reason;
     const char* error;  // nullptr: success; "bad key": errBadKey itself
+    bool refusedContent = false;
   } cases[] = {
       {200, "OK", nullptr},
       {201, "Created", nullptr},
@@ -102,6 +103,11 @@ TEST_F(SiteTest, StatusDecidesTheOutcome) {
       {500, "Internal Server Error", "boothline said 500 Internal Server Error"},
       {503, "Back Soon", "boothline said 503 Back Soon"},
       {502, "", "boothline said 502 Bad Gateway"},
+      {400, "Bad Request", "boothline said 400 Bad Request", true},
+      {413, "Payload Too Large", "boothline said 413 Payload Too Large", true},
+      {422, "Unprocessable Entity", "boothline said 422 Unprocessable Entity", true},
+      {404, "Not Found", "boothline said 404 Not Found"},
+      {409, "Conflict", "boothline said 409 Conflict"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
@@ -117,7 +123,9 @@ TEST_F(SiteTest, StatusDecidesTheOutcome) {
       EXPECT_FALSE(r.error == errBadKey);
     }
     // The reply is decoded whatever the status.
-    EXPECT_EQ(r.value, (next.body.empty() ? apiReply{} : decoded));
+    apiReply want = next.body.empty() ? apiReply{} : decoded;
+    want.refusedContent = c.refusedContent;
+    EXPECT_EQ(r.value, want);
   }
   EXPECT_FALSE(platform::Error("bad key") == errBadKey);
 }
