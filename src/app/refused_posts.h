@@ -10,8 +10,6 @@ namespace app {
 struct PostShape {
   std::size_t tracks = 0;
   bool upNext = false;
-
-  bool operator==(const PostShape&) const = default;
 };
 
 // What the loop does after a failed post.

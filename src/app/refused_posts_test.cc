@@ -26,7 +26,6 @@ struct Night {
 struct Outcome {
   std::vector<std::string> posts;    // each post's body: its tracks and "up:" its up-next list
   std::vector<std::string> dropped;  // the tracks and up-next lists left out, in order
-  bool operator==(const Outcome&) const = default;
 };
 
 // Posts as the loop does until nothing is pending, or 20 posts.
@@ -41,7 +40,7 @@ Outcome play(Night night) {
     for (std::size_t i = 0; i < shape.tracks; ++i) body += (i ? " " : "") + night.unsent[i];
     if (shape.upNext) body += (body.empty() ? "up:" : " up:") + night.upNext;
     out.posts.push_back(body);
-    const char answer = night.failing.count(n) ? night.failing[n]
+    const char answer = night.failing.count(n)                          ? night.failing[n]
                         : body.find(night.refused) != std::string::npos ? 'R'
                                                                         : 'S';
     if (answer == 'S') {
@@ -61,8 +60,7 @@ Outcome play(Night night) {
         night.upNext.clear();
         break;
       case AfterFailure::Retry:
-      case AfterFailure::OneByOne:
-        break;
+      case AfterFailure::OneByOne: break;
     }
   }
   return out;
