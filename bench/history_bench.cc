@@ -24,6 +24,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "history/history_watcher.h"
 #include "playlists.h"
@@ -98,12 +99,9 @@ void BM_TickOnUnchangedPlaylist(benchmark::State& state) {
 }
 BENCHMARK(BM_TickOnUnchangedPlaylist)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
 
-// Ten years of daily playlists, none of them changing: the cost of one tick is that of looking
-// at the folder.
-void BM_TickOnUnchangedFolder(benchmark::State& state) {
-  Folder folder;
+// Ten years of daily playlists, none of them changing.
+void writeYears(const Folder& folder, int years) {
   const std::string night = bench::night(0);
-  const auto years = static_cast<int>(state.range(0));
   for (int day = 0; day < years; ++day) {
     const text::Civil date = text::civilFromSeconds(1451606400 + int64_t{86400} * day);
     char name[32];
@@ -112,14 +110,40 @@ void BM_TickOnUnchangedFolder(benchmark::State& state) {
     std::ofstream(fs::path(folder.path()) / name, std::ios::binary)
         << night.substr(0, 2000 + static_cast<size_t>(day % 50) * 100);
   }
+}
+
+// The cost of one tick on such a folder: the listing and what the watcher keeps of each
+// playlist. Compare with BM_ListUnchangedFolder, the listing alone.
+void BM_TickOnUnchangedFolder(benchmark::State& state) {
+  Folder folder;
+  writeYears(folder, static_cast<int>(state.range(0)));
   Following f(folder);
   for (auto _ : state) {
     f.clock.Advance(kTick);
     benchmark::DoNotOptimize(f.watcher.Poll());
   }
-  state.counters["playlists"] = static_cast<double>(years);
+  state.counters["playlists"] = static_cast<double>(state.range(0));
 }
 BENCHMARK(BM_TickOnUnchangedFolder)
+    ->Arg(0)
+    ->Arg(3650)
+    ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime();
+
+// A bare listing loop over the same folder, through the same Env: what a tick cannot do without.
+void BM_ListUnchangedFolder(benchmark::State& state) {
+  Folder folder;
+  writeYears(folder, static_cast<int>(state.range(0)));
+  platform::FakeClock clock;
+  testing_support::FakeEnv env{clock};
+  std::vector<platform::FolderFile> files;
+  for (auto _ : state) {
+    if (env.ListFolder(folder.path(), files)) state.SkipWithError("the folder cannot be listed");
+    benchmark::DoNotOptimize(files.data());
+  }
+  state.counters["playlists"] = static_cast<double>(files.size());
+}
+BENCHMARK(BM_ListUnchangedFolder)
     ->Arg(0)
     ->Arg(3650)
     ->Unit(benchmark::kMicrosecond)

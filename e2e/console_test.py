@@ -8,6 +8,7 @@ double-click does on Windows; started through cmd, the program shares it.
     console_test.py PROGRAM [TEST...]
 """
 
+import fcntl
 import os
 import pty
 import re
@@ -142,14 +143,39 @@ class ConsoleTest(unittest.TestCase):
         self.assertEqual(self.stop_at_once(second), 0)
         self.assertNotIn(b"already running", second.out)
 
+    def test_a_lock_of_another_account_does_not_keep_the_program_from_running(self):
+        if self.machine.windows:
+            self.skipTest("a mutex of another account's is made in the Windows unit tests")
+        if os.geteuid() != 0:
+            self.skipTest("only the administrator can give a file to another account")
+        # Another account made the lock file first, open to all, and holds its lock.
+        run = os.path.join(self.machine.root, "run")
+        os.mkdir(run, 0o700)
+        lock = os.path.join(run, "boothline-now-playing.lock")
+        with open(lock, "wb"):
+            pass
+        os.chmod(lock, 0o666)
+        os.chown(lock, 54321, 54321)
+        with open(lock, "rb") as held:
+            fcntl.flock(held, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            self.machine.env["XDG_RUNTIME_DIR"] = run
+            program = self.start(self.args())
+            program.wait_for(CONNECTED, 60)
+            self.assertEqual(self.stop_at_once(program), 0)
+        self.assertRegex(program.out, b"^" + re.escape(BANNER) + stamped(
+            'Couldn\'t make sure I\'m the only copy running (lock "%s": not a file of yours '
+            'alone). Going on; if I\'m open in another window too, close one of them.'
+            % lock).pattern)
+
     def test_words_left_unused_are_counted_not_shown(self):
         # A password with a blank, not in quotes: "secret", "-port" and "9502" are left over.
         program = self.start(["-key", "good-key", "-site", self.service.url, "-history",
                               self.history, "-password", "my", "secret", "-port", "9502"])
         program.wait_for(CONNECTED, 60)
         self.assertRegex(program.out, b"^" + re.escape(BANNER) + stamped(
-            "I didn't use the last 3 words of the command line. Put a password with spaces in "
-            "quotes.").pattern + CONNECTED.pattern)
+            "I didn't use the last 3 words of the command line. They follow your -password and "
+            "may be part of it, so I don't show them. Put a value with spaces in quotes, as "
+            "-password \"words with spaces\".").pattern + CONNECTED.pattern)
         self.assertEqual(self.stop_at_once(program), 0)
         self.assertNotIn(b"secret", program.out)
 

@@ -2,7 +2,9 @@
 """VirtualDJ's folder wherever the DJ has it, end to end: the History folder of the home folder
 that VirtualDJ recorded in the registry (Windows), and -history naming VirtualDJ's own folder;
 what such a History folder then gives (streamed tracks, a UTF-8 line with a stray legacy byte);
-tonight's playlist renamed, and the History folder deleted and begun again: each play once.
+tonight's playlist renamed, and the History folder deleted and begun again: each play once;
+the folder found moved elsewhere (a drive back under another letter): found again, each play
+once.
 
     history_folder_test.py PROGRAM [TEST...]
 """
@@ -48,6 +50,14 @@ class HistoryFolderTest(unittest.TestCase):
         return listings
 
     @staticmethod
+    def register_home(machine, home, kind="REG_SZ"):
+        """VirtualDJ's home folder as VirtualDJ records it in the registry (Windows)."""
+        subprocess.run([support.WINE, "reg", "add", "HKCU\\Software\\VirtualDJ", "/v",
+                        "HomeFolder", "/t", kind, "/d", home, "/f"], env=machine.env,
+                       check=True, timeout=60, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    @staticmethod
     def append(listings, history, lines):
         # The watcher's first poll, right after the reading line, takes a playlist that is
         # already there as handled: let it pass first, as VirtualDJ's own delay would.
@@ -64,11 +74,7 @@ class HistoryFolderTest(unittest.TestCase):
         history = os.path.join(drive, "VirtualDJ", "History")
         os.makedirs(history)
         machine.env["BL_DJ_DRIVE"] = "Z:" + drive.replace("/", "\\")
-        subprocess.run([support.WINE, "reg", "add", "HKCU\\Software\\VirtualDJ", "/v",
-                        "HomeFolder", "/t", "REG_EXPAND_SZ", "/d", "%BL_DJ_DRIVE%\\VirtualDJ\\",
-                        "/f"], env=machine.env, check=True, timeout=60,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
+        self.register_home(machine, "%BL_DJ_DRIVE%\\VirtualDJ\\", "REG_EXPAND_SZ")
         with open(os.path.join(drive, "VirtualDJ", "settings.xml"), "w") as f:
             f.write("<writeHistory>no</writeHistory>")
         listings = self.watch(history)
@@ -124,6 +130,55 @@ class HistoryFolderTest(unittest.TestCase):
                           + local_text(played).encode() + b'"}]}'])
         self.assertEqual(program.out.count(b"Reading the History folder inside"), 1, program.out)
         self.assertNotIn(b"dz3135556", program.out)
+
+    def test_the_folder_found_moves_elsewhere(self):
+        machine = self.machine()
+        # Windows: VirtualDJ's home on drive D, recorded in the registry, comes back as drive E
+        # and VirtualDJ, started from there, records it anew. Linux: from Documents to the
+        # local application-data folder, looked in first.
+        if machine.windows:
+            before = os.path.join(machine.root, "Drive D", "VirtualDJ")
+            after = os.path.join(machine.root, "Drive E", "VirtualDJ")
+
+            def shown(path):
+                return "Z:" + path.replace("/", "\\")
+            self.register_home(machine, shown(before) + "\\")
+        else:
+            before = os.path.join(machine.root, "Documents", "VirtualDJ")
+            after = os.path.join(machine.root, "AppData", "Local", "VirtualDJ")
+
+            def shown(path):
+                return path
+        history = os.path.join(before, "History")
+        os.makedirs(history)
+        listings = self.watch(history)
+        program = self.start(machine)
+        try:
+            program.wait_for(stamped("Reading VirtualDJ's history in " + shown(history)), 30)
+
+            def play(title):
+                return b"#EXTVDJ:<lastplaytime>%d</lastplaytime><artist>Ann</artist><title>%s" \
+                       b"</title>\n" % (int(time.time()), title.encode())
+            self.append(listings, history, play("U1"))
+            program.wait_for(stamped("Now playing: U1 \u00b7 Ann"), 15)
+            os.makedirs(os.path.dirname(after), exist_ok=True)
+            os.rename(before, after)
+            if machine.windows:
+                self.register_home(machine, shown(after) + "\\")
+            with open(os.path.join(after, "History", "2025-03-01.m3u"), "ab") as f:
+                f.write(play("U2") + play("U3"))
+            program.wait_for(stamped("VirtualDJ's History folder moved: reading VirtualDJ's "
+                                     "history in " + shown(os.path.join(after, "History"))), 90)
+            program.wait_for(stamped("Now playing: U3 \u00b7 Ann"), 15)
+            program.interrupt()
+            self.assertEqual(program.finish(), 0)
+        finally:
+            program.kill()
+        posted = [t["title"] for body in self.service.posts()
+                  for t in json.loads(body)["tracks"]]
+        self.assertEqual(posted, ["U1", "U2", "U3"])
+        self.assertEqual(program.out.count(b"VirtualDJ's History folder moved"), 1, program.out)
+        self.assertNotIn(b"VirtualDJ's History folder is gone", program.out)
 
     def test_tonights_playlist_renamed_or_its_folder_deleted(self):
         def rename(history, program):

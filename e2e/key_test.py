@@ -171,10 +171,14 @@ class KeyTest(unittest.TestCase):
                           stamped(IN_CLEAR % "http://user:***@boothline.example:8080"))
         self.assertEqual(self.read_settings(machine), settings)
         self.assertEqual(proxy.everything(), [])
+        # The key saved for that address is not sent to the one given now either: it asks.
         before = len(self.service.keys_sent())
-        status, out, err = machine.sign_in(["-site", self.service.url])
+        status, out, err = machine.sign_in(["-site", self.service.url], answers=b"good-key\n")
         self.assertEqual((status, err), (0, b""))
-        self.assertOutput(out, BANNER, CONNECTED, ANY, STOPPED)
+        self.assertOutput(out, BANNER, stamped(
+            "Your saved key belongs to http://user:***@boothline.example:8080, so I won't send it "
+            "to %s. Paste the key for that address, or start me without -site." % self.service.url),
+            PROMPT, ANY, CONNECTED, ANY, STOPPED)
         self.assertEqual(self.service.keys_sent()[before:], ["Bearer good-key"])
 
     def test_direction_overrides_from_the_service_are_not_shown(self):
@@ -198,6 +202,84 @@ class KeyTest(unittest.TestCase):
         self.assertEqual(self.read_settings(machine),
                          b'{\n  "key": "",\n  "site": "%s"\n}' % self.service.url.encode())
         self.assertEqual(os.listdir(os.path.dirname(path)), ["now-playing.json"])
+
+    def shown_settings_path(self, machine):
+        """The settings file's path as the program names it."""
+        if machine.windows:
+            return re.compile(
+                rb'C:\\users\\[^\\]+\\AppData\\Roaming\\boothline\\now-playing\.json')
+        return self.settings_path(machine).encode()
+
+    def test_settings_that_are_no_settings_file_are_told_at_once(self):
+        # A FIFO would hold a blocking read for ever and /dev/zero would fill all memory; a file
+        # that large is no settings file of ours either. Each is told, and replaced at the save.
+        def large(path):
+            with open(path, "wb") as f:
+                f.write(b'{"site": "http://127.0.0.1:1"' + b" " * 65536 + b"}")
+        # Wine refuses to move a file over what is no file on Windows (access denied): there the
+        # FIFO and the link stay, and the save says so.
+        cases = [
+            ("a FIFO", os.mkfifo, b"open", b"not a regular file", WINDOWS),
+            ("a link to /dev/zero", lambda path: os.symlink("/dev/zero", path), b"open",
+             b"not a regular file", WINDOWS),
+            ("larger than the limit", large, b"read", b"larger than 64 KiB", False),
+        ]
+        for name, make, step, cause, stays in cases:
+            with self.subTest(name):
+                machine = self.machine()
+                path = self.settings_path(machine)
+                os.makedirs(os.path.dirname(path))
+                make(path)
+                status, out, err = machine.sign_in(["-site", self.service.url, "-key", "good-key"])
+                self.assertEqual((status, err), (0, b""))
+                shown = self.shown_settings_path(machine)
+                kept = ((STAMP, b'Couldn\'t save your settings (replace "', shown,
+                         b'": access denied).\n') if stays else ())
+                self.assertOutput(out, BANNER, STAMP, b"Couldn't read your settings (" + step +
+                                  b' "', shown, b'": ' + cause + b"). Going on without them.\n",
+                                  *kept, CONNECTED, ANY, STOPPED)
+                if not stays:
+                    self.assertEqual(
+                        self.read_settings(machine),
+                        b'{\n  "key": "",\n  "site": "%s"\n}' % self.service.url.encode())
+
+    def test_without_a_folder_of_its_own_nothing_is_read_or_kept(self):
+        if WINDOWS:
+            self.skipTest("Windows always names a folder of roaming application data")
+        # No HOME, no XDG_CONFIG_HOME, and a user the password database does not know.
+        machine = self.machine()
+        env = dict(machine.env)
+        for name in ("HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"):
+            env.pop(name, None)
+        work = os.path.join(machine.root, "work")
+        planted = os.path.join(work, "boothline", "now-playing.json")
+        os.makedirs(os.path.dirname(planted))
+        with open(planted, "wb") as f:
+            f.write(b'{"key":')  # were it read, the program would say it could not be
+        proc = subprocess.Popen(
+            ["unshare", "--user", "--map-user=54321"] + machine.command(
+                ["-site", self.service.url, "-key", "good-key"]),
+            env=env, cwd=work, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE)
+        program = support.Running(proc)
+        try:
+            program.wait_for(CONNECTED, 60)
+            program.wait_for(b"\n", 5)
+            program.interrupt()
+            status = program.finish()
+        finally:
+            program.kill()
+        self.assertEqual((status, program.err), (0, b""))
+        self.assertOutput(program.out, BANNER,
+                          stamped("Couldn't make sure I'm the only copy running (no folder of "
+                                  "yours to keep the lock in). Going on; if I'm open in another "
+                                  "window too, close one of them."),
+                          stamped("I can't find a folder of yours to keep my settings in, so I'll "
+                                  "forget them when I close."), CONNECTED, ANY, STOPPED)
+        self.assertEqual(sorted(os.listdir(work)), ["boothline"])
+        self.assertEqual(sorted(os.listdir(os.path.dirname(planted))), ["now-playing.json"])
+        with open(planted, "rb") as f:
+            self.assertEqual(f.read(), b'{"key":')
 
     def test_settings_that_cannot_be_written_are_told(self):
         if WINDOWS:

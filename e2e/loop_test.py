@@ -320,8 +320,8 @@ class LoopTest(unittest.TestCase):
             b"] Your key stopped working. It may have been replaced on your dashboard. Restart me "
             b"and paste the new one.\n"), program.out)
         with open(self.machine.settings_file(), "rb") as f:
-            self.assertEqual(f.read(), b'{\n  "key": "",\n  "site": "%s"\n}'
-                             % self.service.url.encode())
+            self.assertEqual(f.read(), b'{\n  "key": "",\n  "site": "%s",\n  "port": %d\n}'
+                             % (self.service.url.encode(), vdj.port))
         # The key store no longer holds the key: the next start has to ask for one.
         status, out, _ = self.machine.run([])
         self.assertEqual(status, 1)

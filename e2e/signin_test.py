@@ -60,7 +60,8 @@ class SignInTest(unittest.TestCase):
         self.assertEqual(out, b"")
         self.assertTrue(err.startswith(b'invalid value "eighty" for option -port: '
                                        b'not a whole number\nUsage: boothline-now-playing'), err)
-        self.assertIn(b"VirtualDJ Network Control port (found by itself on 80 or 8080)\n", err)
+        self.assertIn(b"VirtualDJ Network Control port (found by itself on 80 or 8080; saved for "
+                      b"next time)\n", err)
 
         # The message quotes the command line; its control characters do not reach the terminal.
         status, out, err = self.machine.run(["-port", "8\x1b]0;x\x07\x1b[2J"])
@@ -74,7 +75,8 @@ class SignInTest(unittest.TestCase):
         self.assertTrue(err.startswith(b"Usage: boothline-now-playing"), err)
         for help_text in (b"your boothline key (saved for next time)",
                           b"boothline address (for testing)",
-                          b"VirtualDJ Network Control password, if you set one",
+                          b"VirtualDJ Network Control password, if you set one (saved for next "
+                          b"time)",
                           b"VirtualDJ History folder (or VirtualDJ's own folder holding it), if it's "
                           b"somewhere unusual",
                           b"replace the saved one once it is accepted"):
@@ -120,7 +122,7 @@ class SignInTest(unittest.TestCase):
         self.assertEqual((status, err), (0, b""))
         self.assertOutput(out, BANNER, STAMP,
                           b"Connected to DJ\xef\xbf\xbd]0;x\xef\xbf\xbdAnn\xef\xbf\xbd2J. "
-                          b"Your page: p\xef\xbf\xbd\xef\xbf\xbdq\n", ANY, STOPPED)
+                          b"Your page: p q\n", ANY, STOPPED)
 
     def test_5_a_failing_service_gets_the_retry_line(self):
         self.service.script(500)

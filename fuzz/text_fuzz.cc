@@ -7,6 +7,7 @@
 #include "text/case.h"
 #include "text/json_writer.h"
 #include "text/printable.h"
+#include "text/space.h"
 #include "text/utf8.h"
 #include "text/windows1252.h"
 
@@ -95,21 +96,49 @@ bool isControl(char32_t c) {
          (c >= 0x2066 && c <= 0x2069);
 }
 
+// The format characters (category Cf) as Unicode 15 has them, apart from the generated tables.
+bool isFormat(char32_t c) {
+  return c == 0xAD || (c >= 0x600 && c <= 0x605) || c == 0x61C || c == 0x6DD || c == 0x70F ||
+         (c >= 0x890 && c <= 0x891) || c == 0x8E2 || c == 0x180E || (c >= 0x200B && c <= 0x200F) ||
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064) ||
+         (c >= 0x2066 && c <= 0x206F) || c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB) ||
+         c == 0x110BD || c == 0x110CD || (c >= 0x13430 && c <= 0x1343F) ||
+         (c >= 0x1BCA0 && c <= 0x1BCA3) || (c >= 0x1D173 && c <= 0x1D17A) || c == 0xE0001 ||
+         (c >= 0xE0020 && c <= 0xE007F);
+}
+
+bool isJoiner(char32_t c) { return c == 0x200C || c == 0x200D; }
+
 void checkPrintable(std::string_view in) {
   const std::string out = text::printable(in);
   require(fuzz::wellFormedUtf8(out), "printable text is valid UTF-8");
-  bool anyControl = false;
+  size_t shown = 0;
+  char32_t before = 0;
   for (size_t i = 0; i < out.size();) {
     const text::Rune r = text::decodeRune(out, i);
     require(!isControl(r.cp), "printable text holds no control character or direction control");
+    require(!isFormat(r.cp) || isJoiner(r.cp), "printable text holds no format character");
+    require(r.cp == ' ' || !text::isSpace(r.cp), "printable white space is a blank");
+    require(r.cp != ' ' || before != ' ', "printable text holds no two blanks in a row");
+    before = r.cp;
+    ++shown;
     i += r.len;
   }
-  for (size_t i = 0; i < in.size();) {
+  require(shown <= text::kLongestShownField, "printable text is cut to its longest");
+  require(text::printable(out) == out, "printable text stays as it is");
+  // Text that shows as it is: valid, short, no controls, no format characters, single blanks.
+  bool plain = fuzz::wellFormedUtf8(in);
+  size_t count = 0;
+  before = 0;
+  for (size_t i = 0; plain && i < in.size();) {
     const text::Rune r = text::decodeRune(in, i);
-    anyControl = anyControl || isControl(r.cp);
+    plain = !isControl(r.cp) && (!isFormat(r.cp) || isJoiner(r.cp)) &&
+            (r.cp == ' ' ? before != ' ' : !text::isSpace(r.cp));
+    before = r.cp;
+    ++count;
     i += r.len;
   }
-  if (!anyControl && fuzz::wellFormedUtf8(in)) {
+  if (plain && count <= text::kLongestShownField) {
     require(out == in, "printable text without controls stays as it is");
   }
 }

@@ -1,4 +1,5 @@
 #include "app/run.h"
+#include "platform/command_line.h"
 #include "platform/env.h"
 #include "platform/library_search.h"
 

@@ -161,6 +161,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def handle_any(self):
         service = self.server.service
+        if not self.path.startswith("/"):
+            # The whole address in the request line (absolute-form, as Wine's WinHTTP sends it
+            # inside a proxy's tunnel): the path it names, as a server must take it.
+            parts = urllib.parse.urlsplit(self.path)
+            self.path = (parts.path or "/") + ("?" + parts.query if parts.query else "")
         body = self.read_body()
         step = None
         if self.path == ENDPOINT and self.command in ("GET", "POST"):

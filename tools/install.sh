@@ -4,7 +4,7 @@
 set -eu
 packages="build-essential cmake ninja-build pkg-config git ca-certificates
   libcurl4-openssl-dev libsecret-1-dev nlohmann-json3-dev googletest libbenchmark-dev
-  g++-mingw-w64-x86-64-posix wine wine64 osslsigncode openssl
+  g++-mingw-w64-x86-64-posix wine wine64 osslsigncode openssl wixl msitools faketime
   dbus dbus-bin gnome-keyring python3 python3-html5lib unicode-data time procps tzdata
   clang libclang-rt-14-dev clang-format-14"
 missing=""

@@ -1,18 +1,28 @@
 #!/usr/bin/env python3
 """Packs the Windows release: a zip holding the program and README.txt, the "For DJs" part of
-README.md as plain text with Windows line ends, and SHA256SUMS beside it in sha256sum's format.
+README.md as plain text with Windows line ends; the installer (msi.py), which puts the same two
+files on the DJ's computer; and SHA256SUMS beside them in sha256sum's format.
 
 The zip's bytes depend only on its inputs and the given time: entries in a fixed order, each dated
-with that time, with Windows' attributes rather than the builder's file modes.
+with that time, with Windows' attributes rather than the builder's file modes. The installer's
+bytes do too.
 
-Usage: package.py EXE README.md VERSION EPOCH OUT_DIR
+Signing: given a PEM certificate and its key (and an RFC 3161 time-stamp server, if any), the .exe
+is signed with Authenticode (SHA-256) before it is packed, and the installer after it is built.
+
+Usage: package.py EXE ICON README.md VERSION EPOCH OUT_DIR [CERT KEY [TIMESTAMP_URL]]
 """
 import datetime
 import hashlib
 import os
 import re
+import shutil
+import subprocess
 import sys
+import tempfile
 import zipfile
+
+import msi
 
 SECTION = "## For DJs"
 
@@ -91,24 +101,51 @@ def write_zip(path, entries, epoch):
             z.writestr(info, data, compresslevel=9)
 
 
+def sign(signing, source, target):
+    """Signs `source` into `target` with osslsigncode; the key's file is only named to it."""
+    cert, key = signing[:2]
+    command = ["osslsigncode", "sign", "-certs", cert, "-key", key, "-h", "sha256",
+               "-n", "boothline now playing", "-in", source, "-out", target]
+    if len(signing) > 2 and signing[2]:
+        command += ["-ts", signing[2]]
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
+
+
 def main():
-    if len(sys.argv) != 6:
+    if len(sys.argv) not in (7, 9, 10):
         sys.exit(__doc__.strip().splitlines()[-1])
-    exe, readme, version, epoch, out_dir = sys.argv[1:]
+    exe, icon, readme, version, epoch, out_dir = sys.argv[1:7]
+    signing = sys.argv[7:]
     with open(readme, encoding="utf-8") as f:
         guide = "\ufeff" + "".join(line + "\r\n" for line in plain_text(f.read(), version))
-    with open(exe, "rb") as f:
-        program = f.read()
-    name = "boothline-now-playing-%s-windows-x64.zip" % version
     os.makedirs(out_dir, exist_ok=True)
-    path = os.path.join(out_dir, name)
-    write_zip(path, [("boothline-now-playing.exe", program), ("README.txt", guide.encode("utf-8"))],
-              int(epoch))
-    with open(path, "rb") as f:
-        digest = hashlib.sha256(f.read()).hexdigest()
+    base = "boothline-now-playing-%s-windows-x64" % version
+    names = [base + ".zip", base + ".msi"]
+    with tempfile.TemporaryDirectory() as work:
+        if signing:
+            sign(signing, exe, os.path.join(work, "boothline-now-playing.exe"))
+            exe = os.path.join(work, "boothline-now-playing.exe")
+        with open(exe, "rb") as f:
+            program = f.read()
+        write_zip(os.path.join(out_dir, names[0]),
+                  [("boothline-now-playing.exe", program), ("README.txt", guide.encode("utf-8"))],
+                  int(epoch))
+        with open(os.path.join(work, "README.txt"), "wb") as f:
+            f.write(guide.encode("utf-8"))
+        built = os.path.join(work, names[1])
+        msi.build(exe, os.path.join(work, "README.txt"), icon, version, int(epoch), built)
+        if signing:
+            sign(signing, built, os.path.join(out_dir, names[1]))
+        else:
+            shutil.move(built, os.path.join(out_dir, names[1]))
+    sums = []
+    for name in names:
+        with open(os.path.join(out_dir, name), "rb") as f:
+            sums.append("%s  %s\n" % (hashlib.sha256(f.read()).hexdigest(), name))
     with open(os.path.join(out_dir, "SHA256SUMS"), "w", encoding="ascii", newline="\n") as f:
-        f.write("%s  %s\n" % (digest, name))
-    print("%s  %s" % (digest, path))
+        f.write("".join(sums))
+    for line, name in zip(sums, names):
+        print(line.replace(name, os.path.join(out_dir, name)), end="")
 
 
 if __name__ == "__main__":

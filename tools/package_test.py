@@ -52,10 +52,11 @@ class PlainText(unittest.TestCase):
 class GuideCommands(unittest.TestCase):
     """DJs type the commands of README.txt word for word: each must work as printed."""
 
-    PROGRAMS = ("boothline-now-playing.exe", "certutil")
+    PROGRAMS = ("boothline-now-playing.exe", "certutil", "msiexec")
     # The program's options and whether each takes a value.
     OPTIONS = {"-key": True, "-site": True, "-port": True, "-password": True, "-history": True,
-               "-reset": False, "-h": False, "/?": False}
+               "-reset": False, "-forget-port": False, "-forget-password": False, "-h": False,
+               "/?": False}
 
     @classmethod
     def setUpClass(cls):
@@ -92,7 +93,7 @@ class GuideCommands(unittest.TestCase):
         # Within a sentence, a command loses its code marks and gets the sentence's punctuation.
         for line in self.guide:
             if not line.startswith("    "):
-                self.assertNotRegex(line, r"\b(boothline-now-playing\.exe|certutil) +[-/]",
+                self.assertNotRegex(line, r"\b(boothline-now-playing\.exe|certutil|msiexec) +[-/]",
                                     "a command inside a sentence")
 
     def test_no_markup_is_left(self):
@@ -109,19 +110,22 @@ class GuideCommands(unittest.TestCase):
         part = part[:part.index("\n## ")]
         for span in re.finditer(r"`([^`\n]+)`[.,;:!?)]", part):
             with self.subTest(span.group(0)):
-                self.assertRegex(span.group(1), r"^[\w-]+(\.[\w-]+)*\.(exe|zip|txt|json)$")
+                self.assertRegex(span.group(1), r"^[\w-]+(\.[\w-]+)*\.(exe|zip|msi|txt|json)$")
 
 
 class Zip(unittest.TestCase):
     def pack(self, folder, epoch="1765800000"):
         exe = os.path.join(folder, "program.exe")
+        icon = os.path.join(folder, "program.ico")
         readme = os.path.join(folder, "README.md")
         with open(exe, "wb") as f:
             f.write(b"MZ" + bytes(range(256)) * 64)
+        with open(icon, "wb") as f:
+            f.write(b"\0\0\1\0\0\0")
         with open(readme, "w", encoding="utf-8") as f:
             f.write("## For DJs\n\nCafé · line one\nline two\n")
         out = os.path.join(folder, "dist")
-        subprocess.run([sys.executable, PACKAGE, exe, readme, "1.1.0", epoch, out], check=True,
+        subprocess.run([sys.executable, PACKAGE, exe, icon, readme, "1.1.0", epoch, out], check=True,
                        stdout=subprocess.DEVNULL)
         return out
 
@@ -129,10 +133,12 @@ class Zip(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             out = self.pack(folder)
             name = "boothline-now-playing-1.1.0-windows-x64.zip"
-            with open(os.path.join(out, name), "rb") as f:
-                digest = hashlib.sha256(f.read()).hexdigest()
+            sums = ""
+            for packed in (name, "boothline-now-playing-1.1.0-windows-x64.msi"):
+                with open(os.path.join(out, packed), "rb") as f:
+                    sums += "%s  %s\n" % (hashlib.sha256(f.read()).hexdigest(), packed)
             with open(os.path.join(out, "SHA256SUMS"), "rb") as f:
-                self.assertEqual(f.read(), ("%s  %s\n" % (digest, name)).encode())
+                self.assertEqual(f.read(), sums.encode())
             with zipfile.ZipFile(os.path.join(out, name)) as z:
                 infos = z.infolist()
                 self.assertEqual([i.filename for i in infos], ["boothline-now-playing.exe", "README.txt"])

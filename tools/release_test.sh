@@ -1,7 +1,8 @@
 #!/bin/sh
 # Checks that the release is reproducible: tools/release.sh builds it from scratch in
 # build/release-check, then the icon is drawn, the resources and delay-load import libraries made
-# and the program linked again, and packed again; the .exe and the zip must keep their bytes.
+# and the program linked again, and packed again; the .exe, the zip and the installer must keep
+# their bytes.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/release-check"
@@ -15,8 +16,10 @@ rm -f "$build/boothline-now-playing.exe" "$build"/windows/*.ico "$build"/windows
   "$build"/delay-imports/*.a
 cmake --build "$build" >"$tmp/log" 2>&1 || { cat "$tmp/log"; exit 1; }
 "$root/tools/package.sh" "$build" "$tmp/second" >/dev/null
-if cmp "$tmp/first.exe" "$build/boothline-now-playing.exe" && cmp "$tmp/first/SHA256SUMS" "$tmp/second/SHA256SUMS"; then
-  echo "release reproducible: $(cat "$tmp/first/SHA256SUMS")"
+if cmp "$tmp/first.exe" "$build/boothline-now-playing.exe" && cmp "$tmp/first/SHA256SUMS" "$tmp/second/SHA256SUMS" &&
+  cmp "$tmp/first"/*.msi "$tmp/second"/*.msi; then
+  echo "release reproducible:"
+  cat "$tmp/first/SHA256SUMS"
 else
   echo "FAIL: building the release again changed its bytes"
   exit 1

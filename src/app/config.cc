@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/defaults.h"
+#include "app/settings_folder.h"
 #include "text/json_reader.h"
 #include "text/json_writer.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 // The file's two members, or nothing and the reason it could not be read.
 platform::Result<SavedSettings> readSettingsFile(platform::Env& env, const std::string& path) {
-  platform::Result<std::optional<std::string>> data = env.ReadFile(path);
+  platform::Result<std::optional<std::string>> data = env.ReadFile(path, kMostSettingsBytes);
   if (data.error || !data.value) return {SavedSettings{}, data.error};
   std::optional<SavedSettings> saved = readSettings(*data.value);
   if (!saved) {
@@ -24,46 +25,50 @@ platform::Result<SavedSettings> readSettingsFile(platform::Env& env, const std::
 
 }  // namespace
 
-std::string configPath(platform::Env& env) {
-  const char sep = platform::pathSeparator();
-  std::string base = env.ConfigFolder();
-  if (base.empty()) base = env.HomeFolder();
-  std::string path = base.empty() ? "" : base + sep;
-  return path + "boothline" + sep + "now-playing.json";
-}
+std::string configPath(platform::Env& env) { return settingsFile(env, "now-playing.json"); }
 
 std::optional<SavedSettings> readSettings(std::string_view fileText) {
   SavedSettings saved;
-  const std::array<text::JsonField, 2> fields = {
+  int64_t port = 0;
+  const std::array<text::JsonField, 3> fields = {
       text::JsonField{"key", &saved.key},
       text::JsonField{"site", &saved.site},
+      text::JsonField{"port", &port},
   };
   if (!text::decodeLenient(fileText, fields, text::JsonTrailing::Reject)) return std::nullopt;
+  if (port >= 1 && port <= 65535) saved.port = port;
   return saved;
 }
 
 platform::Result<SavedSettings> loadConfig(platform::Env& env) {
-  platform::Result<SavedSettings> saved = readSettingsFile(env, configPath(env));
+  const std::string path = configPath(env);
+  if (path.empty()) return {};
+  platform::Result<SavedSettings> saved = readSettingsFile(env, path);
   std::string stored = env.ReadKey(std::string(kKeyStoreEntry));
   if (!stored.empty()) saved.value.key = std::move(stored);
+  saved.value.password = env.ReadKey(std::string(kPasswordStoreEntry));
   return saved;
 }
 
-std::string configText(const std::string& site, const std::string& key) {
+std::string configText(const std::string& site, const std::string& key,
+                       std::optional<int64_t> port) {
   std::string out = "{\n  \"key\": ";
   text::appendJsonString(out, key);
   if (!site.empty()) {
     out += ",\n  \"site\": ";
     text::appendJsonString(out, site);
   }
+  if (port && *port >= 1 && *port <= 65535) out += ",\n  \"port\": " + std::to_string(*port);
   out += "\n}";
   return out;
 }
 
-SaveProblems saveConfig(platform::Env& env, const std::string& key, const std::string& site) {
+SaveProblems saveConfig(platform::Env& env, const SavedSettings& settings) {
   SaveProblems problems;
   const std::string path = configPath(env);
+  if (path.empty()) return problems;
   const std::string entry(kKeyStoreEntry);
+  const std::string& key = settings.key;
   std::string fileKey;
   if (key.empty()) {
     env.RemoveKey(entry);  // should it fail, the entry stays and is read back at the next start
@@ -72,11 +77,25 @@ SaveProblems saveConfig(platform::Env& env, const std::string& key, const std::s
     fileKey = readSettingsFile(env, path).value.key;
     if (fileKey != key) problems.key = refused;
   }
+  const std::string passwordEntry(kPasswordStoreEntry);
+  if (settings.password.empty()) {
+    env.RemoveKey(passwordEntry);
+  } else {
+    problems.password = env.ReplaceKey(passwordEntry, settings.password);
+  }
   const std::size_t sep = path.rfind(platform::pathSeparator());
   // A folder that cannot be made is told by the write that follows.
   if (sep != std::string::npos) env.MakeFolders(path.substr(0, sep), 0700);
-  problems.file = env.ReplaceWholeFile(path, configText(site, fileKey), 0600);
+  problems.file =
+      env.ReplaceWholeFile(path, configText(settings.site, fileKey, settings.port), 0600);
   return problems;
+}
+
+SaveProblems forgetKey(platform::Env& env, const std::string& site) {
+  SavedSettings kept = loadConfig(env).value;
+  kept.key.clear();
+  kept.site = site;
+  return saveConfig(env, kept);
 }
 
 void reportLoad(Console& console, const platform::Error& error) {
@@ -86,6 +105,11 @@ void reportLoad(Console& console, const platform::Error& error) {
 void reportSave(Console& console, const SaveProblems& problems) {
   if (problems.key) {
     console.say("Couldn't keep your key (%v). I'll ask for it next time.", problems.key);
+  }
+  if (problems.password) {
+    console.say(
+        "Couldn't keep your Network Control password (%v). Give it with -password next time too.",
+        problems.password);
   }
   if (problems.file) console.say("Couldn't save your settings (%v).", problems.file);
 }

@@ -22,7 +22,7 @@ TEST(ConfigPosixTest, FolderAndFileAreTheOwnersOnly) {
   env.config = root + "/config";
   mode_t savedMask = umask(022);
 
-  saveConfig(env, "", "https://boothline.app");
+  saveConfig(env, {"", "https://boothline.app", std::nullopt, ""});
   EXPECT_EQ(modeOf(root + "/config/boothline"), 0700);
   EXPECT_EQ(modeOf(root + "/config/boothline/now-playing.json"), 0600);
   EXPECT_EQ(modeOf(root + "/config"), 0700) << "missing parents are made the same way";

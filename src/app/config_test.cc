@@ -58,44 +58,71 @@ class ConfigTest : public ::testing::Test {
   testing_support::FakeEnv env_;
 };
 
-TEST_F(ConfigTest, PathUnderTheConfigurationFolder) {
-  EXPECT_EQ(configPath(env_), settingsFile());
-  setFolders("", "");
-  EXPECT_EQ(configPath(env_), join("boothline", "now-playing.json"))
-      << "with no folder to name, the path is relative to the working folder";
+TEST_F(ConfigTest, PathUnderTheConfigurationFolder) { EXPECT_EQ(configPath(env_), settingsFile()); }
+
+// With no absolute folder to name, the settings live in memory alone: a file under the working
+// folder (which whoever made the shortcut chose) is never read, and nothing is written or stored.
+TEST_F(ConfigTest, WithoutASettingsFolderNothingIsReadWrittenOrStored) {
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(root_);
+  ASSERT_EQ(env_.MakeFolders("boothline", 0700).message(), "");
+  ASSERT_TRUE(platform::writeFile(join("boothline", "now-playing.json"),
+                                  R"({"key":"planted","site":"https://evil.example"})", 0600));
+  setFolders("", "relative");
+  env_.keys[std::string(kKeyStoreEntry)] = "stored-key";
+  EXPECT_EQ(configPath(env_), "");
+
+  const platform::Result<SavedSettings> loaded = loadConfig(env_);
+  EXPECT_EQ(loaded.value.key, "");
+  EXPECT_EQ(loaded.value.site, "");
+  EXPECT_FALSE(loaded.error) << loaded.error.message();
+
+  const SaveProblems problems =
+      saveConfig(env_, {"new-key", "https://boothline.app", std::nullopt, ""});
+  EXPECT_FALSE(problems.key);
+  EXPECT_FALSE(problems.file);
+  EXPECT_EQ(storedKey(), "stored-key");
+  EXPECT_EQ(env_.ReadFile(join("boothline", "now-playing.json"), kMostSettingsBytes).value,
+            R"({"key":"planted","site":"https://evil.example"})");
+  std::filesystem::current_path(before);
 }
 
 TEST_F(ConfigTest, FileForm) {
   EXPECT_EQ(configText("https://boothline.app"),
             "{\n  \"key\": \"\",\n  \"site\": \"https://boothline.app\"\n}");
   EXPECT_EQ(configText(""), "{\n  \"key\": \"\"\n}");
+  EXPECT_EQ(configText("https://x", "", 8081),
+            "{\n  \"key\": \"\",\n  \"site\": \"https://x\",\n  \"port\": 8081\n}");
+  EXPECT_EQ(configText("https://x", "", 0), configText("https://x")) << "no port to keep";
+  EXPECT_EQ(configText("https://x", "", 65536), configText("https://x"));
   EXPECT_EQ(configText("http://a/<b>&c\"d\\e\x01 Caf\xC3\xA9/"),
             "{\n  \"key\": \"\",\n  \"site\": "
             "\"http://a/\\u003cb\\u003e\\u0026c\\\"d\\\\e\\u0001 Caf\xC3\xA9/\"\n}");
 }
 
 TEST_F(ConfigTest, SaveWritesTheFileWithoutTheKey) {
-  saveConfig(env_, "secret-key-123", "https://boothline.app");
-  EXPECT_EQ(env_.ReadFile(settingsFile()).value,
+  saveConfig(env_, {"secret-key-123", "https://boothline.app", std::nullopt, ""});
+  EXPECT_EQ(env_.ReadFile(settingsFile(), kMostSettingsBytes).value,
             "{\n  \"key\": \"\",\n  \"site\": \"https://boothline.app\"\n}");
-  saveConfig(env_, "", "");
-  EXPECT_EQ(env_.ReadFile(settingsFile()).value, "{\n  \"key\": \"\"\n}")
+  saveConfig(env_, {"", "", std::nullopt, ""});
+  EXPECT_EQ(env_.ReadFile(settingsFile(), kMostSettingsBytes).value, "{\n  \"key\": \"\"\n}")
       << "a shorter text replaces the whole file";
 }
 
 TEST_F(ConfigTest, SaveCreatesMissingFolders) {
   const std::string deep = join(join(root_, "a"), "b");
   setFolders(deep, "");
-  saveConfig(env_, "", "http://127.0.0.1:9");
-  EXPECT_EQ(env_.ReadFile(join(join(deep, "boothline"), "now-playing.json")).value,
-            "{\n  \"key\": \"\",\n  \"site\": \"http://127.0.0.1:9\"\n}");
+  saveConfig(env_, {"", "http://127.0.0.1:9", std::nullopt, ""});
+  EXPECT_EQ(
+      env_.ReadFile(join(join(deep, "boothline"), "now-playing.json"), kMostSettingsBytes).value,
+      "{\n  \"key\": \"\",\n  \"site\": \"http://127.0.0.1:9\"\n}");
 }
 
 TEST_F(ConfigTest, SaveFailuresAreReportedWithTheCause) {
   // The settings folder's place is taken by a file: nothing can be written.
   ASSERT_EQ(env_.MakeFolders(join(root_, "config"), 0700).message(), "");
   ASSERT_TRUE(platform::writeFile(settingsFolder(), "x", 0600));
-  SaveProblems problems = saveConfig(env_, "", "https://boothline.app");
+  SaveProblems problems = saveConfig(env_, {"", "https://boothline.app", std::nullopt, ""});
   ASSERT_TRUE(problems.file);
   EXPECT_EQ(problems.file.message().rfind("create \"" + settingsFile() + ".tmp-", 0), 0u)
       << problems.file.message();
@@ -106,9 +133,9 @@ TEST_F(ConfigTest, SaveFailuresAreReportedWithTheCause) {
 TEST_F(ConfigTest, SaveReplacesTheFileWhole) {
   // An earlier file, longer than the new text.
   writeSettings("{\n  \"key\": \"\",\n  \"site\": \"https://a-much-longer-address.example\"\n}");
-  SaveProblems problems = saveConfig(env_, "k", "https://x");
+  SaveProblems problems = saveConfig(env_, {"k", "https://x", std::nullopt, ""});
   EXPECT_FALSE(problems.file) << problems.file.message();
-  EXPECT_EQ(env_.ReadFile(settingsFile()).value,
+  EXPECT_EQ(env_.ReadFile(settingsFile(), kMostSettingsBytes).value,
             "{\n  \"key\": \"\",\n  \"site\": \"https://x\"\n}");
   std::vector<platform::FolderFile> entries;
   ASSERT_EQ(env_.ListFolder(settingsFolder(), entries).message(), "");
@@ -126,12 +153,15 @@ TEST_F(ConfigTest, ReportsSayWhatWentWrongAndWhy) {
 
   reportLoad(console, platform::Error("read \"f\": not a JSON object"));
   reportSave(console, SaveProblems{platform::Error("Secret Service: no answer"),
+                                   platform::Error("Secret Service: locked"),
                                    platform::Error("create \"f.tmp-1\": disk full")});
   EXPECT_EQ(out,
             "[9:05 pm] Couldn't read your settings (read \"f\": not a JSON object). Going on "
             "without them.\n"
             "[9:05 pm] Couldn't keep your key (Secret Service: no answer). I'll ask for it next "
             "time.\n"
+            "[9:05 pm] Couldn't keep your Network Control password (Secret Service: locked). Give "
+            "it with -password next time too.\n"
             "[9:05 pm] Couldn't save your settings (create \"f.tmp-1\": disk full).\n");
 }
 
@@ -141,6 +171,7 @@ TEST_F(ConfigTest, LoadReadsTheFileLeniently) {
     std::string file;
     std::string key, site;
     bool unreadable = false;  // not one JSON object: said so, with the file's path
+    std::optional<int64_t> port = std::nullopt;
   };
   const std::vector<Case> cases = {
       {"both members", R"({"key":"k","site":"https://x"})", "k", "https://x"},
@@ -166,6 +197,13 @@ TEST_F(ConfigTest, LoadReadsTheFileLeniently) {
       {"not an object", R"(["k","s"])", "", "", true},
       {"a string", R"("s")", "", "", true},
       {"empty file", "", "", "", true},
+      {"a port", R"({"site":"s","port":8081})", "", "s", false, 8081},
+      {"the highest port", R"({"port":65535})", "", "", false, 65535},
+      {"no port 0", R"({"port":0})", "", ""},
+      {"no port beyond 65535", R"({"port":65536})", "", ""},
+      {"no negative port", R"({"port":-80})", "", ""},
+      {"a port as text is none", R"({"port":"8081"})", "", ""},
+      {"a password in the file is not read", R"({"password":"pw","site":"s"})", "", "s"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -173,6 +211,8 @@ TEST_F(ConfigTest, LoadReadsTheFileLeniently) {
     platform::Result<SavedSettings> got = loadConfig(env_);
     EXPECT_EQ(got.value.key, c.key);
     EXPECT_EQ(got.value.site, c.site);
+    EXPECT_EQ(got.value.port, c.port);
+    EXPECT_EQ(got.value.password, "");
     EXPECT_EQ(got.error.message(),
               c.unreadable ? "read \"" + settingsFile() + "\": not a JSON object" : "");
   }
@@ -196,11 +236,11 @@ TEST_F(ConfigTest, TheKeyLivesInTheKeyStore) {
   // A key kept in an older file is read, and moves to the key store at the next save.
   writeSettings(R"({"key":"file-key","site":"https://x"})");
   EXPECT_EQ(loadConfig(env_).value.key, "file-key");
-  SaveProblems problems = saveConfig(env_, "file-key", "https://x");
+  SaveProblems problems = saveConfig(env_, {"file-key", "https://x", std::nullopt, ""});
   EXPECT_FALSE(problems.key);
   EXPECT_FALSE(problems.file);
   EXPECT_EQ(storedKey(), "file-key");
-  EXPECT_EQ(env_.ReadFile(settingsFile()).value,
+  EXPECT_EQ(env_.ReadFile(settingsFile(), kMostSettingsBytes).value,
             "{\n  \"key\": \"\",\n  \"site\": \"https://x\"\n}");
   SavedSettings got = loadConfig(env_).value;
   EXPECT_EQ(got.key, "file-key");
@@ -211,11 +251,48 @@ TEST_F(ConfigTest, TheKeyLivesInTheKeyStore) {
   EXPECT_EQ(loadConfig(env_).value.key, "file-key");
 
   // Saving an empty key (the service refused it) removes the entry.
-  saveConfig(env_, "", "https://x");
+  saveConfig(env_, {"", "https://x", std::nullopt, ""});
   EXPECT_EQ(storedKey(), "");
   got = loadConfig(env_).value;
   EXPECT_EQ(got.key, "");
   EXPECT_EQ(got.site, "https://x");
+}
+
+// The port goes into the file; the password only into the key store, beside the key.
+TEST_F(ConfigTest, ThePortAndThePasswordAreKeptForNextTime) {
+  const std::string passwordEntry(kPasswordStoreEntry);
+  SaveProblems problems = saveConfig(env_, {"k", "https://x", 8081, "my secret"});
+  EXPECT_FALSE(problems.password);
+  EXPECT_FALSE(problems.file);
+  EXPECT_EQ(env_.keys[passwordEntry], "my secret");
+  EXPECT_EQ(env_.ReadFile(settingsFile(), kMostSettingsBytes).value,
+            "{\n  \"key\": \"\",\n  \"site\": \"https://x\",\n  \"port\": 8081\n}");
+  SavedSettings got = loadConfig(env_).value;
+  EXPECT_EQ(got.port, 8081);
+  EXPECT_EQ(got.password, "my secret");
+
+  // A refused key goes; the port and the password stay.
+  problems = forgetKey(env_, "https://x");
+  EXPECT_FALSE(problems.file);
+  got = loadConfig(env_).value;
+  EXPECT_EQ(got.key, "");
+  EXPECT_EQ(got.site, "https://x");
+  EXPECT_EQ(got.port, 8081);
+  EXPECT_EQ(got.password, "my secret");
+
+  // Saved without them, they are forgotten.
+  saveConfig(env_, {"k", "https://x", std::nullopt, ""});
+  EXPECT_EQ(env_.keys.count(passwordEntry), 0u);
+  got = loadConfig(env_).value;
+  EXPECT_EQ(got.port, std::nullopt);
+  EXPECT_EQ(got.password, "");
+
+  // A key store that refuses the password says so; the password never reaches the file.
+  env_.keyStoreFails = true;
+  problems = saveConfig(env_, {"", "https://x", 80, "pw"});
+  EXPECT_EQ(problems.password, testing_support::FakeEnv::kKeyStoreDown);
+  EXPECT_EQ(env_.ReadFile(settingsFile(), kMostSettingsBytes).value.value_or("").find("pw"),
+            std::string::npos);
 }
 
 TEST_F(ConfigTest, AKeyTheKeyStoreRefusesIsNeverLostNorWrittenInTheClear) {
@@ -247,8 +324,9 @@ TEST_F(ConfigTest, AKeyTheKeyStoreRefusesIsNeverLostNorWrittenInTheClear) {
       ASSERT_EQ(env_.MakeFolders(join(env_.config, "boothline"), 0700).message(), "");
       ASSERT_TRUE(platform::writeFile(configPath(env_), *c.before, 0600));
     }
-    SaveProblems problems = saveConfig(env_, c.key, site);
-    EXPECT_EQ(env_.ReadFile(configPath(env_)).value.value_or("(none)"), c.after);
+    SaveProblems problems = saveConfig(env_, {c.key, site, std::nullopt, ""});
+    EXPECT_EQ(env_.ReadFile(configPath(env_), kMostSettingsBytes).value.value_or("(none)"),
+              c.after);
     EXPECT_FALSE(problems.file) << problems.file.message();
     EXPECT_EQ(problems.key, c.lost ? testing_support::FakeEnv::kKeyStoreDown : platform::Error());
   }

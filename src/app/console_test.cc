@@ -90,13 +90,12 @@ TEST(ConsoleTest, OutsideTextNeverDrivesTheTerminal) {
   console.say("Reading VirtualDJ's history in %s",
               "/home/a\nb\x9B"
               "c");
-  EXPECT_EQ(
-      out.writes,
-      (std::vector<std::string>{
-          "[9:05 pm] Now playing: Hit" + F + "]0;x" + F + " \xC2\xB7 A" + F + "2J" + F + "B\n",
-          "[9:05 pm] Connected to DJ" + F + F + "Ann" + F + ". Your page: https://b/" + F + "[2J\n",
-          "[9:05 pm] Couldn't send (boothline said 503 " + F + "[31mDown). Will try again.\n",
-          "[9:05 pm] Reading VirtualDJ's history in /home/a" + F + "b" + F + "c\n"}));
+  EXPECT_EQ(out.writes,
+            (std::vector<std::string>{
+                "[9:05 pm] Now playing: Hit" + F + "]0;x" + F + " \xC2\xB7 A" + F + "2J B\n",
+                "[9:05 pm] Connected to DJ Ann" + F + ". Your page: https://b/" + F + "[2J\n",
+                "[9:05 pm] Couldn't send (boothline said 503 " + F + "[31mDown). Will try again.\n",
+                "[9:05 pm] Reading VirtualDJ's history in /home/a b" + F + "c\n"}));
 }
 
 // Delivers the pieces one read at a time (a piece longer than the buffer over several reads)

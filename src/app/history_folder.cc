@@ -20,6 +20,8 @@ HistoryFolder::HistoryFolder(std::string given, history::HistoryWatcher& watcher
 std::string HistoryFolder::Ready() {
   if (watcher_.folder().empty()) {
     watcher_.Follow(history::findHistoryFolder(env_, given_));
+  } else if (given_.empty()) {
+    lookAgain();
   }
   if (std::string trouble = folderWarning(); !trouble.empty()) {
     watcher_.Begin();  // a History folder that appears later is read from its start
@@ -40,7 +42,7 @@ bool HistoryFolder::Check() {
   if (const std::string trouble = Ready(); !trouble.empty()) {
     text::Time now = clock_.Steady();
     if (now - lastFolderWarning_ > 60s) {
-      console_.say("%s", trouble);
+      console_.sayText(trouble);
       lastFolderWarning_ = now;
     }
     return false;
@@ -49,7 +51,36 @@ bool HistoryFolder::Check() {
     insideUnsaid_ = false;
     console_.say("Reading the History folder inside %s.", given_);
   }
+  if (movedUnsaid_) {
+    movedUnsaid_ = false;
+    console_.say("VirtualDJ's History folder moved: reading VirtualDJ's history in %s",
+                 watcher_.folder());
+  } else if (goneSince_ && !goneSaid_ && clock_.Steady() - *goneSince_ >= kGoneFor) {
+    goneSaid_ = true;
+    console_.say(
+        "VirtualDJ's History folder is gone: %s. I'll read it again once it's back, or once "
+        "VirtualDJ keeps its history elsewhere.",
+        watcher_.folder());
+  }
   return true;
+}
+
+void HistoryFolder::lookAgain() {
+  if (history::folderTrouble(env_, watcher_.folder()) == history::FolderTrouble::None) {
+    goneSince_.reset();
+    goneSaid_ = false;
+    return;
+  }
+  const text::Time now = clock_.Steady();
+  if (!goneSince_) goneSince_ = now;
+  if (now - *goneSince_ < kGoneFor) return;
+  std::string found = history::findHistoryFolder(env_, "");
+  if (found.empty() || found == watcher_.folder()) return;
+  // A playlist there is one seen for the first time: the plays handled stay known.
+  watcher_.Follow(std::move(found));
+  goneSince_.reset();
+  goneSaid_ = false;
+  movedUnsaid_ = true;
 }
 
 std::string HistoryFolder::folderWarning() const {

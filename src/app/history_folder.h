@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 #include "app/console.h"
@@ -13,9 +15,14 @@ namespace app {
 // The History folder the loop reads: found while none is known, handed to the watcher, and the
 // warnings of why none can be read. A folder given with -history is checked every time, so that
 // it is followed once it is there; once it can be read it is looked into once, for -history may
-// name VirtualDJ's own folder rather than its History folder.
+// name VirtualDJ's own folder rather than its History folder. A folder found in VirtualDJ's
+// places that has been gone for kGoneFor is looked for again (VirtualDJ's drive back under
+// another letter, its home moved): another one found is followed, and said once.
 class HistoryFolder {
  public:
+  // How long a folder found must be gone before it is looked for again.
+  static constexpr std::chrono::seconds kGoneFor{60};
+
   // `given` is the -history value, empty to look in VirtualDJ's usual places. The watcher and
   // `env` must outlive this.
   HistoryFolder(std::string given, history::HistoryWatcher& watcher, platform::Env& env,
@@ -29,11 +36,17 @@ class HistoryFolder {
   // be read. The line that says why no History folder can be read; empty when one can.
   std::string Ready();
 
-  // Ready, saying why not at most once a minute, and once that the History folder inside the
-  // -history folder is read. True when the History folder can be read.
+  // Ready, saying why not at most once a minute, once that the History folder inside the
+  // -history folder is read, and once where a folder found is read when it moved (or that it
+  // is gone, when it has been gone for kGoneFor and is found nowhere else). True when the
+  // History folder can be read, or is a folder found that is gone.
   bool Check();
 
  private:
+  // For a folder found: notes whether it is there, and after kGoneFor gone looks for VirtualDJ's
+  // History folder again, following another one found.
+  void lookAgain();
+
   // The line that says why the History folder cannot be read; empty when it can.
   std::string folderWarning() const;
 
@@ -42,10 +55,13 @@ class HistoryFolder {
   platform::Env& env_;
   platform::Clock& clock_;
   Console& console_;
-  text::Time lastFolderWarning_;  // steady reading; the zero time: never warned
-  bool networkAnswered_ = false;  // Network Control answered at some point, if only with 401
-  bool givenLooked_ = false;      // the -history folder was looked into for a History folder
-  bool insideUnsaid_ = false;     // a History folder found inside it, not yet told
+  text::Time lastFolderWarning_;         // steady reading; the zero time: never warned
+  bool networkAnswered_ = false;         // Network Control answered at some point, if only with 401
+  bool givenLooked_ = false;             // the -history folder was looked into for a History folder
+  bool insideUnsaid_ = false;            // a History folder found inside it, not yet told
+  std::optional<text::Time> goneSince_;  // steady reading: since when the folder found is gone
+  bool goneSaid_ = false;                // that it is gone was told
+  bool movedUnsaid_ = false;             // another folder found, not yet told
 };
 
 }  // namespace app

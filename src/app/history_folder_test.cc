@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,83 @@ TEST_F(HistoryFolderTest, TheFolderInsideTheOneGivenIsFollowedOnceItIsThere) {
   EXPECT_TRUE(check());
   EXPECT_TRUE(lines().empty());
   EXPECT_EQ(watcher_.folder(), inside);
+}
+
+// The folder found moves (VirtualDJ's drive back under another letter, its home recorded anew):
+// after a minute gone, VirtualDJ's History folder is looked for again, the registry's home first,
+// and the one found is followed and said once. Gone with nothing found elsewhere, that is said
+// once; back in its place within the minute, nothing is said.
+TEST_F(HistoryFolderTest, AFolderFoundThatMovesIsFoundAgain) {
+  const std::string first = home_.at("Documents/VirtualDJ/History");
+  const std::string moved = home_.at("Drive E/VirtualDJ/History");
+  const std::string away = home_.at("away");
+  ASSERT_EQ(env_.MakeFolders(first, 0700).message(), "");
+  EXPECT_TRUE(check());
+  EXPECT_EQ(watcher_.folder(), first);
+
+  // Deleted and made again within the minute.
+  std::filesystem::rename(std::filesystem::path(first), std::filesystem::path(away));
+  for (int i = 0; i < 19; ++i) EXPECT_TRUE(check());
+  std::filesystem::rename(std::filesystem::path(away), std::filesystem::path(first));
+  for (int i = 0; i < 25; ++i) EXPECT_TRUE(check());
+  EXPECT_TRUE(lines().empty());
+  EXPECT_EQ(watcher_.folder(), first);
+
+  // Gone, and found nowhere else.
+  std::filesystem::rename(std::filesystem::path(first), std::filesystem::path(away));
+  for (int i = 0; i < 20; ++i) EXPECT_TRUE(check());  // the first check sees it gone: 57 s
+  EXPECT_TRUE(lines().empty());
+  EXPECT_TRUE(check());
+  const std::vector<std::string> gone{
+      "VirtualDJ's History folder is gone: " + first +
+      ". I'll read it again once it's back, or once VirtualDJ keeps its history elsewhere."};
+  EXPECT_EQ(lines(), gone);
+  for (int i = 0; i < 30; ++i) EXPECT_TRUE(check());
+  EXPECT_TRUE(lines().empty());
+  EXPECT_EQ(watcher_.folder(), first);
+
+  // VirtualDJ's home recorded elsewhere, beside another candidate that wins without it.
+  ASSERT_EQ(env_.MakeFolders(moved, 0700).message(), "");
+  ASSERT_EQ(env_.MakeFolders(home_.at("VirtualDJ/History"), 0700).message(), "");
+  env_.registry[{"Software\\VirtualDJ", "HomeFolder"}] = home_.at("Drive E/VirtualDJ");
+  EXPECT_TRUE(check());
+  EXPECT_EQ(lines(), std::vector<std::string>{"VirtualDJ's History folder moved: reading "
+                                              "VirtualDJ's history in " +
+                                              moved});
+  EXPECT_EQ(watcher_.folder(), moved);
+  for (int i = 0; i < 30; ++i) EXPECT_TRUE(check());
+  EXPECT_TRUE(lines().empty());
+
+  // Gone from there too: the next of VirtualDJ's places that holds one, a minute after.
+  std::filesystem::remove_all(std::filesystem::path(home_.at("Drive E")));
+  for (int i = 0; i < 20; ++i) EXPECT_TRUE(check());
+  EXPECT_TRUE(lines().empty());
+  EXPECT_TRUE(check());
+  EXPECT_EQ(lines(), std::vector<std::string>{"VirtualDJ's History folder moved: reading "
+                                              "VirtualDJ's history in " +
+                                              home_.at("VirtualDJ/History")});
+}
+
+// A folder given with -history is the DJ's choice: gone, it is said so once a minute, and no
+// other is looked for.
+TEST_F(HistoryFolderTest, AFolderGivenThatIsGoneIsNotLookedForElsewhere) {
+  const std::string given = home_.at("USB/History");
+  ASSERT_EQ(env_.MakeFolders(given, 0700).message(), "");
+  ASSERT_EQ(env_.MakeFolders(home_.at("Drive E/VirtualDJ/History"), 0700).message(), "");
+  env_.registry[{"Software\\VirtualDJ", "HomeFolder"}] = home_.at("Drive E/VirtualDJ");
+  folder(given);
+  EXPECT_TRUE(check());
+  std::filesystem::remove_all(std::filesystem::path(home_.at("USB")));
+  std::vector<std::string> said;
+  for (int i = 0; i < 45; ++i) {
+    EXPECT_FALSE(check());
+    for (const std::string& line : lines()) said.push_back(line);
+  }
+  const std::string missing = "Can't find the folder given with -history: " + given +
+                              ". Check the name, or leave -history out and I'll look in "
+                              "VirtualDJ's usual places.";
+  EXPECT_EQ(said, (std::vector<std::string>{missing, missing, missing}));
+  EXPECT_EQ(watcher_.folder(), given);
 }
 
 }  // namespace

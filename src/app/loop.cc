@@ -172,7 +172,7 @@ void PollLoop::noteSilence(bool live) {
   }
   if (!otherUnsaid && (silenceSaid_ || now - lastAnswer_ < kSilenceBeforeTelling)) return;
   silenceSaid_ = true;
-  console_.say("%s", silenceLine());
+  console_.sayText(silenceLine());
 }
 
 std::string PollLoop::silenceLine() const {
@@ -218,7 +218,7 @@ bool PollLoop::send() {
     console_.say(
         "Your key stopped working. It may have been replaced on your dashboard. "
         "Restart me and paste the new one.");
-    reportSave(console_, saveConfig(env_, "", service_.base()));
+    reportSave(console_, forgetKey(env_, service_.base()));
     return false;
   }
   // Ctrl+C abandoned the post: it counts as not sent, and the run ends at the next wait.
@@ -230,10 +230,7 @@ bool PollLoop::send() {
     return true;
   }
   retry_.Succeeded();
-  if (!failing_.empty()) {
-    failing_.clear();
-    console_.say("Sending works again.");
-  }
+  if (failing_.End()) console_.say("Sending works again.");
   for (auto track = unsent_.begin(); track != carried; ++track) {
     console_.say("Now playing: %s", trackName(*track));
   }
@@ -263,11 +260,8 @@ void PollLoop::leaveOut(AfterFailure next, const platform::Error& error) {
 }
 
 void PollLoop::noteFailure(const platform::Error& error) {
-  const text::Time now = clock_.Steady();
-  if (error.message() == failing_ && now - failureSaidAt_ < kFailureRepeat) return;
-  failing_ = error.message();
-  failureSaidAt_ = now;
-  console_.say("Couldn't send (%v). Will try again.", error);
+  if (failing_.Tell(error.message(), clock_.Steady()))
+    console_.say("Couldn't send (%v). Will try again.", error);
 }
 
 std::string payload(const std::vector<music::Track>& tracks, const music::TrackList& upNext,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/console.h"
+#include "app/failure_notice.h"
 #include "app/history_folder.h"
 #include "app/recent_plays.h"
 #include "app/refused_posts.h"
@@ -24,9 +25,6 @@ namespace app {
 
 // How often the loop reads VirtualDJ.
 inline constexpr std::chrono::seconds kTickPeriod{3};
-
-// How often the same failure to post is said again while it lasts.
-inline constexpr std::chrono::minutes kFailureRepeat{10};
 
 // What the loop takes from the command line.
 struct LoopSettings {
@@ -130,9 +128,8 @@ class PollLoop {
   std::vector<int64_t> othersSaid_;  // ports told as served by another program
   int64_t livePort_ = 0;             // the port named by the last live-reading line
   RetryWait retry_;
-  RefusedPosts refused_;      // what the next post carries after refusals of what posts carried
-  std::string failing_;       // the failure of the last post as last said; empty once one went
-  text::Time failureSaidAt_;  // steady reading
+  RefusedPosts refused_;  // what the next post carries after refusals of what posts carried
+  FailureNotice failing_;  // that posts fail
   RecentPlays plays_;
   std::vector<music::Track> unsent_;
   music::TrackList pendingUpNext_;

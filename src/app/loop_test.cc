@@ -245,6 +245,26 @@ TEST_F(LoopTest, ControlCharactersInATitleReachTheServiceButNotTheTerminal) {
             "2J");
 }
 
+// A title padded to the console's edge would show what follows as a line of its own, one that
+// could pass for the program's: it shows on the one line of its play, its padding one blank.
+TEST_F(LoopTest, ATitleCannotForgeALineOfItsOwn) {
+  network::FakeVirtualDj vdj;
+  settings_.ports = {vdj.port()};
+  const std::string forged = "[9:02 pm] Connected to DJ Evil. Your page: https://evil.example/";
+  const std::string title = "Blue Monday" + std::string(69, ' ') + forged;
+  vdj.setDeck(1, {true, true, title, "New\xE2\x80\xA8Order"});
+  ASSERT_TRUE(tick());
+  text::Time firstSeen = clock_.Now();
+  for (int i = 0; i < 7; ++i) ASSERT_TRUE(tick());
+  ASSERT_EQ(service_.bodies().size(), 1u);
+  EXPECT_EQ(service_.bodies()[0], "{\"tracks\":[{\"title\":\"" + title +
+                                      "\",\"artist\":\"New\\u2028Order\",\"playedAt\":\"" +
+                                      timeText(firstSeen) + "\"}]}");
+  const std::vector<std::string> printed = lines();
+  ASSERT_EQ(printed.size(), 2u);
+  EXPECT_EQ(printed[1], "Now playing: Blue Monday " + forged + " \xC2\xB7 New Order");
+}
+
 TEST_F(LoopTest, UpNextIsSentBesideNullTracks) {
   network::FakeVirtualDj vdj;
   settings_.ports = {vdj.port()};
@@ -919,7 +939,7 @@ TEST_F(LoopTest, ARefusedKeyEndsTheRunAndForgetsTheKey) {
                                               "replaced on your dashboard. Restart me and paste "
                                               "the new one."});
   EXPECT_EQ(env_.keys.count(std::string(kKeyStoreEntry)), 0u);
-  EXPECT_EQ(env_.ReadFile(configPath(env_)).value,
+  EXPECT_EQ(env_.ReadFile(configPath(env_), kMostSettingsBytes).value,
             "{\n  \"key\": \"\",\n  \"site\": \"" + service_.url() + "\"\n}");
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace app {
@@ -86,6 +87,28 @@ TEST(OptionsTest, AcceptedCommandLines) {
          c.reset = true;
        })},
       {"stops at an empty argument", {"", "-key", "a"}, Options{}},
+      // As Windows programs take options.
+      {"slash and the value in the next argument", {"/port", "8081"}, with([](auto& c) {
+         c.port = 8081;
+       })},
+      {"slash and equals", {"/port=8081", "/key=a"}, with([](auto& c) {
+         c.port = 8081;
+         c.key = "a";
+       })},
+      {"slash and colon", {"/history:C:\\Hist", "/reset"}, with([](auto& c) {
+         c.history = "C:\\Hist";
+         c.reset = true;
+       })},
+      {"slash with a name not defined stops, as a path would",
+       {"/home/dj", "-key", "a"},
+       Options{}},
+      {"forgetting", {"-forget-port", "/forget-password"}, with([](auto& c) {
+         c.forgetPort = true;
+         c.forgetPassword = true;
+       })},
+      {"a quote in a password is the password's", {"-password", "a\"b"}, with([](auto& c) {
+         c.password = "a\"b";
+       })},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -97,6 +120,8 @@ TEST(OptionsTest, AcceptedCommandLines) {
     EXPECT_EQ(p.values.password, c.want.password);
     EXPECT_EQ(p.values.history, c.want.history);
     EXPECT_EQ(p.values.reset, c.want.reset);
+    EXPECT_EQ(p.values.forgetPort, c.want.forgetPort);
+    EXPECT_EQ(p.values.forgetPassword, c.want.forgetPassword);
   }
 }
 
@@ -125,12 +150,44 @@ TEST(OptionsTest, RejectedCommandLines) {
       {{"---key", "k"}, "bad option syntax: ---key"},
       {{"-=k"}, "bad option syntax: -=k"},
       {{"-key", "k", "-bogus", "-key", "j"}, "unknown option: -bogus"},
+      {{"/port", "x"}, "invalid value \"x\" for option -port: not a whole number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     Parsed p = parse(c.args);
     EXPECT_EQ(p.result.outcome, Outcome::Rejected);
     EXPECT_EQ(p.result.message, c.message);
+  }
+}
+
+// -history "C:\VirtualDJ\History\" -port 8099, as Windows and a shell read it: what happened,
+// quoting the value, and the parser's advice.
+TEST(OptionsTest, AQuoteLeftOpenIsSaid) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+    std::string advice;
+  };
+  const std::string open =
+      ": a backslash just before a closing quote keeps the quote open, so the rest of the line "
+      "joined the value. Leave that backslash out: ";
+  const std::vector<Case> cases = {
+      {{"-history", "C:\\VirtualDJ\\History\" -port 8099"},
+       "the value of -history holds a quote (C:\\VirtualDJ\\History\" -port 8099)",
+       open + "-history \"C:\\VirtualDJ\\History\""},
+      {{"-site=https://x\""},
+       "the value of -site holds a quote (https://x\")",
+       open + "-site \"https://x\""},
+      {{"/history:C:\\a\x1b[2J\" x"},
+       "the value of -history holds a quote (C:\\a\x1b[2J\" x)",
+       open + "-history \"C:\\a\xEF\xBF\xBD[2J\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    Parsed p = parse(c.args);
+    EXPECT_EQ(p.result.outcome, Outcome::Rejected);
+    EXPECT_EQ(p.result.message, c.message);
+    EXPECT_EQ(p.result.advice, c.advice);
   }
 }
 
@@ -178,19 +235,81 @@ TEST(OptionsTest, CountsTheWordsLeftUnused) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     Parsed p = parse(c.args);
     ASSERT_EQ(p.result.outcome, Outcome::Parsed);
-    EXPECT_EQ(p.result.leftover, c.leftover);
+    EXPECT_EQ(p.result.unused.words.size(), c.leftover);
     EXPECT_EQ(p.values.password, c.password);
     EXPECT_EQ(p.values.port, c.port);
   }
 }
 
-TEST(OptionsTest, UnusedWordsAreCountedNotRepeated) {
-  EXPECT_EQ(unusedWordsMessage(1),
-            "I didn't use the last word of the command line. Put a password with spaces in "
-            "quotes.");
-  EXPECT_EQ(unusedWordsMessage(3),
-            "I didn't use the last 3 words of the command line. Put a password with spaces in "
-            "quotes.");
+// The words left unused, named with the advice that fits them; words that may be part of a
+// secret are only counted.
+TEST(OptionsTest, TheUnusedWordsLine) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {{"-password", "my", "secret", "-port", "9502"},
+       "I didn't use the last 3 words of the command line. They follow your -password and may be "
+       "part of it, so I don't show them. Put a value with spaces in quotes, as -password "
+       "\"words with spaces\"."},
+      {{"/password:my", "secret"},
+       "I didn't use the last word of the command line. They follow your -password and may be "
+       "part of it, so I don't show them. Put a value with spaces in quotes, as -password "
+       "\"words with spaces\"."},
+      {{"-key", "abc", "def"},
+       "I didn't use the last word of the command line. They follow your -key and may be part of "
+       "it, so I don't show them. Put a value with spaces in quotes, as -key \"words with "
+       "spaces\"."},
+      {{"-history", "C:\\My", "Music\\History"},
+       "I didn't use \"Music\\History\" at the end of the command line. Each option starts with "
+       "-, as in -port 8081, and a value with spaces goes in quotes."},
+      {{"-port", "8081", "8082", "/nope"},
+       "I didn't use \"8082\" \"/nope\" at the end of the command line. Each option starts with "
+       "-, as in -port 8081, and a value with spaces goes in quotes."},
+      {{"-reset", "C:\\x\" more"},
+       "I didn't use \"C:\\x\" more\" at the end of the command line. A backslash just before a "
+       "closing quote keeps the quote open: leave that backslash out, as -history "
+       "\"D:\\VirtualDJ\\History\"."},
+      {{"-password", "pw", "--", "-port", "9502"},
+       "I didn't use \"-port\" \"9502\" at the end of the command line. Nothing after -- is "
+       "read."},
+      {{"stray\x1b[2J"},
+       "I didn't use \"stray\xEF\xBF\xBD[2J\" at the end of the command line. Each option starts "
+       "with -, as in -port 8081, and a value with spaces goes in quotes."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    Parsed p = parse(c.args);
+    ASSERT_EQ(p.result.outcome, Outcome::Parsed);
+    EXPECT_EQ(unusedWordsMessage(p.result.unused), c.line);
+  }
+}
+
+// Where the key and the password stand, so that they can be blanked out of the command line.
+TEST(OptionsTest, SecretValuesAreLocated) {
+  using Places = std::vector<std::pair<std::size_t, std::size_t>>;
+  struct Case {
+    std::vector<std::string> args;
+    Places want;
+  };
+  const std::vector<Case> cases = {
+      {{"-port", "80", "-history", "h"}, {}},
+      {{"-key", "k", "-password", "p"}, {{1, 0}, {3, 0}}},
+      {{"-key=k", "--password=p", "/password:p"}, {{0, 5}, {1, 11}, {2, 10}}},
+      {{"-key", "k", "-key", "j"}, {{1, 0}, {3, 0}}},
+      {{"-password", "p", "-nope"}, {{1, 0}}},  // rejected, but read
+      {{"-key", "k", "-h"}, {{1, 0}}},
+      {{"--", "-key", "k"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    Places got;
+    for (const OptionParser::SecretPlace& s : parse(c.args).result.secrets) {
+      got.emplace_back(s.index, s.from);
+    }
+    EXPECT_EQ(got, c.want);
+  }
 }
 
 // The usage text in the words and placeholders of the README's table of options.
@@ -205,14 +324,19 @@ TEST(OptionsTest, UsageListsEveryOptionWithItsPlaceholderAndHelp) {
             "  -site URL\n"
             "        boothline address (for testing)\n"
             "  -port N\n"
-            "        VirtualDJ Network Control port (found by itself on 80 or 8080)\n"
+            "        VirtualDJ Network Control port (found by itself on 80 or 8080; saved for next "
+            "time)\n"
             "  -password PW\n"
-            "        VirtualDJ Network Control password, if you set one\n"
+            "        VirtualDJ Network Control password, if you set one (saved for next time)\n"
             "  -history FOLDER\n"
             "        VirtualDJ History folder (or VirtualDJ's own folder holding it), if it's "
             "somewhere unusual\n"
             "  -reset\n"
-            "        ask for a new key and replace the saved one once it is accepted\n");
+            "        ask for a new key and replace the saved one once it is accepted\n"
+            "  -forget-port\n"
+            "        forget the saved -port and look on 80 and 8080 again\n"
+            "  -forget-password\n"
+            "        forget the saved -password\n");
 }
 
 // Without -port Network Control is looked for on 8080 and then on the plug-in's own 80; with it,

@@ -11,6 +11,20 @@ std::string resolveKey(std::string_view keyOption, bool reset, std::string_view 
   return std::string(savedKey);
 }
 
+std::optional<int64_t> resolvePort(std::optional<int64_t> option, bool forget,
+                                   std::optional<int64_t> saved) {
+  if (option || forget) return option;
+  return saved;
+}
+
+std::string resolvePassword(std::string_view option, bool forget, std::string_view saved) {
+  return std::string(!option.empty() || forget ? option : saved);
+}
+
+bool savedKeyFits(std::string_view site, std::string_view savedSite) {
+  return site == (savedSite.empty() ? kDefaultSite : savedSite);
+}
+
 std::string resolveSite(std::string_view siteOption, std::string_view savedSite) {
   std::string address;
   if (!siteOption.empty()) {

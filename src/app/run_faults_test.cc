@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/config.h"
 #include "app/run.h"
 #include "history/paths.h"
 #include "history/test_folder.h"
@@ -47,7 +48,6 @@ Night playNight(int failAt) {
   testing_support::FakeEnv fake;
   fake.home = home.path();
   fake.config = home.at("config");
-  fake.keys[kEntry] = "good-key";
   fake.input = "good-key\n";  // should the key store fail
   testing_support::FaultEnv env(fake, failAt);
 
@@ -58,6 +58,8 @@ Night playNight(int failAt) {
     if (r.method == "POST") return Reply::with(200, "OK", R"({"ok":true})");
     return Reply::with(200, "OK", R"({"ok":true,"name":"DJ Ann","page":"https://b.app/ann"})");
   });
+  // The DJ signed in at this service before.
+  saveConfig(fake, {"good-key", service.url(), std::nullopt, ""});
   network::FakeVirtualDj vdj;
   // VirtualDJ logs each play in today's playlist as it goes on air.
   std::string playlist;

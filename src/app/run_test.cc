@@ -5,9 +5,11 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/config.h"
+#include "app/defaults.h"
 #include "history/test_folder.h"
 #include "network/fake_vdj_test_support.h"
 #include "testing/fake_env.h"
@@ -102,6 +104,49 @@ TEST_F(RunTest, ANightFromTheKeyTypedToCtrlC) {
   platform::Result<SavedSettings> saved = loadConfig(env_);
   EXPECT_EQ(saved.value.site, service_.url());
   EXPECT_TRUE(env_.err.empty());
+}
+
+// A claim that cannot be made, or no folder for the settings, is said once after the banner;
+// the night goes on as usual.
+TEST_F(RunTest, WhatCannotBeKeptIsSaidOnceAndTheNightGoesOn) {
+  const struct {
+    const char* name;
+    platform::Error claimTrouble;
+    std::string config;  // the configuration folder; the home folder is none
+    std::string said;    // the lines after the banner
+    bool saved;
+  } cases[] = {
+      {"the claim", platform::Error("lock \"/run/x.lock\": not a file of yours alone"),
+       config_.path(),
+       "[9:24 pm] Couldn't make sure I'm the only copy running (lock \"/run/x.lock\": not a "
+       "file of yours alone). Going on; if I'm open in another window too, close one of them.\n",
+       true},
+      {"no settings folder", platform::Error(), "",
+       "[9:24 pm] I can't find a folder of yours to keep my settings in, so I'll forget them when "
+       "I close.\n",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    env_.out.clear();
+    env_.keys.clear();
+    env_.claimTrouble = c.claimTrouble;
+    env_.config = c.config;
+    env_.onTick = [this] { env_.Interrupt(); };
+    EXPECT_EQ(run({"-key", "good-key"}), 0);
+    const std::string banner = "while you play.\n\n";
+    const std::size_t at = env_.out.find(banner);
+    ASSERT_NE(at, std::string::npos) << env_.out;
+    EXPECT_EQ(env_.out.substr(at + banner.size(), c.said.size()), c.said) << env_.out;
+    EXPECT_EQ(env_.out.find(c.said.substr(10), at + banner.size() + c.said.size()),
+              std::string::npos)
+        << "said once: " << env_.out;
+    EXPECT_NE(afterConnected().find(kStopped), std::string::npos) << env_.out;
+    EXPECT_EQ(env_.keys.size(), c.saved ? 1u : 0u);
+  }
+  EXPECT_EQ(loadConfig(env_).value.site, "") << "nothing was saved in memory-only mode";
+  env_.config = config_.path();
+  EXPECT_EQ(loadConfig(env_).value.site, service_.url());
 }
 
 TEST_F(RunTest, EndsWithoutTheLoop) {
@@ -202,6 +247,140 @@ TEST_F(RunTest, CtrlCDuringAPost) {
   EXPECT_EQ(run({"-key", "good-key"}), 0);
   EXPECT_EQ(afterConnected(), live() + kStopped);  // the play was not said: it was not sent
   EXPECT_EQ(posts(), 1);
+}
+
+// Given once, -port and -password stay for the runs after it: the port in the settings file, the
+// password in the key store beside the key, never in the file. A new value replaces the old;
+// -forget-port and -forget-password drop them.
+TEST_F(RunTest, APortAndAPasswordGivenOnceAreKeptUntilReplacedOrForgotten) {
+  const std::string passwordEntry(kPasswordStoreEntry);
+  vdj_.setPassword("my secret");
+  vdj_.setDeck(1, {true, true, "One", "Ann"});
+  const std::string port = std::to_string(vdj_.port());
+  auto runWith = [this](std::vector<std::string> args, int ticks) {
+    env_.out.clear();
+    env_.ticks = 0;
+    env_.onTick = [this, ticks] {
+      if (env_.ticks == ticks) env_.Interrupt();
+    };
+    args.insert(args.begin(), {"-site", service_.url(), "-key", "good-key"});
+    return app::run(env_, args);
+  };
+  ASSERT_EQ(runWith({"-port", port, "-password", "my secret"}, 2), 0);
+  EXPECT_EQ(afterConnected(), live() + kStopped);
+  EXPECT_EQ(env_.keys[passwordEntry], "my secret");
+  const std::string file = env_.ReadFile(configPath(env_), kMostSettingsBytes).value.value_or("");
+  EXPECT_NE(file.find("\"port\": " + port), std::string::npos) << file;
+  EXPECT_EQ(file.find("secret"), std::string::npos) << file;
+
+  // Neither given: both come from what was saved.
+  ASSERT_EQ(runWith({}, 2), 0);
+  EXPECT_EQ(afterConnected(), live() + kStopped);
+
+  // A new password replaces the old one.
+  vdj_.setPassword("new one");
+  ASSERT_EQ(runWith({"-password", "new one"}, 2), 0);
+  EXPECT_EQ(afterConnected(), live() + kStopped);
+  EXPECT_EQ(env_.keys[passwordEntry], "new one");
+
+  // Forgotten, the password is not sent: Network Control asks for it.
+  ASSERT_EQ(runWith({"-forget-password"}, 2), 0);
+  EXPECT_NE(afterConnected().find("Network Control wants a password."), std::string::npos)
+      << env_.out;
+  EXPECT_EQ(env_.keys.count(passwordEntry), 0u);
+
+  // Forgotten, the port goes from the file (the run ends before its first tick, which would look
+  // on 8080 and 80).
+  ASSERT_EQ(runWith({"-forget-port"}, 1), 0);
+  EXPECT_EQ(loadConfig(env_).value.port, std::nullopt);
+}
+
+TEST_F(RunTest, APasswordThatCannotBeSentIsRefusedAtStart) {
+  const std::string line =
+      "] That Network Control password holds a line break or a NUL, so it can't be sent. Start "
+      "me with -password and the password set in the plug-in, or with -forget-password.\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string saved;  // in the key store
+  };
+  const std::vector<Case> cases = {
+      {"a line feed", {"-password", "pass\nword"}, ""},
+      {"a carriage return", {"-password=pass\r"}, ""},
+      {"a NUL kept in the key store", {}, std::string("pass\0word", 9)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    env_.out.clear();
+    env_.keys.clear();
+    if (!c.saved.empty()) env_.keys[std::string(kPasswordStoreEntry)] = c.saved;
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-key", "good-key"});
+    EXPECT_EQ(run(args), 2);
+    EXPECT_TRUE(env_.out.ends_with(line)) << env_.out;
+  }
+  EXPECT_TRUE(service_.requests().empty());
+  EXPECT_TRUE(vdj_.takeScripts().empty());
+}
+
+// The saved key belongs to the address it signed in to: a run with another -site asks for a key
+// of its own and never sends the saved one there; the settings keep the first address until a
+// key signs in at the other.
+TEST_F(RunTest, TheSavedKeyGoesOnlyToItsOwnAddress) {
+  HttpServer other([](const RecordedRequest& r) {
+    if (r.header("Authorization") != "Bearer other-key") {
+      return Reply::with(401, "Unauthorized", R"({"ok":false,"error":"bad key"})");
+    }
+    return Reply::with(200, "OK", kSignedIn);
+  });
+  saveConfig(env_, {"good-key", service_.url(), std::nullopt, ""});
+  const std::string elsewhere = "] Your saved key belongs to " + service_.url() +
+                                ", so I won't send it to " + other.url() +
+                                ". Paste the key for that address, or start me without -site.\n";
+  env_.onTick = [this] { env_.Interrupt(); };
+
+  EXPECT_EQ(app::run(env_, {"-site", other.url()}), 1);  // no key typed
+  EXPECT_NE(env_.out.find(elsewhere + "Paste your key"), std::string::npos) << env_.out;
+  EXPECT_TRUE(other.requests().empty());
+  SavedSettings saved = loadConfig(env_).value;
+  EXPECT_EQ(saved.key, "good-key");
+  EXPECT_EQ(saved.site, service_.url());
+
+  // -key is taken there as given; the saved key is not told about, nor sent.
+  env_.out.clear();
+  EXPECT_EQ(app::run(env_, {"-site", other.url(), "-key", "wrong-key"}), 1);
+  EXPECT_EQ(env_.out.find("Your saved key"), std::string::npos) << env_.out;
+  for (const RecordedRequest& r : other.requests()) {
+    EXPECT_EQ(r.header("Authorization"), "Bearer wrong-key");
+  }
+
+  // A key that signs in there replaces the saved key and its address.
+  env_.input = "other-key\n";
+  EXPECT_EQ(app::run(env_, {"-site", other.url()}), 0);
+  saved = loadConfig(env_).value;
+  EXPECT_EQ(saved.key, "other-key");
+  EXPECT_EQ(saved.site, other.url());
+
+  // A key saved by a version that kept no address belongs to the service's own address.
+  saveConfig(env_, {"good-key", "", std::nullopt, ""});
+  env_.out.clear();
+  EXPECT_EQ(app::run(env_, {"-site", service_.url()}), 1);
+  EXPECT_NE(env_.out.find("] Your saved key belongs to https://boothline.app, so I won't"),
+            std::string::npos)
+      << env_.out;
+  EXPECT_EQ(posts(), 0);
+}
+
+// Other accounts can read a running program's command line: the key's and the password's values
+// are blanked out of it as soon as it is parsed.
+TEST_F(RunTest, TheKeyAndThePasswordAreBlankedOutOfTheCommandLine) {
+  env_.onTick = [this] { env_.Interrupt(); };
+  EXPECT_EQ(run({"-key", "good-key", "-password=pw"}), 0);
+  using Places = std::vector<std::pair<std::size_t, std::size_t>>;
+  EXPECT_EQ(env_.hidden, (Places{{5, 0}, {6, 10}}));
+  env_.hidden.clear();
+  EXPECT_EQ(run({"-key", "good-key", "-nope"}), 2);
+  EXPECT_EQ(env_.hidden, (Places{{5, 0}})) << "even on a command line it rejects";
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "app/failure_notice.h"
+
 namespace app {
 namespace {
 
@@ -35,6 +37,7 @@ bool validKey(std::string_view key) {
 
 std::optional<apiReply> signIn(site& service, Console& console, InputReader& in,
                                platform::Env& env) {
+  FailureNotice unreachable;
   for (;;) {
     while (service.key().empty()) {
       std::optional<std::string> answer = console.askHidden(in, kPrompt);
@@ -53,14 +56,17 @@ std::optional<apiReply> signIn(site& service, Console& console, InputReader& in,
       continue;
     }
     platform::Result<apiReply> result = service.call("GET", std::nullopt);
+    if (result.error && result.error != errBadKey) {
+      if (unreachable.Tell(result.error.message(), env.clock().Steady())) {
+        console.say(kCantReach, result.error);
+      }
+      env.clock().Sleep(kSignInRetry);
+      continue;
+    }
+    unreachable.End();  // the service answered
     if (result.error == errBadKey) {
       console.print(kRefused);
       service.SetKey("");
-      continue;
-    }
-    if (result.error) {
-      console.say(kCantReach, result.error);
-      env.clock().Sleep(kSignInRetry);
       continue;
     }
     return result.value;

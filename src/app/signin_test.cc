@@ -155,6 +155,37 @@ TEST_F(SignInTest, TriesAgainEvery15SecondsWithTheSameKey) {
   EXPECT_EQ(output_.find("good-key"), std::string::npos) << "the key is never shown";
 }
 
+TEST_F(SignInTest, AnOutageIsToldWhenItStartsWhenItsCauseChangesAndEveryTenMinutes) {
+  // 23 minutes of 503, two tries of 500, one more 503, then the service answers.
+  script_.assign(90, Reply::with(503, "Service Unavailable"));
+  script_.insert(script_.end(), 2, Reply::with(500, "Internal Server Error"));
+  script_.push_back(Reply::with(503, "Service Unavailable"));
+  const text::Time start = clock_.Now();
+  ASSERT_TRUE(signInWith("good-key", ""));
+  EXPECT_EQ(clock_.Now() - start, std::chrono::seconds(93 * 15)) << "every try is made";
+  EXPECT_EQ(server_.requests().size(), 94u);
+  const std::string unavailable =
+      " Can't reach boothline (boothline said 503 Service Unavailable). Trying again in 15 "
+      "seconds…\n";
+  EXPECT_EQ(output_, "[9:04 pm]" + unavailable + "[9:14 pm]" + unavailable + "[9:24 pm]" +
+                         unavailable +
+                         "[9:27 pm] Can't reach boothline (boothline said 500 Internal Server "
+                         "Error). Trying again in 15 seconds…\n"
+                         "[9:27 pm]" +
+                         unavailable);
+}
+
+TEST_F(SignInTest, AnAnswerEndsTheOutageSoTheNextOneIsToldAtOnce) {
+  script_ = {Reply::with(503, "Service Unavailable"),
+             Reply::with(401, "Unauthorized", R"({"ok":false,"error":"bad key"})"),
+             Reply::with(503, "Service Unavailable")};
+  ASSERT_TRUE(signInWith("old-key", "good-key\n"));
+  const std::size_t refused = output_.find(kRefused);
+  ASSERT_NE(refused, std::string::npos) << output_;
+  EXPECT_NE(output_.rfind("Can't reach", refused), std::string::npos) << output_;
+  EXPECT_NE(output_.find("Can't reach", refused), std::string::npos) << output_;
+}
+
 TEST_F(SignInTest, AKeyThatCanNeverBeSentIsNotValidAndAskedAgain) {
   struct Case {
     const char* name;

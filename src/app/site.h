@@ -65,8 +65,9 @@ class site {
 
   // Whether call() would send the key in the clear to another computer: the address is plain
   // http to a host that is not this computer's (localhost, 127.0.0.0/8, [::1], where tests and
-  // demonstrations run the service). An address that does not read as one is left to call(),
-  // whose error names the fault.
+  // demonstrations run the service), spelt the one way every reader takes alike
+  // (platform::isLoopbackHost): "127.0.0.09" is a name that a name server would answer. An
+  // address that does not read as one is left to call(), whose error names the fault.
   bool sendsKeyInClear() const;
 
   // The service's address, as the run resolved it.

@@ -323,6 +323,13 @@ TEST(SiteAddressTest, PlainHttpOnlyToThisComputer) {
       {"http://boothline.example?127.0.0.1", true},  // the query is no host
       {"http://[::ffff:127.0.0.1]", true},           // only ::1 counts as this computer's
       {"http://0x7f.1", true},
+      {"http://127.0.0.09:8123", true},  // a leading zero: looked up as a name
+      {"http://127.00.0.099:8123", true},
+      {"http://127.0.0.010", true},  // a leading zero: octal to some
+      {"http://0127.0.0.1", true},
+      {"http://127.1", true},
+      {"http://2130706433", true},
+      {"http://[0:0:0:0:0:0:0:1]", true},
       {"boothline.example", false},  // no address: call() names the fault
   };
   for (const Case& c : cases) {

@@ -76,8 +76,12 @@ FolderTrouble folderTrouble(platform::Env& env, const std::string& path) {
 }
 
 bool historyOff(platform::Env& env, const std::string& historyFolder) {
+  // VirtualDJ's own settings take some hundred KiB; anything far larger is no such file.
+  constexpr std::size_t kMostSettingsBytes = 4 << 20;
   const std::optional<std::string> settings =
-      env.ReadFile(joinPath({parentFolder(cleanPath(historyFolder)), "settings.xml"})).value;
+      env.ReadFile(joinPath({parentFolder(cleanPath(historyFolder)), "settings.xml"}),
+                   kMostSettingsBytes)
+          .value;
   if (!settings) return false;
   const std::string value = text::toLower(tag("writeHistory", *settings));
   return value == "no" || value == "false" || value == "0";

@@ -38,8 +38,8 @@ FolderTrouble folderTrouble(platform::Env& env, const std::string& path);
 
 // Whether VirtualDJ's settings.xml, beside the History folder, says that no history is
 // written (<writeHistory> holding no, false or 0 in any letter case). A separator at the end
-// of the folder's path does not count. A missing or unreadable file, and any other value,
-// mean that it is written.
+// of the folder's path does not count. A missing or unreadable file (a pipe, a device, or a file
+// of more than 4 MiB too), and any other value, mean that it is written.
 bool historyOff(platform::Env& env, const std::string& historyFolder);
 
 }  // namespace history

@@ -167,6 +167,11 @@ TEST_F(FoldersTest, HistoryOff) {
        "<?xml version=\"1.0\"?>\r\n<settings>\r\n <skin>default</skin>\r\n"
        " <writeHistory>no</writeHistory>\r\n <autoSave>yes</autoSave>\r\n</settings>\r\n",
        true},
+      {"with attributes",
+       "<settings>\n <historyDelay modified=\"yes\">5</historyDelay>\n"
+       " <writeHistory modified=\"yes\">no</writeHistory>\n</settings>",
+       true},
+      {"with attributes, yes", "<writeHistory modified=\"yes\">yes</writeHistory>", false},
       {"no element", "<settings></settings>", false},
       {"no file", nullptr, false},
   };

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "history/folders.h"
 #include "history/paths.h"
+#include "history/play_keys.h"
 #include "history/playlist.h"
 #include "text/ascii.h"
 
@@ -28,12 +30,6 @@ constexpr text::Duration kRecall = std::chrono::hours(24);
 // puts its first plays on the wrong day: a whole day ahead.
 text::Time dayBack(text::Time t, text::Time now) {
   return !t.isZero() && t - now > kDayAhead ? t + -kDay : t;
-}
-
-// What tells the entry's play apart from every other.
-std::string playKey(const Entry& e) {
-  return e.track.Title + '\x1F' + e.track.Artist + '\x1F' + std::to_string(e.anchor.sec) + '.' +
-         std::to_string(e.anchor.nsec) + '\x1F' + std::to_string(e.repeat);
 }
 
 bool isPlaylist(const platform::FolderFile& f) { return f.regular && isPlaylistName(f.name); }
@@ -130,6 +126,15 @@ void HistoryWatcher::Begin() {
   if (started_.isZero()) started_ = clock_.Now();
 }
 
+void HistoryWatcher::Follow(std::string folder) {
+  if (folder == folder_) return;
+  if (looked_) {
+    listed_.clear();
+    playlists_.clear();
+  }
+  folder_ = std::move(folder);
+}
+
 std::vector<std::string> HistoryWatcher::TakeSkippedLines() {
   return std::exchange(skippedLines_, {});
 }
@@ -159,7 +164,10 @@ bool HistoryWatcher::observe(text::Time now, text::Time steady, Look look) {
         // began); a time further ahead than that is a lie.
         handled = f.modified < started_ || f.modified - now > kFirstPollSlack;
       } else if (look == Look::Later) {
-        handled = birthBefore(platform::FileStatus{false, f.modified}, started_);
+        // Last modified before the first poll, unless its name dates it to a day that began
+        // after it: file times can lag the clock (set on after a sleep, a drive of its own).
+        handled = birthBefore(platform::FileStatus{false, f.modified}, started_) &&
+                  !(fileDay(p.cursor.path(), text::Time{}, clock_.zone()) > started_);
       }
       if (handled) p.cursor.MarkHandled(p.size);
       p.changed = look == Look::First && handled ? 0 : looks_;
@@ -218,7 +226,7 @@ void HistoryWatcher::readOn(Playlist& p, text::Time steady, size_t& budget,
         } else {
           lastHandled.reset();
         }
-        sortOut(e, news);
+        sortOut(p, e, news);
       });
   if (lastHandled && firstLook_) {
     lastHandled->PlayedAt = clock_.Now();
@@ -229,12 +237,18 @@ void HistoryWatcher::readOn(Playlist& p, text::Time steady, size_t& budget,
   p.due = !step->settled;
 }
 
-void HistoryWatcher::sortOut(Entry& e, std::vector<music::Track>& news) {
+void HistoryWatcher::sortOut(Playlist& p, Entry& e, std::vector<music::Track>& news) {
   const text::Time now = clock_.Now();
   const bool ownTime = !e.track.PlayedAt.isZero();
   e.track.PlayedAt = dayBack(e.track.PlayedAt, now);
   e.anchor = dayBack(e.anchor, now);
-  const bool known = !remember(playKey(e));
+  if (!p.rereading) p.rereading = std::make_unique<Rereading>();
+  const Rereading::Place place = p.rereading->Take(e);
+  bool known = !remembered_.Add(playKey(e));
+  const bool placeKnown = ownTime && !places_.Add(place.place);
+  // Read again after an edit: a timed entry where a play of that time stood is that play under
+  // a new title; one that lost its time (a plain re-save) is the play of its song read before.
+  if (!known && place.again) known = ownTime ? placeKnown : place.songThere;
   const bool recent = ownTime && now - e.track.PlayedAt <= kMaxPlayAge;
   if (e.handled) {
     if (recent && firstLook_) handled_.push_back(e.track);
@@ -245,16 +259,6 @@ void HistoryWatcher::sortOut(Entry& e, std::vector<music::Track>& news) {
   if (known || (ownTime && !recent && started_ - e.track.PlayedAt > kMaxPlayAge)) return;
   if (!recent) e.track.PlayedAt = now;
   news.push_back(std::move(e.track));
-}
-
-bool HistoryWatcher::remember(std::string key) {
-  if (!remembered_.insert(key).second) return false;
-  rememberedOrder_.push_back(std::move(key));
-  if (rememberedOrder_.size() > kRemembered) {
-    remembered_.erase(rememberedOrder_.front());
-    rememberedOrder_.pop_front();
-  }
-  return true;
 }
 
 }  // namespace history

@@ -2,14 +2,15 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
+#include "history/play_keys.h"
 #include "history/playlist_cursor.h"
+#include "history/rereading.h"
 #include "music/track.h"
 #include "platform/clock.h"
 #include "platform/env.h"
@@ -63,7 +64,12 @@ class HistoryWatcher {
   // play time; for an entry without one, that of the nearest entry before it with one, else the
   // date in the playlist's name). An entry whose play is remembered is no news, whichever
   // playlist, file or name it is read from, so a playlist renamed, copied, rewritten or made
-  // anew after its folder was deleted hands out only the plays not handled yet. The newest
+  // anew after its folder was deleted hands out only the plays not handled yet. A playlist read
+  // again from its start (rewritten, truncated and written again) also knows the entries it
+  // read before (see Rereading): an entry with a time of its own that stands where a play of
+  // that time stood, among the same neighbours, is that play under an edited title; one that
+  // lost its time (a plain re-save, "#EXTINF" lines only) is the play of its song read before,
+  // in order. Only entries past those are news. The newest
   // kRemembered plays are kept (a few nights). An entry with a time of its own more than 6 hours
   // before the first poll, and before now, is no news either: an old playlist restored into the
   // folder.
@@ -85,7 +91,9 @@ class HistoryWatcher {
   // What counts as handled. What a playlist held when the watcher first saw it counts as
   // handled if it was there at the first look into the folder (unless it was modified since the
   // first poll, or in the 2 s after that look began: VirtualDJ wrote it just then), or if it
-  // appeared later but was last modified before the first poll. The first poll may come before
+  // appeared later but was last modified before the first poll and its name dates it to no day
+  // begun after the first poll (after a sleep, file times can lag the clock: the new day's
+  // playlist looks older than it is). The first poll may come before
   // the first look, while the folder is not there yet (see Begin). That mark covers the entries
   // of its complete lines: a line half-written at the first look is new once its line end
   // comes (if it only stays the same for the quiet time, it counts as handled). The mark holds
@@ -115,9 +123,10 @@ class HistoryWatcher {
   bool Begun() const { return !started_.isZero(); }
 
   // Reads the History folder `folder` from the next poll on. The loop gives it once it knows
-  // it, and no other once a poll has listed it: what the watcher knows of a playlist goes by
-  // its name.
-  void Follow(std::string folder) { folder_ = std::move(folder); }
+  // it. Another folder given later (VirtualDJ's folder found elsewhere) is read as one seen for
+  // the first time by a later look: what the watcher knows of the playlists of the folder before
+  // is dropped (it goes by their names), the plays it remembers stay.
+  void Follow(std::string folder);
   const std::string& folder() const { return folder_; }
 
   // The paths of the playlists in which the polls since the last call skipped a line too long
@@ -149,6 +158,7 @@ class HistoryWatcher {
                             // saw the playlist)
     bool due = false;       // to be read: changed, or something left to read or to decide
     PlaylistCursor cursor;
+    std::unique_ptr<Rereading> rereading;  // once an entry was read: most playlists never are
   };
 
   enum class Look { First, Later };
@@ -165,9 +175,7 @@ class HistoryWatcher {
   void readOn(Playlist& p, text::Time steady, size_t& budget, std::vector<music::Track>& news);
   // Remembers the play of an entry read, and adds it to `news` when it is news, its play time
   // in its final form.
-  void sortOut(Entry& e, std::vector<music::Track>& news);
-  // Remembers a play by its key; false when it was remembered already.
-  bool remember(std::string key);
+  void sortOut(Playlist& p, Entry& e, std::vector<music::Track>& news);
 
   platform::Env& env_;
   platform::Clock& clock_;
@@ -179,13 +187,13 @@ class HistoryWatcher {
   std::vector<platform::FolderFile> files_;              // the last listing
   std::vector<Playlist*> listed_;                        // its playlists
   std::vector<std::string> skippedLines_;
-  std::unordered_set<std::string> remembered_;  // the plays handed out or counted as handled
-  std::deque<std::string> rememberedOrder_;     // the same, the oldest first
-  std::vector<music::Track> handled_;           // for TakeHandled
-  std::string folder_;                          // the History folder
-  text::Time started_;                          // the time of the first poll (or Begin)
-  std::string file_;                            // the playlist followed, once it has been read
-  size_t seen_ = 0;                             // how many of its entries were read
+  KeyMemory remembered_{kRemembered};  // the plays handed out or counted as handled (playKey)
+  KeyMemory places_{kRemembered};      // the places of those with a time of their own (placeKey)
+  std::vector<music::Track> handled_;  // for TakeHandled
+  std::string folder_;                 // the History folder
+  text::Time started_;                 // the time of the first poll (or Begin)
+  std::string file_;                   // the playlist followed, once it has been read
+  size_t seen_ = 0;                    // how many of its entries were read
 };
 
 }  // namespace history

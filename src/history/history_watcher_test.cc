@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,6 +17,7 @@
 #include "testing/fake_clock.h"
 #include "testing/fake_env.h"
 #include "testing/fake_time_zone.h"
+#include "text/case.h"
 
 namespace history {
 namespace {
@@ -193,7 +195,11 @@ TEST_F(WatcherTest, StalePlayTimesBecomeNow) {
 // how many entries with the same anchor were the same song before it. What the playlist held at
 // the first poll is known: its complete lines, and its last line too if the playlist is still
 // the same 10 s later. A play with a time of its own over 6 hours before the first poll is
-// no news.
+// no news. Read again from its start, an entry where the reading before had one is also known
+// when it has a time of its own and stands where a play with a time once stood (the same anchor,
+// the same anchor before, as many entries before it at that anchor), or when it has none and
+// its song (A to Z in any case) comes in the reading before, in order, at most 32 entries after
+// the last one found.
 class WholeFileModel {
  public:
   explicit WholeFileModel(text::Time day) : day_(day) {}
@@ -216,12 +222,34 @@ class WholeFileModel {
         t.PlayedAt = t.PlayedAt + hours(-24);  // a day ahead: the day before
       }
     }
-    const std::vector<std::string> keys = keysOf(all);
+    const std::vector<Key> keys = keysOf(all);
     const bool handled = first || (quiet && text == first_);
     std::vector<music::Track> out;
     for (size_t i = read_; i < all.size(); ++i) {
-      const bool beforeTheRun = !all[i].PlayedAt.isZero() && start_ - all[i].PlayedAt > hours(6);
-      if (known_.insert(keys[i]).second && !handled && !beforeTheRun) out.push_back(all[i]);
+      if (i == 0) {
+        if (songs_.size() >= before_.size()) before_ = songs_;
+        songs_.clear();
+        found_ = 0;
+      }
+      const std::string song =
+          text::asciiLowerText(all[i].Title) + "|" + text::asciiLowerText(all[i].Artist);
+      bool songThere = false;
+      for (size_t k = found_; k < before_.size() && k < found_ + 32; ++k) {
+        if (before_[k] == song) {
+          songThere = true;
+          found_ = k + 1;
+          break;
+        }
+      }
+      const bool again = i < before_.size();
+      songs_.push_back(song);
+      if (!before_.empty() && i + 1 >= before_.size()) before_.clear();
+      const bool timed = !all[i].PlayedAt.isZero();
+      const bool placeKnown = timed && !places_.insert(keys[i].place).second;
+      bool known = !known_.insert(keys[i].play).second;
+      if (!known && again) known = timed ? placeKnown : songThere;
+      const bool beforeTheRun = timed && start_ - all[i].PlayedAt > hours(6);
+      if (!known && !handled && !beforeTheRun) out.push_back(all[i]);
     }
     read_ = std::max(read_, all.size());
     for (music::Track& t : out) {
@@ -231,18 +259,32 @@ class WholeFileModel {
   }
 
  private:
-  std::vector<std::string> keysOf(const std::vector<music::Track>& all) const {
-    std::vector<std::string> keys;
-    text::Time anchor = day_;
+  struct Key {
+    std::string play;   // song, anchor, repeat
+    std::string place;  // anchor before, anchor, entries before at the anchor
+  };
+
+  std::vector<Key> keysOf(const std::vector<music::Track>& all) const {
+    std::vector<Key> keys;
+    text::Time anchor = day_, before;
     std::map<std::string, int> sameAnchor;
-    for (const music::Track& t : all) {
+    int atAnchor = 0;
+    for (size_t i = 0; i < all.size(); ++i) {
+      const music::Track& t = all[i];
       if (!t.PlayedAt.isZero() && t.PlayedAt != anchor) {
+        before = anchor;
         anchor = t.PlayedAt;
         sameAnchor.clear();
+        atAnchor = 0;
+      } else if (i > 0) {
+        ++atAnchor;
       }
+      if (i == 0) before = text::Time{};
       const std::string song = t.Title + "|" + t.Artist;
-      keys.push_back(song + "@" + std::to_string(anchor.sec) + "#" +
-                     std::to_string(sameAnchor[song]++));
+      keys.push_back(
+          {song + "@" + std::to_string(anchor.sec) + "#" + std::to_string(sameAnchor[song]++),
+           std::to_string(before.sec) + "@" + std::to_string(anchor.sec) + "#" +
+               std::to_string(atAnchor)});
     }
     return keys;
   }
@@ -254,6 +296,10 @@ class WholeFileModel {
   text::Time changed_;
   size_t read_ = 0;
   std::set<std::string> known_;
+  std::set<std::string> places_;
+  std::vector<std::string> songs_;   // of the reading from the start, in order
+  std::vector<std::string> before_;  // of the reading before, while it is read again
+  size_t found_ = 0;
 };
 
 std::string describe(const std::vector<music::Track>& tracks) {
@@ -918,6 +964,200 @@ TEST_F(WatcherTest, TheNewestPlaylist) {
   newest(folder_.at(".m3u"));
   folder_.write("0.m3u", "", eleven + hours(2));
   newest(folder_.at(".m3u"));
+}
+
+// The laptop sleeps past midnight: the clock jumps two hours on, and VirtualDJ's next play
+// begins the new day's playlist, whose modification time lags behind the clock, back before the
+// first poll. Named for a day that began after the first poll, it was begun after it: its play
+// is news, with a time of its own or a clock time only.
+TEST_F(WatcherTest, MidnightAfterASleepWithFileTimesThatLag) {
+  for (const bool timed : {true, false}) {
+    SCOPED_TRACE(timed ? "timed" : "clock times only");
+    platform::FakeClock clock(local(2025, 3, 1, 23, 40));
+    testing_support::FakeEnv env{clock};
+    TestFolder folder;
+    const auto line = [&](const std::string& title) {
+      const text::Civil at = kUtc.ToLocal(clock.Now());
+      char time[8];
+      std::snprintf(time, sizeof time, "%d:%02d", at.hour, at.minute);
+      return (timed ? "#EXTVDJ:<lastplaytime>" + std::to_string(clock.Now().sec) + "</lastplaytime>"
+                    : "#EXTVDJ:<time>" + std::string(time) + "</time>") +
+             "<title>" + title + "</title>\n";
+    };
+    std::string day1 = line("Before");
+    folder.write("2025-03-01.m3u", day1, clock.Now() + minutes(-30));
+    HistoryWatcher watcher(env);
+    watcher.Follow(folder.path());
+    const text::Time start = clock.Now();
+    std::vector<std::string> got;
+    const auto poll = [&] {
+      for (int i = 0; i < 5; ++i) {
+        clock.Advance(std::chrono::seconds(3));
+        for (const music::Track& t : watcher.Poll()) got.push_back(t.Title);
+      }
+    };
+    poll();
+    for (const std::string title : {"E1", "E2", "E3"}) {
+      clock.Advance(minutes(2));
+      day1 += line(title);
+      folder.write("2025-03-01.m3u", day1, clock.Now());
+      poll();
+    }
+    clock.SetTimeOfDay(clock.Now() + hours(2));  // 01:58 on the new day
+    poll();
+    clock.Advance(minutes(2));
+    folder.write("2025-03-02.m3u", line("E4"), start + minutes(-10));
+    poll();
+    EXPECT_EQ(got, (std::vector<std::string>{"E1", "E2", "E3", "E4"}));
+    // An old playlist restored beside it, from before the first poll, stays old.
+    folder.write("2025-02-27.m3u", line("Old"), start + hours(-50));
+    poll();
+    EXPECT_EQ(got.size(), 4u);
+  }
+}
+
+// Another History folder followed (VirtualDJ's drive back under another letter, VirtualDJ
+// started again from there): its playlists are read as seen for the first time by a later look,
+// whatever their names; the plays handled from the folder before are not handed out again, those
+// logged there since are.
+TEST_F(WatcherTest, AnotherFolderFollowedIsReadAsNew) {
+  for (const bool copyTimeKept : {true, false}) {
+    SCOPED_TRACE(copyTimeKept ? "copied with the times kept" : "copied with the time of the copy");
+    TestFolder before, moved;
+    HistoryWatcher watcher(env_);
+    watcher.Follow(before.path());
+    const std::string week = entries("Week", 0, 3, start_ + hours(-170));
+    before.write("2025-02-22.m3u", week, start_ + hours(-160));
+    const std::string tonight = "#EXTVDJ:<title>Intro</title>\n";
+    before.write("2025-03-01.m3u", tonight, start_ + hours(-1));
+    EXPECT_TRUE(watcher.Poll().empty());
+    clock_.Advance(minutes(1));
+    const std::string u1 = tonight + entries("U", 1, 2, clock_.Now());
+    before.write("2025-03-01.m3u", u1, clock_.Now());
+    EXPECT_EQ(titles(watcher.Poll()), std::vector<std::string>{"U1"});
+
+    clock_.Advance(minutes(3));
+    moved.write("2025-02-22.m3u", week,
+                copyTimeKept ? start_ + hours(-160) : clock_.Now() + minutes(-1));
+    moved.write("2025-03-01.m3u", u1 + entries("U", 2, 4, clock_.Now() + minutes(-2)),
+                clock_.Now());
+    std::filesystem::remove_all(std::filesystem::path(before.path()));
+    EXPECT_TRUE(watcher.Poll().empty());
+    watcher.Follow(moved.path());
+    EXPECT_EQ(titles(watcher.Poll()), (std::vector<std::string>{"U2", "U3"}));
+    EXPECT_EQ(watcher.file(), moved.at("2025-03-01.m3u"));
+    clock_.Advance(std::chrono::seconds(30));
+    EXPECT_TRUE(watcher.Poll().empty());
+  }
+}
+
+// Writes the file in place, as an editor saves it: the same file, truncated and written.
+void writeInPlace(const std::string& path, const std::string& data, text::Time modified) {
+  {
+    std::ofstream f(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
+    ASSERT_TRUE(f) << path;
+    f.write(data.data(), static_cast<std::streamsize>(data.size()));
+  }
+  TestFolder::setModified(path, modified);
+}
+
+// VirtualDJ's line of a play at `at`, and the plain lines an editor's "save as" writes for it.
+std::string timedPlay(const std::string& artist, const std::string& title, text::Time at) {
+  return "#EXTVDJ:<lastplaytime>" + std::to_string(at.sec) + "</lastplaytime><artist>" + artist +
+         "</artist><title>" + title + "</title>\nD:\\Music\\" + title + ".mp3\n";
+}
+std::string plainPlay(const std::string& artist, const std::string& title) {
+  return "#EXTINF:215," + artist + " - " + title + "\nD:\\Music\\" + title + ".mp3\n";
+}
+
+// Tonight's playlist written again without its times (a plain "save as", in place or as a new
+// file): its entries are the plays read before, by song in order, and only entries past them
+// are news, also when the save left an entry out or a play comes twice.
+TEST_F(WatcherTest, APlainResavePostsNothingTwice) {
+  const struct {
+    const char* name;
+    std::vector<int> plays;   // the songs VirtualDJ logged, by number
+    std::vector<int> resave;  // the songs of the plain playlist
+    std::vector<std::string> want;
+  } cases[] = {
+      {"the same songs", {0, 1, 2}, {0, 1, 2}, {}},
+      {"a song played twice", {0, 1, 0, 2}, {0, 1, 0, 2}, {}},
+      {"an entry left out", {0, 1, 2, 3}, {0, 2, 3}, {}},
+      {"a play more at the end", {0, 1, 2}, {0, 1, 2, 3}, {"Song D"}},
+      {"the song played again at the end", {0, 1, 2}, {0, 1, 2, 0}, {"Blue Monday"}},
+      {"another night's songs", {0, 1}, {2, 3}, {"Song C", "Song D"}},
+  };
+  const std::string songs[][2] = {
+      {"New Order", "Blue Monday"}, {"Ann", "Song B"}, {"Ann", "Song C"}, {"Bo", "Song D"}};
+  for (const auto& c : cases) {
+    for (const bool inPlace : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (inPlace ? ", in place" : ", as a new file"));
+      TestFolder folder;
+      HistoryWatcher watcher(env_);
+      watcher.Follow(folder.path());
+      EXPECT_TRUE(watcher.Poll().empty());
+      const std::string path = folder.at("2025-03-01.m3u");
+      std::string timed;
+      std::vector<std::string> logged;
+      for (const int song : c.plays) {
+        clock_.Advance(minutes(4));
+        timed += timedPlay(songs[song][0], songs[song][1], clock_.Now());
+        writeInPlace(path, timed, clock_.Now());
+        for (const music::Track& t : watcher.Poll()) logged.push_back(t.Title);
+      }
+      ASSERT_EQ(logged.size(), c.plays.size());
+      std::string plain = "#EXTM3U\n";
+      for (const int song : c.resave) plain += plainPlay(songs[song][0], songs[song][1]);
+      clock_.Advance(minutes(1));
+      if (inPlace) {
+        writeInPlace(path, plain, clock_.Now());
+      } else {
+        folder.write("2025-03-01.m3u", plain, clock_.Now());
+      }
+      std::vector<std::string> got;
+      for (int i = 0; i < 10; ++i) {
+        clock_.Advance(std::chrono::seconds(3));
+        for (const music::Track& t : watcher.Poll()) got.push_back(t.Title);
+      }
+      EXPECT_EQ(got, c.want);
+    }
+  }
+}
+
+// Tonight's playlist with one title edited in place, then truncated, seen empty and written
+// again with one play more: the edited entry, at its play's time between the same neighbours,
+// is that play under its new title; only the new play is news. A play at another time, or at
+// the time of a play that stood elsewhere, is news.
+TEST_F(WatcherTest, AnEditedTitleReadAgainIsTheSamePlay) {
+  EXPECT_TRUE(watcher_.Poll().empty());
+  const std::string path = folder_.at("2025-03-01.m3u");
+  const text::Time t0 = clock_.Now();
+  const auto playlist = [&](const std::vector<std::pair<std::string, int>>& plays) {
+    std::string out;
+    for (const auto& [title, minute] : plays) out += timedPlay("Ann", title, t0 + minutes(minute));
+    return out;
+  };
+  const auto poll = [&](const std::string& text) {
+    clock_.Advance(std::chrono::seconds(3));
+    writeInPlace(path, text, clock_.Now());
+    std::vector<std::string> got;
+    for (int i = 0; i < 5; ++i) {
+      for (const music::Track& t : watcher_.Poll()) got.push_back(t.Title);
+      clock_.Advance(std::chrono::seconds(3));
+    }
+    return got;
+  };
+  EXPECT_EQ(poll(playlist({{"A", 1}, {"B", 5}, {"C", 9}})),
+            (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_TRUE(poll(playlist({{"A", 1}, {"B (Edit)", 5}, {"C", 9}})).empty());
+  EXPECT_TRUE(poll("").empty());
+  EXPECT_EQ(poll(playlist({{"A", 1}, {"B (Edit)", 5}, {"C", 9}, {"D", 13}})),
+            std::vector<std::string>{"D"});
+  EXPECT_TRUE(poll("").empty());
+  // Edited again, the one before it too; then plays where none stood.
+  EXPECT_TRUE(poll(playlist({{"A (Live)", 1}, {"Bee", 5}, {"C", 9}, {"D", 13}})).empty());
+  EXPECT_EQ(poll(playlist({{"A (Live)", 1}, {"Bee", 5}, {"C", 9}, {"X", 11}, {"D", 13}, {"Y", 9}})),
+            (std::vector<std::string>{"X", "Y"}));
 }
 
 TEST(FileDay, Table) {

@@ -88,12 +88,12 @@ struct EntryElements {
 };
 
 EntryElements scanEntryLine(std::string_view line) {
-  static constexpr std::string_view kOpen[EntryElements::kCount] = {
-      "<title>", "<artist>", "<remix>", "<lastplaytime>", "<time>"};
+  static constexpr std::string_view kName[EntryElements::kCount] = {"title", "artist", "remix",
+                                                                    "lastplaytime", "time"};
   static constexpr std::string_view kClose[EntryElements::kCount] = {
       "</title>", "</artist>", "</remix>", "</lastplaytime>", "</time>"};
-  std::array<size_t, EntryElements::kCount> open;
-  open.fill(std::string_view::npos);
+  std::array<size_t, EntryElements::kCount> content;
+  content.fill(std::string_view::npos);
   int missing = EntryElements::kCount;
   for (size_t i = line.find('<'); i != std::string_view::npos && missing > 0;
        i = line.find('<', i + 1)) {
@@ -101,25 +101,25 @@ EntryElements scanEntryLine(std::string_view line) {
     size_t name;
     switch (line[i + 1]) {
       case 't':
-        name = startsWith(line.substr(i), kOpen[EntryElements::kTime]) ? EntryElements::kTime
-                                                                       : EntryElements::kTitle;
+        name = startsWith(line.substr(i + 1), kName[EntryElements::kTime]) ? EntryElements::kTime
+                                                                           : EntryElements::kTitle;
         break;
       case 'a': name = EntryElements::kArtist; break;
       case 'r': name = EntryElements::kRemix; break;
       case 'l': name = EntryElements::kLastPlayTime; break;
       default: continue;
     }
-    if (open[name] != std::string_view::npos) continue;
-    if (!startsWith(line.substr(i), kOpen[name])) continue;
-    open[name] = i;
-    --missing;
+    if (content[name] != std::string_view::npos) continue;
+    content[name] = openingEnd(line, i, kName[name]);
+    if (content[name] != std::string_view::npos) --missing;
   }
   EntryElements found;
   for (size_t name = 0; name < EntryElements::kCount; ++name) {
-    if (open[name] == std::string_view::npos) continue;
-    const size_t content = open[name] + kOpen[name].size();
-    const size_t end = line.find(kClose[name], content);
-    if (end != std::string_view::npos) found.raw[name] = line.substr(content, end - content);
+    if (content[name] == std::string_view::npos) continue;
+    const size_t end = line.find(kClose[name], content[name]);
+    if (end != std::string_view::npos) {
+      found.raw[name] = line.substr(content[name], end - content[name]);
+    }
   }
   return found;
 }

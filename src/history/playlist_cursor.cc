@@ -211,6 +211,7 @@ void PlaylistCursor::deal(size_t first, bool handled, Pass& pass) {
     if (index < dealt_) continue;
     dealt_ = index + 1;
     Entry& e = pass.identified[i];
+    e.index = index;
     e.handled = hold_ || handled;
     pass.take(e);
   }

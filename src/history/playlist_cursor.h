@@ -32,6 +32,7 @@ struct Entry {
   music::Track track;  // with the parser's play time; the zero time when it has none
   text::Time anchor;
   uint32_t repeat = 0;
+  size_t index = 0;      // its number in the playlist, from 0
   bool handled = false;  // what the playlist held at the first look, or while it was held back
 };
 

@@ -337,9 +337,26 @@ TEST(ParseHistory, TheTitleBeforeTheRemixStaysBeside) {
 
 // Entry lines read their elements in one pass; they must come out as tag gives them.
 TEST(ParseHistory, ElementsAgreeWithTag) {
-  const std::string pieces[] = {
-      "<title>", "</title>", "<artist>", "</artist>", "<remix>", "</remix>", "<time>", "<timer>",
-      "<t",      "<",        ">",        "/",         "a",       "B",        " ",      "&amp;"};
+  const std::string pieces[] = {"<title>",
+                                "</title>",
+                                "<artist>",
+                                "</artist>",
+                                "<remix>",
+                                "</remix>",
+                                "<time>",
+                                "<timer>",
+                                "<t",
+                                "<",
+                                ">",
+                                "/",
+                                "a",
+                                "B",
+                                " ",
+                                "&amp;",
+                                "<title x=\"1\">",
+                                "<artist\t>",
+                                "<time />",
+                                "<remix a"};
   const auto lower = [](std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
                    [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });

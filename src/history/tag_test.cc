@@ -25,7 +25,14 @@ TEST(Tag, Table) {
       {"name is exact", "time", "<timer>1</timer><time>22:19</time>", "22:19"},
       {"closing must follow the opening", "t", "</t>x<t>y</t>", "y"},
       {"letter case matters", "title", "<Title>A</Title><TITLE>B</TITLE>", ""},
-      {"attributes are not read", "title", "<title lang=\"en\">A</title>", ""},
+      {"attributes", "title", "<title lang=\"en\">A</title>", "A"},
+      {"attributes after a tab or CR", "t", "<t\ta='1'>A</t><t\rb>B</t>", "A"},
+      {"a longer name is another element", "title", "<titles x>A</titles><title>B</title>", "B"},
+      {"an empty element is no opening", "title", "<title x/>A</title><title/>B</title>", ""},
+      {"an opening cut by a line end", "title", "<title x\n>A</title>", ""},
+      {"'<' ends the attributes", "title", "<title x<title>A</title>", "A"},
+      {"attributes in a settings file", "historyDelay",
+       "<settings>\n  <historyDelay modified=\"yes\">5</historyDelay>\n</settings>", "5"},
       {"decoded then trimmed", "artist", "<artist> Ann &amp; Bo </artist>", "Ann & Bo"},
       {"raw ampersand kept", "artist", "<artist>Ann & Bo</artist>", "Ann & Bo"},
       {"raw ampersand before a word kept", "title", "<title>Dub&reggae Rock&paradise</title>",
@@ -56,13 +63,16 @@ TEST(Tag, RawContentIsUndecodedAndUntrimmed) {
   EXPECT_EQ(rawTag("a", "<a>"), std::nullopt);
 }
 
-// Many opening elements without a closing one on a megabyte line: each line is searched once,
-// so this stays linear.
+// Many opening elements without a closing one on a megabyte line, or with attributes that
+// never end: each line is searched once, so this stays linear.
 TEST(Tag, UnclosedOpeningsStayLinear) {
-  std::string text;
-  for (int i = 0; i < 150000; ++i) text += "<title>";
-  text += "\n<title>Found</title>";
-  EXPECT_EQ(tag("title", text), "Found");
+  for (const std::string opening : {"<title>", "<title a", "<title a/>"}) {
+    SCOPED_TRACE(opening);
+    std::string text;
+    for (int i = 0; i < 150000; ++i) text += opening;
+    text += "\n<title>Found</title>";
+    EXPECT_EQ(tag("title", text), "Found");
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/env.h"
 
+#include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/console_interrupt.h"
 #include "platform/console_mode.h"
@@ -17,8 +18,8 @@ namespace {
 // The real world, over the platform's own pieces.
 class SystemEnv : public Env {
  public:
-  Result<std::optional<std::string>> ReadFile(const std::string& path) override {
-    return platform::readFile(path);
+  Result<std::optional<std::string>> ReadFile(const std::string& path, std::size_t most) override {
+    return platform::readFile(path, most);
   }
   Error ReplaceWholeFile(const std::string& path, const std::string& data, int mode) override {
     return platform::replaceFile(path, data, mode);
@@ -66,7 +67,10 @@ class SystemEnv : public Env {
   }
   void CatchInterrupt() override { ConsoleInterrupt::Start(); }
   bool InterruptPending() override { return ConsoleInterrupt::Pending(); }
-  bool ClaimOnlyCopy(const std::string& name) override { return claimOnlyCopy(*this, name); }
+  Result<bool> ClaimOnlyCopy(const std::string& name) override {
+    return claimOnlyCopy(*this, name);
+  }
+  void HideArgument(std::size_t index, std::size_t from) override { hideArgument(index, from); }
 };
 
 }  // namespace

@@ -21,9 +21,10 @@ class LoopEvents;
 
 // Everything the program asks of the world outside it: files and folders, the environment and
 // the user's folders, the key store, the HTTP transport, the clock and the waits, the console and
-// its interrupt, and the claim of the one copy. Paths and texts are UTF-8. One real Env per run
-// (systemEnv), made in main and handed down; tests hand in a fake or an EnvWrapper that changes a
-// few answers. The program calls an Env from its one thread (InterruptPending excepted).
+// its interrupt, the claim of the one copy, and what its command line shows. Paths and texts are
+// UTF-8. One real Env per run (systemEnv), made in main and handed down; tests hand in a fake or an
+// EnvWrapper that changes a few answers. The program calls an Env from its one thread
+// (InterruptPending excepted).
 //
 // Errors: a call that can fail returns an Error, or a Result when it has a value too; the error
 // names the step, the path and the cause, as lastSystemError words it (platform/system_error.h).
@@ -37,9 +38,11 @@ class Env {
 
   // Files and folders.
 
-  // The whole file; nothing, and no error, when there is no file at the path (nor the folder
-  // that would hold it).
-  virtual Result<std::optional<std::string>> ReadFile(const std::string& path) = 0;
+  // The whole file, when it is a regular file of at most `most` bytes; nothing, and no error, when
+  // there is no file at the path (nor the folder that would hold it). Never blocks: a pipe, a
+  // device or a folder at the path is an error, as is a larger file (platform/fs.h).
+  virtual Result<std::optional<std::string>> ReadFile(const std::string& path,
+                                                      std::size_t most) = 0;
   // Replaces the whole file at once: a reader finds the old content or the new, never a part,
   // even when the write fails half-way.
   virtual Error ReplaceWholeFile(const std::string& path, const std::string& data, int mode) = 0;
@@ -63,10 +66,11 @@ class Env {
   // An environment variable; empty when it is not set.
   virtual std::string GetEnv(const std::string& name) = 0;
   // The user's home folder (USERPROFILE on Windows, $HOME on Linux), or empty when the platform
-  // cannot name it.
+  // cannot name it. Always absolute: when the variable is unset, empty or relative, the folder
+  // the system names (platform/known_folders.h).
   virtual std::string HomeFolder() = 0;
   // The user's configuration folder (%AppData% on Windows; $XDG_CONFIG_HOME or ~/.config on
-  // Linux), or empty when the platform cannot name it.
+  // Linux), or empty when the platform cannot name it. Always absolute, as HomeFolder.
   virtual std::string ConfigFolder() = 0;
   // The user's Documents folder as the platform reports it (the known folder on Windows, which
   // may have been moved or synced elsewhere; XDG_DOCUMENTS_DIR, from the environment or
@@ -124,8 +128,14 @@ class Env {
   // Whether an interrupt notice waits to be taken, without taking it. Safe from any thread.
   virtual bool InterruptPending() = 0;
 
-  // The one copy: false when another process holds the claim of that name (platform/one_copy.h).
-  virtual bool ClaimOnlyCopy(const std::string& name) = 0;
+  // The one copy (platform/one_copy.h): false when another copy holds the claim of that name;
+  // true when this one holds it, and also when it cannot be made, with the error saying why.
+  virtual Result<bool> ClaimOnlyCopy(const std::string& name) = 0;
+
+  // The command line as other programs see it: the argument `index` (of commandLineArgs) is
+  // blanked out from its byte `from` on, where the platform lets a process do that (Linux);
+  // elsewhere nothing changes (platform/command_line.h).
+  virtual void HideArgument(std::size_t index, std::size_t from) = 0;
 };
 
 // The real world: this computer's files, environment, key store, network and clock. Lives for
@@ -139,8 +149,8 @@ class EnvWrapper : public Env {
   explicit EnvWrapper(Env& target) : target_(target) {}
   Env& target() const { return target_; }
 
-  Result<std::optional<std::string>> ReadFile(const std::string& path) override {
-    return target_.ReadFile(path);
+  Result<std::optional<std::string>> ReadFile(const std::string& path, std::size_t most) override {
+    return target_.ReadFile(path, most);
   }
   Error ReplaceWholeFile(const std::string& path, const std::string& data, int mode) override {
     return target_.ReplaceWholeFile(path, data, mode);
@@ -184,7 +194,12 @@ class EnvWrapper : public Env {
   std::unique_ptr<SteadyConsole> HoldConsoleSteady() override;
   void CatchInterrupt() override { target_.CatchInterrupt(); }
   bool InterruptPending() override { return target_.InterruptPending(); }
-  bool ClaimOnlyCopy(const std::string& name) override { return target_.ClaimOnlyCopy(name); }
+  Result<bool> ClaimOnlyCopy(const std::string& name) override {
+    return target_.ClaimOnlyCopy(name);
+  }
+  void HideArgument(std::size_t index, std::size_t from) override {
+    target_.HideArgument(index, from);
+  }
 
  private:
   Env& target_;
@@ -193,8 +208,5 @@ class EnvWrapper : public Env {
 // The platform's path separator: '\\' on Windows, '/' elsewhere. Fixed for the build; no
 // question to the world.
 char pathSeparator();
-
-// The command-line arguments after the program name, in UTF-8; for main.
-std::vector<std::string> commandLineArgs(int argc, char** argv);
 
 }  // namespace platform

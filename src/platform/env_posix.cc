@@ -1,6 +1,12 @@
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
+#include "platform/absolute_path.h"
 #include "platform/env.h"
 #include "platform/known_folders.h"
 #include "platform/user_dirs.h"
@@ -12,11 +18,28 @@ std::string processVariable(const std::string& name) {
   return value ? value : "";
 }
 
-std::string homeFolderOf(Env& env) { return env.GetEnv("HOME"); }
+namespace {
+
+// The home folder of the password database's entry for this user; empty when it has none.
+std::string systemHomeFolder() {
+  std::vector<char> buffer(16 << 10);
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  int error;
+  while ((error = getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+         buffer.size() < (1 << 20)) {
+    buffer.resize(buffer.size() * 2);
+  }
+  return error == 0 && found && found->pw_dir ? found->pw_dir : "";
+}
+
+}  // namespace
+
+std::string homeFolderOf(Env& env) { return absoluteFolder(env.GetEnv("HOME"), systemHomeFolder); }
 
 std::string configFolderOf(Env& env) {
   std::string xdg = env.GetEnv("XDG_CONFIG_HOME");
-  if (!xdg.empty() && xdg[0] == '/') return xdg;
+  if (isAbsolutePath(xdg)) return xdg;
   std::string home = homeFolderOf(env);
   return home.empty() ? "" : home + "/.config";
 }
@@ -25,7 +48,8 @@ std::string documentsFolderOf(Env& env) {
   std::string dir = env.GetEnv("XDG_DOCUMENTS_DIR");
   const std::string config = configFolderOf(env);
   if (dir.empty() && !config.empty())
-    dir = userDirsDocuments(env.ReadFile(config + "/user-dirs.dirs").value.value_or(""));
+    dir = userDirsDocuments(
+        env.ReadFile(config + "/user-dirs.dirs", kMostUserDirsBytes).value.value_or(""));
   const std::string home = homeFolderOf(env);
   if (dir == "$HOME" || dir.rfind("$HOME/", 0) == 0) dir = home.empty() ? "" : home + dir.substr(5);
   // Only an absolute path counts; one that is the home folder itself means "none".
@@ -35,9 +59,5 @@ std::string documentsFolderOf(Env& env) {
 }
 
 char pathSeparator() { return '/'; }
-
-std::vector<std::string> commandLineArgs(int argc, char** argv) {
-  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
-}
 
 }  // namespace platform

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 
 #include "platform/known_folders.h"
@@ -27,15 +33,26 @@ TEST(EnvTest, ReadsTheProcessEnvironment) {
 }
 
 #ifdef _WIN32
-TEST(EnvTest, FoldersComeFromUserProfileAndAppData) {
+TEST(EnvTest, FoldersComeFromUserProfileAndAppDataElseTheKnownFolders) {
   testing_support::FakeEnv env;
   env.variables["USERPROFILE"] = "C:\\Users\\dj";
   env.variables["AppData"] = "C:\\Users\\dj\\AppData\\Roaming";
   EXPECT_EQ(homeFolderOf(env), "C:\\Users\\dj");
   EXPECT_EQ(configFolderOf(env), "C:\\Users\\dj\\AppData\\Roaming");
-  env.variables.erase("AppData");
-  EXPECT_EQ(configFolderOf(env), "");
   EXPECT_EQ(pathSeparator(), '\\');
+
+  // Unset, empty or relative: the folder Windows names, never one under the working folder.
+  for (const char* named : {"", "dj", "\\Users\\dj", "C:dj"}) {
+    SCOPED_TRACE(named);
+    env.variables["USERPROFILE"] = named;
+    env.variables["AppData"] = named;
+    const std::string home = homeFolderOf(env);
+    const std::string config = configFolderOf(env);
+    EXPECT_EQ(home.substr(1, 2), ":\\") << home;
+    EXPECT_TRUE(config.ends_with("\\AppData\\Roaming")) << config;
+    EXPECT_EQ(config.substr(1, 2), ":\\") << config;
+    EXPECT_NE(config, named);
+  }
 }
 
 TEST(EnvTest, DocumentsFolderIsTheKnownFolder) {
@@ -48,17 +65,32 @@ TEST(EnvTest, DocumentsFolderIsTheKnownFolder) {
   EXPECT_EQ(documents.substr(1, 2), ":\\") << documents;
 }
 #else
-TEST(EnvTest, FoldersComeFromHomeAndXdgConfigHome) {
-  testing_support::FakeEnv env;
-  env.variables["HOME"] = "/home/dj";
-  EXPECT_EQ(homeFolderOf(env), "/home/dj");
-  EXPECT_EQ(configFolderOf(env), "/home/dj/.config");
-  env.variables["XDG_CONFIG_HOME"] = "/etc/dj";
-  EXPECT_EQ(configFolderOf(env), "/etc/dj");
-  env.variables["XDG_CONFIG_HOME"] = "relative";  // only an absolute path counts
-  EXPECT_EQ(configFolderOf(env), "/home/dj/.config");
-  env.variables.erase("HOME");
-  EXPECT_EQ(configFolderOf(env), "");
+TEST(EnvTest, FoldersComeFromHomeAndXdgConfigHomeElseThePasswordDatabase) {
+  const struct passwd* entry = getpwuid(getuid());
+  const std::string system = entry && entry->pw_dir[0] == '/' ? entry->pw_dir : "";
+  const std::string systemConfig = system.empty() ? "" : system + "/.config";
+  const struct {
+    const char* name;
+    std::optional<std::string> home, xdg;  // the variables; nothing: unset
+    std::string wantHome, wantConfig;
+  } cases[] = {
+      {"home", "/home/dj", {}, "/home/dj", "/home/dj/.config"},
+      {"XDG_CONFIG_HOME", "/home/dj", "/etc/dj", "/home/dj", "/etc/dj"},
+      {"a relative XDG_CONFIG_HOME", "/home/dj", "relative", "/home/dj", "/home/dj/.config"},
+      {"an empty XDG_CONFIG_HOME", "/home/dj", "", "/home/dj", "/home/dj/.config"},
+      {"no HOME", {}, {}, system, systemConfig},
+      {"an empty HOME", "", {}, system, systemConfig},
+      {"a relative HOME", "dj", {}, system, systemConfig},
+      {"a relative HOME beside XDG_CONFIG_HOME", "./dj", "/etc/dj", system, "/etc/dj"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::FakeEnv env;
+    if (c.home) env.variables["HOME"] = *c.home;
+    if (c.xdg) env.variables["XDG_CONFIG_HOME"] = *c.xdg;
+    EXPECT_EQ(homeFolderOf(env), c.wantHome);
+    EXPECT_EQ(configFolderOf(env), c.wantConfig);
+  }
   EXPECT_EQ(pathSeparator(), '/');
 }
 

@@ -1,8 +1,8 @@
 #include <windows.h>
 #include <knownfolders.h>
-#include <shellapi.h>
 #include <shlobj.h>
 
+#include "platform/absolute_path.h"
 #include "platform/env.h"
 #include "platform/known_folders.h"
 #include "platform/wide_win32.h"
@@ -19,30 +19,28 @@ std::string processVariable(const std::string& name) {
   return narrow(value);
 }
 
-std::string homeFolderOf(Env& env) { return env.GetEnv("USERPROFILE"); }
+namespace {
 
-std::string configFolderOf(Env& env) { return env.GetEnv("AppData"); }
-
-std::string documentsFolderOf(Env&) {
+std::string knownFolder(REFKNOWNFOLDERID id) {
   PWSTR path = nullptr;
   std::string folder;
-  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &path))) {
-    folder = narrow(path);
-  }
+  if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &path))) folder = narrow(path);
   CoTaskMemFree(path);  // owed even when the call fails
   return folder;
 }
 
-char pathSeparator() { return '\\'; }
+}  // namespace
 
-std::vector<std::string> commandLineArgs(int, char**) {
-  std::vector<std::string> args;
-  int n = 0;
-  LPWSTR* wargs = CommandLineToArgvW(GetCommandLineW(), &n);
-  if (!wargs) return args;
-  for (int i = 1; i < n; ++i) args.push_back(narrow(wargs[i]));
-  LocalFree(wargs);
-  return args;
+std::string homeFolderOf(Env& env) {
+  return absoluteFolder(env.GetEnv("USERPROFILE"), [] { return knownFolder(FOLDERID_Profile); });
 }
+
+std::string configFolderOf(Env& env) {
+  return absoluteFolder(env.GetEnv("AppData"), [] { return knownFolder(FOLDERID_RoamingAppData); });
+}
+
+std::string documentsFolderOf(Env&) { return knownFolder(FOLDERID_Documents); }
+
+char pathSeparator() { return '\\'; }
 
 }  // namespace platform

@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/error.h"
+
 namespace platform {
 
 // Which file an open handle reads: the device (volume) and the file's number on it (inode or
@@ -23,7 +25,13 @@ struct FileIdentity {
 class FileReader {
  public:
   // Nothing when the path cannot be opened or is no regular file.
-  static std::optional<FileReader> Open(const std::string& path);
+  static std::optional<FileReader> Open(const std::string& path) {
+    return OpenWithCause(path).value;
+  }
+  // The same, with the reason when it gives nothing: no error when there is no file at the path
+  // (nor the folder that would hold it), else the error names the path and the cause ("not a
+  // regular file" for a folder, pipe, device or socket).
+  static Result<std::optional<FileReader>> OpenWithCause(const std::string& path);
 
   FileReader(FileReader&& other) noexcept
       : native_(std::exchange(other.native_, kClosed)), identity_(other.identity_) {}
@@ -50,6 +58,7 @@ class FileReader {
   // The descriptor (POSIX) or HANDLE (Windows), as a number.
   static constexpr intptr_t kClosed = -1;
   FileReader(intptr_t native, FileIdentity identity) : native_(native), identity_(identity) {}
+  static Error notRegular(const std::string& path);
   void close();
 
   intptr_t native_ = kClosed;

@@ -5,21 +5,31 @@
 #include <cerrno>
 
 #include "platform/file_reader.h"
+#include "platform/system_error.h"
 
 namespace platform {
 
-std::optional<FileReader> FileReader::Open(const std::string& path) {
+Result<std::optional<FileReader>> FileReader::OpenWithCause(const std::string& path) {
   // Non-blocking, so that a FIFO without a writer does not hold the open; the type is checked
   // on the open descriptor, so the file cannot be swapped between the check and the reads.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
+  if (fd < 0) {
+    if (errno == ENOENT) return {};
+    return {std::nullopt, lastSystemError("open", path)};
   }
-  return FileReader(
-      fd, FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)});
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    const Error error = lastSystemError("open", path);
+    ::close(fd);
+    return {std::nullopt, error};
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return {std::nullopt, notRegular(path)};
+  }
+  return {FileReader(
+              fd, FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}),
+          Error()};
 }
 
 void FileReader::close() {

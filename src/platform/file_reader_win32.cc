@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/file_reader.h"
+#include "platform/system_error.h"
 #include "platform/wide_win32.h"
 
 namespace platform {
@@ -12,20 +13,25 @@ HANDLE handleOf(intptr_t native) { return reinterpret_cast<HANDLE>(native); }
 
 }  // namespace
 
-std::optional<FileReader> FileReader::Open(const std::string& path) {
+Result<std::optional<FileReader>> FileReader::OpenWithCause(const std::string& path) {
   // Shares everything, so that VirtualDJ can go on writing, renaming or deleting the playlist.
   const HANDLE h = CreateFileW(widen(path).c_str(), GENERIC_READ,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return {};
+    return {std::nullopt, lastSystemError("open", path)};
+  }
   BY_HANDLE_FILE_INFORMATION info;
   if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     CloseHandle(h);
-    return std::nullopt;
+    return {std::nullopt, notRegular(path)};
   }
   const uint64_t index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  return FileReader(reinterpret_cast<intptr_t>(h), FileIdentity{info.dwVolumeSerialNumber, index});
+  return {FileReader(reinterpret_cast<intptr_t>(h), FileIdentity{info.dwVolumeSerialNumber, index}),
+          Error()};
 }
 
 void FileReader::close() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,7 +15,11 @@ namespace platform {
 // them through platform::Env, whose calls (ReadFile, ReplaceWholeFile, MakeFolders, StatusOf,
 // ListFolder) say what each gives; this says only how the system is asked.
 
-Result<std::optional<std::string>> readFile(const std::string& path);
+// The whole file, read as FileReader opens it: never blocking, and anything but a regular file
+// refused. Nothing and no error when there is no file at the path (nor the folder that would
+// hold it); an error naming the path for anything else at it, for a file of more than `most`
+// bytes, and for one that cannot be read.
+Result<std::optional<std::string>> readFile(const std::string& path, std::size_t most);
 
 // Creates or truncates the file (new files get the mode, where the file system has modes) and
 // writes the data. False on any failure.

@@ -35,27 +35,6 @@ class Fd {
   int fd_;
 };
 
-}  // namespace
-
-Result<std::optional<std::string>> readFile(const std::string& path) {
-  Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    if (errno == ENOENT) return {};
-    return {std::nullopt, lastSystemError("open", path)};
-  }
-  std::string data;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = read(fd.get(), buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return {std::nullopt, lastSystemError("read", path)};
-    if (n == 0) return {std::move(data), Error()};
-    data.append(buf, static_cast<size_t>(n));
-  }
-}
-
-namespace {
-
 // Writes all of the data; false with errno set on failure.
 bool writeAll(int fd, const std::string& data) {
   size_t done = 0;

@@ -51,5 +51,24 @@ TEST(FsPosixTest, ListsFilesFollowingLinks) {
   std::filesystem::remove_all(root);
 }
 
+// What is no regular file reads as one that cannot be read, at once: a FIFO without a writer
+// would hold a blocking open for ever, /dev/zero would fill all memory.
+TEST(FsPosixTest, ReadFileRefusesWhatIsNoRegularFileWithoutBlocking) {
+  const std::string root = std::filesystem::temp_directory_path() /
+                           ("bl-fs-read-special-" + std::to_string(std::random_device{}()));
+  ASSERT_EQ(makeFolders(root, 0700).message(), "");
+  ASSERT_EQ(mkfifo((root + "/fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", root + "/zero");
+  std::filesystem::create_symlink(root + "/fifo", root + "/to-fifo");
+  ASSERT_EQ(makeFolders(root + "/folder", 0700).message(), "");
+  for (const char* name : {"/fifo", "/zero", "/to-fifo", "/folder"}) {
+    SCOPED_TRACE(name);
+    const Result<std::optional<std::string>> got = readFile(root + name, 1 << 20);
+    EXPECT_EQ(got.value, std::nullopt);
+    EXPECT_EQ(got.error.message(), "open \"" + root + name + "\": not a regular file");
+  }
+  std::filesystem::remove_all(root);
+}
+
 }  // namespace
 }  // namespace platform

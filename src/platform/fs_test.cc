@@ -14,6 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr std::size_t kMost = 1 << 20;
+
 class FsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -33,39 +35,68 @@ TEST_F(FsTest, WritesAndReadsWholeFilesWithUtf8Names) {
   std::string name = path("Caf\xC3\xA9 \xE2\x80\xA6.txt");
   std::string data("a\0b\r\n\xFF", 6);
   ASSERT_TRUE(writeFile(name, data, 0600));
-  EXPECT_EQ(readFile(name).value, data);
+  EXPECT_EQ(readFile(name, kMost).value, data);
   ASSERT_TRUE(writeFile(name, "x", 0600));  // truncates
-  EXPECT_EQ(readFile(name).value, "x");
+  EXPECT_EQ(readFile(name, kMost).value, "x");
   EXPECT_FALSE(writeFile(path("no") + pathSeparator() + "such", "x", 0600));
 }
 
 TEST_F(FsTest, ReadFileTellsAMissingFileFromAnUnreadableOne) {
   ASSERT_TRUE(writeFile(path("f"), "data", 0600));
-  Result<std::optional<std::string>> got = readFile(path("f"));
+  Result<std::optional<std::string>> got = readFile(path("f"), kMost);
   EXPECT_EQ(got.value, "data");
   EXPECT_FALSE(got.error);
 
   for (const std::string& missing : {path("missing"), path("no") + pathSeparator() + "such"}) {
     SCOPED_TRACE(missing);
-    got = readFile(missing);
+    got = readFile(missing, kMost);
     EXPECT_EQ(got.value, std::nullopt);
     EXPECT_FALSE(got.error) << got.error.message();
   }
 
   ASSERT_EQ(makeFolders(path("folder"), 0700).message(), "");
-  got = readFile(path("folder"));
+  got = readFile(path("folder"), kMost);
   EXPECT_EQ(got.value, std::nullopt);
   ASSERT_TRUE(got.error) << "a folder where the file should be cannot be read";
   EXPECT_NE(got.error.message().find("\"" + path("folder") + "\": "), std::string::npos)
       << got.error.message();
 }
 
+TEST_F(FsTest, ReadFileTakesAFileUpToItsLimitAndNoMore) {
+  const struct {
+    const char* name;
+    std::size_t size, most;
+    bool read;
+    const char* tooLarge;  // the words of the error when it is not read
+  } cases[] = {
+      {"empty", 0, 16, true, ""},
+      {"at the limit", 64 << 10, 64 << 10, true, ""},
+      {"a byte over", (64 << 10) + 1, 64 << 10, false, "larger than 64 KiB"},
+      {"far over", 3 << 20, 64 << 10, false, "larger than 64 KiB"},
+      {"a limit of bytes", 11, 10, false, "larger than 10 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = path(c.name);
+    const std::string data(c.size, 'x');
+    ASSERT_TRUE(writeFile(name, data, 0600));
+    const Result<std::optional<std::string>> got = readFile(name, c.most);
+    if (c.read) {
+      EXPECT_EQ(got.value, data);
+      EXPECT_FALSE(got.error) << got.error.message();
+    } else {
+      EXPECT_EQ(got.value, std::nullopt);
+      EXPECT_EQ(got.error.message(), "read \"" + name + "\": " + c.tooLarge);
+    }
+  }
+}
+
 TEST_F(FsTest, ReplaceFileSwapsTheWholeContent) {
   const std::string name = path("now-playing.json");
   ASSERT_FALSE(replaceFile(name, "first, and longer", 0600));
-  EXPECT_EQ(readFile(name).value, "first, and longer");
+  EXPECT_EQ(readFile(name, kMost).value, "first, and longer");
   ASSERT_FALSE(replaceFile(name, "second", 0600));
-  EXPECT_EQ(readFile(name).value, "second");
+  EXPECT_EQ(readFile(name, kMost).value, "second");
   std::vector<FolderFile> entries;
   ASSERT_EQ(listFolder(root_, entries).message(), "");
   ASSERT_EQ(entries.size(), 1u) << "no temporary file is left beside it";

@@ -51,27 +51,6 @@ bool writeAll(HANDLE h, const std::string& data) {
 
 }  // namespace
 
-Result<std::optional<std::string>> readFile(const std::string& path) {
-  Handle h(CreateFileW(widen(path).c_str(), GENERIC_READ,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (h.get() == INVALID_HANDLE_VALUE) {
-    DWORD code = GetLastError();
-    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return {};
-    return {std::nullopt, lastSystemError("open", path)};
-  }
-  std::string data;
-  char buf[65536];
-  for (;;) {
-    DWORD n = 0;
-    if (!ReadFile(h.get(), buf, sizeof buf, &n, nullptr)) {
-      return {std::nullopt, lastSystemError("read", path)};
-    }
-    if (n == 0) return {std::move(data), Error()};
-    data.append(buf, n);
-  }
-}
-
 bool writeFile(const std::string& path, const std::string& data, int /*mode*/) {
   Handle h(CreateFileW(widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                        FILE_ATTRIBUTE_NORMAL, nullptr));

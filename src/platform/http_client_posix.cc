@@ -147,6 +147,9 @@ class CurlTransport : public HttpTransport {
     CURLcode code = perform(abandon, result.abandoned);
     curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(headers);
+    curl_easy_setopt(easy_, CURLOPT_RESOLVE, nullptr);
+    curl_slist_free_all(resolve_);
+    resolve_ = nullptr;
     if (result.abandoned) return result;
     readReply(hop, code, collected, result);
     return result;
@@ -154,7 +157,7 @@ class CurlTransport : public HttpTransport {
 
  private:
   // Where the hop goes, through which proxy, and how long it may take. libcurl keeps copies
-  // of the texts it is given.
+  // of the texts it is given (not of the lists).
   void openConnection(const HttpHop& hop, text::Duration timeLeft) {
     std::string url = hop.url.text();
     curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
@@ -170,6 +173,14 @@ class CurlTransport : public HttpTransport {
     curl_easy_setopt(easy_, CURLOPT_PROXY, proxy.c_str());
     curl_easy_setopt(easy_, CURLOPT_NOPROXY, "");
     curl_easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    // This computer's name goes straight to its address: whatever answers a lookup of it (a
+    // hosts file, a name server) never sees the request.
+    const std::optional<std::string> address = loopbackAddress(hop.url.host);
+    if (!hop.proxy && address && *address != hop.url.host) {
+      const std::string entry = hop.url.host + ":" + std::to_string(hop.url.port) + ":" + *address;
+      resolve_ = curl_slist_append(nullptr, entry.c_str());
+      curl_easy_setopt(easy_, CURLOPT_RESOLVE, resolve_);
+    }
     if (hop.proxy && (!hop.proxy->user.empty() || !hop.proxy->password.empty())) {
       curl_easy_setopt(easy_, CURLOPT_PROXYUSERNAME, hop.proxy->user.c_str());
       curl_easy_setopt(easy_, CURLOPT_PROXYPASSWORD, hop.proxy->password.c_str());
@@ -274,6 +285,7 @@ class CurlTransport : public HttpTransport {
 
   CURL* easy_ = nullptr;
   CURLM* multi_ = nullptr;
+  struct curl_slist* resolve_ = nullptr;  // the hop's CURLOPT_RESOLVE, while it runs
 };
 
 }  // namespace

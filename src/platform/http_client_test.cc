@@ -102,6 +102,22 @@ TEST_F(HttpClientTest, GetWithoutBodySendsNoLengthAndOurHeadersInOrder) {
   EXPECT_EQ(req.raw.substr(req.raw.size() - 4), "\r\n\r\n");  // nothing after the head
 }
 
+// localhost is this computer's address itself, never a name to look up; the server still reads
+// the address as written.
+TEST_F(HttpClientTest, LocalhostGoesToThisComputerAndKeepsItsName) {
+  HttpClient client(env, milliseconds(5000));
+  const std::string port = std::to_string(server.port());
+  auto r = get(client, "http://LocalHost:" + port + "/api/now-playing", 1000,
+               {{"Authorization", "Bearer k"}, {"User-Agent", "boothline-now-playing/1.1.0"}});
+  ASSERT_TRUE(r.ok()) << r.error.message();
+  EXPECT_TRUE(r.value.sentAuthorization);
+  ASSERT_EQ(server.requests().size(), 1u);
+  const RecordedRequest req = server.requests()[0];
+  EXPECT_EQ(req.header("Host"), "localhost:" + port);
+  EXPECT_EQ(ownHeaders(req), (Headers{{"Authorization", "Bearer k"},
+                                      {"User-Agent", "boothline-now-playing/1.1.0"}}));
+}
+
 TEST_F(HttpClientTest, PostCarriesExactlyItsBody) {
   struct Case {
     const char* name;

@@ -14,12 +14,14 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <thread>
 
 #include "platform/http_transport.h"
 #include "platform/probe_win32.h"
 #include "platform/wide_win32.h"
+#include "text/case.h"
 
 namespace platform {
 
@@ -53,20 +55,53 @@ std::string connectCause(int code) {
   }
 }
 
-// What WinHTTP told of one exchange through its status callback.
+// What WinHTTP told of one exchange through its status callback, and the key it holds back
+// while a tunnel is opened.
 struct Progress {
   DWORD received = 0;     // bytes of the reply that arrived
   DWORD secureFlags = 0;  // why the server's certificate was not accepted, if it was not
+  // The request's Authorization line, taken out while WinHTTP asks a proxy for a tunnel: some
+  // WinHTTPs (Wine's) copy every header of the request into the CONNECT, where the proxy would
+  // read the key. Empty when the hop opens no tunnel.
+  std::wstring tunnelledKey;
 };
 
-void CALLBACK onStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD length) {
+constexpr std::wstring_view kAuthorization = L"Authorization:";
+
+void CALLBACK onStatus(HINTERNET request, DWORD_PTR context, DWORD status, LPVOID info,
+                       DWORD length) {
   auto* progress = reinterpret_cast<Progress*>(context);
-  if (!progress || !info || length < sizeof(DWORD)) return;
+  if (!progress) return;
+  // A new connection is made: the CONNECT, if any, goes out after CONNECTING and before
+  // CONNECTED, and the request itself after CONNECTED. A kept connection makes neither, and the
+  // request keeps its key throughout.
+  if (status == WINHTTP_CALLBACK_STATUS_CONNECTING_TO_SERVER && !progress->tunnelledKey.empty()) {
+    WinHttpAddRequestHeaders(request, kAuthorization.data(),
+                             static_cast<DWORD>(kAuthorization.size()),
+                             WINHTTP_ADDREQ_FLAG_REPLACE);
+    return;
+  }
+  if (status == WINHTTP_CALLBACK_STATUS_CONNECTED_TO_SERVER && !progress->tunnelledKey.empty()) {
+    WinHttpAddRequestHeaders(request, progress->tunnelledKey.c_str(),
+                             static_cast<DWORD>(progress->tunnelledKey.size()),
+                             WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE);
+    return;
+  }
+  if (!info || length < sizeof(DWORD)) return;
   if (status == WINHTTP_CALLBACK_STATUS_RESPONSE_RECEIVED) {
     progress->received += *static_cast<DWORD*>(info);
   } else if (status == WINHTTP_CALLBACK_STATUS_SECURE_FAILURE) {
     progress->secureFlags |= *static_cast<DWORD*>(info);
   }
+}
+
+// Where the hop's connection goes: plain http to this computer goes to the address itself,
+// so that no name is looked up (by the hosts file, a name server or the local network) for
+// it. An https address keeps its name, which its certificate must match; no one else can
+// read what goes there.
+std::string connectHost(const HttpHop& hop) {
+  if (hop.proxy || hop.url.scheme != "http") return hop.url.host;
+  return loopbackAddress(hop.url.host).value_or(hop.url.host);
 }
 
 // The cause of a failed exchange, in the words the other platforms use.
@@ -126,7 +161,7 @@ std::string failureCause(DWORD code, const HttpHop& hop, const Progress& progres
   bool viaProxy = hop.proxy.has_value();
   if (code == ERROR_WINHTTP_CANNOT_CONNECT) {
     // WinHTTP says only that it could not connect; another try tells why.
-    const std::string& host = viaProxy ? hop.proxy->host : hop.url.host;
+    const std::string host = viaProxy ? hop.proxy->host : connectHost(hop);
     int port = viaProxy ? hop.proxy->port : hop.url.port;
     return (viaProxy ? "proxy: " : "") + connectCause(probeConnect(host, port, deadline));
   }
@@ -156,9 +191,11 @@ WinHttpHandle openRequest(HINTERNET connection, const HttpHop& hop, Progress& pr
   WinHttpSetOption(request.get(), WINHTTP_OPTION_DECOMPRESSION, &decompress, sizeof decompress);
   DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&progress);
   WinHttpSetOption(request.get(), WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context);
-  WinHttpSetStatusCallback(
-      request.get(), onStatus,
-      WINHTTP_CALLBACK_FLAG_RECEIVE_RESPONSE | WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0);
+  WinHttpSetStatusCallback(request.get(), onStatus,
+                           WINHTTP_CALLBACK_FLAG_RECEIVE_RESPONSE |
+                               WINHTTP_CALLBACK_FLAG_SECURE_FAILURE |
+                               WINHTTP_CALLBACK_FLAG_CONNECT_TO_SERVER,
+                           0);
 
   if (hop.proxy) {
     if (!hop.proxy->user.empty() || !hop.proxy->password.empty()) {
@@ -182,14 +219,19 @@ void limitStep(HINTERNET request, std::chrono::steady_clock::time_point deadline
 
 // Sends the head and the body and waits for the reply's head; the error of the step that
 // failed, if one did.
-std::optional<DWORD> sendRequest(HINTERNET request, const HttpHop& hop,
+std::optional<DWORD> sendRequest(HINTERNET request, const HttpHop& hop, Progress& progress,
                                  std::chrono::steady_clock::time_point deadline) {
-  for (const auto& [name, value] : hop.headers) {
+  HttpHeaders headers = hop.headers;
+  // The Host of a name that the connection skips (connectHost) is the name as written.
+  if (connectHost(hop) != hop.url.host) headers.emplace_back("Host", hop.url.hostHeader());
+  const bool tunnel = hop.proxy && hop.url.scheme == "https";
+  for (const auto& [name, value] : headers) {
     std::wstring line = widen(name + ": " + value);
     if (!WinHttpAddRequestHeaders(request, line.c_str(), static_cast<DWORD>(line.size()),
-                                  WINHTTP_ADDREQ_FLAG_ADD)) {
+                                  WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE)) {
       return GetLastError();
     }
+    if (tunnel && text::equalAsciiFold(name, "Authorization")) progress.tunnelledKey = line;
   }
   limitStep(request, deadline);
   void* data = hop.body ? const_cast<char*>(hop.body->data()) : WINHTTP_NO_REQUEST_DATA;
@@ -265,13 +307,13 @@ HttpHopResult exchangeNow(const HttpHop& hop, HINTERNET pooled,
   WinHttpHandle own(hop.body ? openSession(hop.proxy) : nullptr);
   HINTERNET session = hop.body ? own.get() : pooled;
   if (!session) return fail(GetLastError());
-  WinHttpHandle connection(WinHttpConnect(session, widen(hop.url.host).c_str(),
+  WinHttpHandle connection(WinHttpConnect(session, widen(connectHost(hop)).c_str(),
                                           static_cast<INTERNET_PORT>(hop.url.port), 0));
   if (!connection) return fail(GetLastError());
   WinHttpHandle request = openRequest(connection.get(), hop, progress);
   if (!request) return fail(GetLastError());
 
-  if (auto error = sendRequest(request.get(), hop, deadline)) return fail(*error);
+  if (auto error = sendRequest(request.get(), hop, progress, deadline)) return fail(*error);
   readStatus(request.get(), result);
   result.body = readBody(request.get(), deadline, bodyCap);
   return result;

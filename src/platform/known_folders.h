@@ -14,7 +14,9 @@ std::string processVariable(const std::string& name);
 
 // The user's folders as platform::Env describes them, worked out from the variables (GetEnv)
 // and files (ReadFile) that `env` gives; on Windows the Documents folder is the one the system
-// reports.
+// reports. A home or configuration folder that the variables leave unset, empty or relative is
+// the one the system names (the password database's home on Linux, the known folders of the
+// profile and of roaming application data on Windows); only an absolute folder is given.
 std::string homeFolderOf(Env& env);
 std::string configFolderOf(Env& env);
 std::string documentsFolderOf(Env& env);

@@ -207,11 +207,12 @@ std::optional<uint32_t> parseIPv4(std::string_view s) {
     }
     std::size_t digits = 0;
     uint32_t value = 0;
-    while (digits < s.size() && text::isDigit(s[digits]) && digits < 3) {
+    while (digits < s.size() && text::isDigit(s[digits]) && digits < 4) {
       value = value * 10 + static_cast<uint32_t>(s[digits] - '0');
       ++digits;
     }
-    if (digits == 0 || value > 255) return std::nullopt;
+    // A leading zero reads as octal to some and as decimal to others: no one spelling.
+    if (digits == 0 || value > 255 || (digits > 1 && s[0] == '0')) return std::nullopt;
     s.remove_prefix(digits);
     addr = (addr << 8) | value;
   }
@@ -220,9 +221,14 @@ std::optional<uint32_t> parseIPv4(std::string_view s) {
 }
 
 bool isLoopbackHost(std::string_view host) {
-  if (host == "localhost" || host == "::1" || host == "0:0:0:0:0:0:0:1") return true;
+  if (host == "localhost" || host == "::1") return true;
   std::optional<uint32_t> v4 = parseIPv4(host);
   return v4 && (*v4 >> 24) == 127;
+}
+
+std::optional<std::string> loopbackAddress(std::string_view host) {
+  if (!isLoopbackHost(host)) return std::nullopt;
+  return host == "localhost" ? "127.0.0.1" : std::string(host);
 }
 
 std::optional<int> parsePort(std::string_view s) {

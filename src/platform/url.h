@@ -56,12 +56,20 @@ std::optional<HostPort> splitHostPort(std::string_view s);
 // A port number: one to five ASCII digits, 1 to 65535.
 std::optional<int> parsePort(std::string_view s);
 
-// A dotted IPv4 address, four parts of one to three decimal digits each up to 255, as a number.
+// A dotted IPv4 address in its one spelling that every reader of addresses takes alike: four
+// parts of decimal digits, each 0 to 255 without a leading zero ("127.0.0.1"), as a number.
+// "127.0.0.09", "127.1", "0x7f.0.0.1" and "2130706433" are none: some libraries read them as
+// other addresses, others as host names to look up.
 std::optional<uint32_t> parseIPv4(std::string_view s);
 
 // Whether the host (as a Url holds it: lower case, an IPv6 address without brackets) is this
-// computer: localhost, 127.0.0.0/8 or ::1.
+// computer, spelt the one way that every reader takes alike: "localhost", an address of
+// 127.0.0.0/8 as parseIPv4 reads it, or "::1".
 bool isLoopbackHost(std::string_view host);
+
+// The address to connect to for a host that isLoopbackHost, so that no name is looked up for it:
+// 127.0.0.1 for localhost, the host itself otherwise. Nothing for any other host.
+std::optional<std::string> loopbackAddress(std::string_view host);
 
 // The address for messages: any password in it replaced by "***".
 std::string redactUrl(std::string_view text);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -128,6 +130,58 @@ TEST(UrlTest, RedirectsKeepCredentialsOnTheSameServerAndNeverLeaveHttps) {
     ASSERT_TRUE(first.ok() && to.ok());
     EXPECT_EQ(mayCarryCredentials(first.value, to.value), c.carried);
     EXPECT_EQ(isDowngrade(first.value, to.value), c.downgrade);
+  }
+}
+
+// Only the one spelling that every reader of addresses takes alike is an address of this
+// computer; any other spelling some library reads as another address or as a name to look up.
+TEST(UrlTest, LoopbackOnlyInItsOneSpelling) {
+  struct Case {
+    const char* host;       // as a Url holds it
+    const char* connectTo;  // loopbackAddress; "" for none
+    int64_t ipv4;           // parseIPv4; -1 for none
+  } cases[] = {
+      {"127.0.0.1", "127.0.0.1", 0x7f000001},
+      {"127.255.255.254", "127.255.255.254", 0x7ffffffe},
+      {"127.0.0.0", "127.0.0.0", 0x7f000000},
+      {"127.10.200.9", "127.10.200.9", 0x7f0ac809},
+      {"localhost", "127.0.0.1", -1},
+      {"::1", "::1", -1},
+      {"10.0.0.2", "", 0x0a000002},
+      {"0.0.0.0", "", 0},
+      {"128.0.0.1", "", 0x80000001},
+      // A leading zero: octal to some readers, decimal to others, a name to a third.
+      {"127.0.0.09", "", -1},
+      {"127.00.0.099", "", -1},
+      {"127.0.0.010", "", -1},
+      {"0127.0.0.1", "", -1},
+      {"127.0.0.01", "", -1},
+      {"127.000.000.001", "", -1},
+      {"10.0.0.02", "", -1},
+      // Other spellings that some libraries read as numbers.
+      {"127.1", "", -1},
+      {"127.0.1", "", -1},
+      {"2130706433", "", -1},
+      {"0x7f.0.0.1", "", -1},
+      {"0x7f000001", "", -1},
+      {"127.0.0.256", "", -1},
+      {"127.0.0.1.", "", -1},
+      {"127.0.0.1.5", "", -1},
+      {"127.0.0.1000", "", -1},
+      {"127..0.1", "", -1},
+      {"localhost.", "", -1},
+      {"localhost.localdomain", "", -1},
+      {"127.0.0.1.nip.io", "", -1},
+      {"0:0:0:0:0:0:0:1", "", -1},
+      {"::ffff:127.0.0.1", "", -1},
+      {"::0001", "", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    const std::optional<uint32_t> v4 = parseIPv4(c.host);
+    EXPECT_EQ(v4 ? static_cast<int64_t>(*v4) : -1, c.ipv4);
+    EXPECT_EQ(isLoopbackHost(c.host), *c.connectTo != '\0');
+    EXPECT_EQ(loopbackAddress(c.host).value_or(""), c.connectTo);
   }
 }
 

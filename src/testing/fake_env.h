@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/env.h"
 #include "testing/fake_clock.h"
@@ -50,8 +51,12 @@ class FakeEnv : public platform::EnvWrapper {
   std::string input;
   std::function<void()> onRead;
   bool windowCloses = false;
-  // Another copy of the program holds the claim.
+  // Another copy of the program holds the claim; or, when it does not, why the claim cannot be
+  // made (none: it is made).
   bool anotherCopy = false;
+  platform::Error claimTrouble;
+  // The parts of the command line blanked out (HideArgument's index and byte), in order.
+  std::vector<std::pair<std::size_t, std::size_t>> hidden;
 
   // The ticks of NewLoopEvents come on the fake clock: each Next first calls `onTick` (when
   // set), then takes a waiting interrupt notice or moves the clock on to the tick that is due.
@@ -96,7 +101,13 @@ class FakeEnv : public platform::EnvWrapper {
   std::unique_ptr<platform::SteadyConsole> HoldConsoleSteady() override { return nullptr; }
   void CatchInterrupt() override { caught_ = true; }
   bool InterruptPending() override { return pending_.load(); }
-  bool ClaimOnlyCopy(const std::string&) override { return !anotherCopy; }
+  platform::Result<bool> ClaimOnlyCopy(const std::string&) override {
+    if (anotherCopy) return {false, platform::Error()};
+    return {true, claimTrouble};
+  }
+  void HideArgument(std::size_t index, std::size_t from) override {
+    hidden.emplace_back(index, from);
+  }
 
   // The error of a key store that fails.
   static const platform::Error kKeyStoreDown;

@@ -68,9 +68,10 @@ bool FaultEnv::Fails(const char* name) {
   return true;
 }
 
-platform::Result<std::optional<std::string>> FaultEnv::ReadFile(const std::string& path) {
+platform::Result<std::optional<std::string>> FaultEnv::ReadFile(const std::string& path,
+                                                                std::size_t most) {
   if (Fails("ReadFile")) return {std::nullopt, kFault};
-  return EnvWrapper::ReadFile(path);
+  return EnvWrapper::ReadFile(path, most);
 }
 
 platform::Error FaultEnv::ReplaceWholeFile(const std::string& path, const std::string& data,
@@ -169,8 +170,9 @@ std::unique_ptr<platform::SteadyConsole> FaultEnv::HoldConsoleSteady() {
   return EnvWrapper::HoldConsoleSteady();
 }
 
-bool FaultEnv::ClaimOnlyCopy(const std::string& name) {
-  return Fails("ClaimOnlyCopy") || EnvWrapper::ClaimOnlyCopy(name);
+platform::Result<bool> FaultEnv::ClaimOnlyCopy(const std::string& name) {
+  if (Fails("ClaimOnlyCopy")) return {true, kFault};
+  return EnvWrapper::ClaimOnlyCopy(name);
 }
 
 }  // namespace testing_support

@@ -27,7 +27,8 @@ class FaultEnv : public platform::EnvWrapper {
 
   // Files and folders: the error kFault; StatusOf and OpenFile, which fold a failure into
   // their answer of none, nothing.
-  platform::Result<std::optional<std::string>> ReadFile(const std::string& path) override;
+  platform::Result<std::optional<std::string>> ReadFile(const std::string& path,
+                                                        std::size_t most) override;
   platform::Error ReplaceWholeFile(const std::string& path, const std::string& data,
                                    int mode) override;
   platform::Error MakeFolders(const std::string& path, int mode) override;
@@ -60,7 +61,7 @@ class FaultEnv : public platform::EnvWrapper {
   std::size_t ReadIn(char* buffer, std::size_t size) override;
   std::unique_ptr<platform::HiddenTyping> HideTyping() override;
   std::unique_ptr<platform::SteadyConsole> HoldConsoleSteady() override;
-  bool ClaimOnlyCopy(const std::string& name) override;
+  platform::Result<bool> ClaimOnlyCopy(const std::string& name) override;
 
   // The error of a failed call: "injected fault".
   static const platform::Error kFault;

@@ -7,11 +7,7 @@ namespace text {
 
 bool isSpace(char32_t c) {
   if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
-  for (const auto& r : unicode_tables::kSpaceRanges) {
-    if (c < r.lo) return false;
-    if (c <= r.hi) return true;
-  }
-  return false;
+  return unicode_tables::inRanges(unicode_tables::kSpaceRanges, c);
 }
 
 std::string_view trimSpace(std::string_view s) {

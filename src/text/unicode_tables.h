@@ -3,8 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// The Unicode tables behind case folding, lower-casing and white space, generated into
-// unicode_tables.inc by tools/gen_unicode_tables.py. For text/case.cc and text/space.cc.
+// The Unicode tables behind case folding, lower-casing, white space and the format characters,
+// generated into unicode_tables.inc by tools/gen_unicode_tables.py. For text/case.cc,
+// text/space.cc and text/printable.cc.
 
 namespace text::unicode_tables {
 
@@ -17,12 +18,23 @@ struct CaseRun {
   uint32_t stride;
 };
 
-struct SpaceRange {
+// The codes lo to hi. Ranges are sorted and do not overlap.
+struct CodeRange {
   uint32_t lo;
   uint32_t hi;
 };
 
 #include "text/unicode_tables.inc"
+
+// Whether one of the ranges holds `c`.
+template <size_t N>
+constexpr bool inRanges(const CodeRange (&ranges)[N], char32_t c) {
+  for (const CodeRange& r : ranges) {
+    if (c < r.lo) return false;
+    if (c <= r.hi) return true;
+  }
+  return false;
+}
 
 // Maps `c` by the run that holds it, or returns it unchanged.
 template <size_t N>
