@@ -128,7 +128,7 @@ class PollLoop {
   std::vector<int64_t> othersSaid_;  // ports told as served by another program
   int64_t livePort_ = 0;             // the port named by the last live-reading line
   RetryWait retry_;
-  RefusedPosts refused_;  // what the next post carries after refusals of what posts carried
+  RefusedPosts refused_;   // what the next post carries after refusals of what posts carried
   FailureNotice failing_;  // that posts fail
   RecentPlays plays_;
   std::vector<music::Track> unsent_;
