@@ -30,19 +30,23 @@ STOPPED = re.compile(b"\n" + STAMP.pattern +
                      + b"$")
 
 
-def silence(port):
-    """The line that says why the history is read."""
-    return stamped("VirtualDJ's Network Control doesn't answer on port %d, so I'm reading its "
-                   "history: tracks show up once VirtualDJ writes them down, and what comes next "
-                   "isn't shown." % port)
+HISTORY_ONLY = stamped("Reading VirtualDJ's history: tracks show up about a minute after they "
+                       "start, and your page shows no \"Up next\". For live reading, see "
+                       "\"Switching on Network Control in VirtualDJ\" in the README.")
 
 
 def another_program(port):
     """The line that says another program answers on the port."""
     return stamped("What answers on port %d isn't VirtualDJ's Network Control, so I'm reading "
                    "VirtualDJ's history: tracks show up once VirtualDJ writes them down, and what "
-                   "comes next isn't shown. If another program uses that port, start me with -port "
-                   "and the port set in VirtualDJ's Network Control." % port)
+                   "comes next isn't shown. Without Network Control, nothing needs doing. With it, "
+                   "give it a port of its own and start me with -port and that port." % port)
+
+
+def record(vdj):
+    """What the stand-in recorded of each request so far."""
+    with open(vdj.record_file, encoding="utf-8") as f:
+        return [json.loads(line) for line in f.read().splitlines() if line.endswith("}")]
 
 
 class LoopTest(unittest.TestCase):
@@ -189,8 +193,8 @@ class LoopTest(unittest.TestCase):
         typo = os.path.join(self.machine.root, "VirtualDJ", "Histroy")
         program = self.start(vdj.port, typo)
         try:
-            # Why the history is read comes first, once.
-            program.wait_for(silence(vdj.port), 30)
+            # How the history is read comes first, once.
+            program.wait_for(HISTORY_ONLY, 30)
             program.wait_for(stamped("Can't find the folder given with -history: " + typo +
                                      ". Check the name, or leave -history out and I'll look in "
                                      "VirtualDJ's usual places."), 30)
@@ -202,12 +206,14 @@ class LoopTest(unittest.TestCase):
             program.kill()
             vdj.stop()
         self.assertNotIn(b"Is VirtualDJ installed", program.out)
-        self.assertEqual(len(silence(vdj.port).findall(program.out)), 1, program.out)
+        self.assertEqual(len(HISTORY_ONLY.findall(program.out)), 1, program.out)
 
     def test_only_a_clock_counts_as_network_control(self):
-        # A now-playing tool's page on the port: told once, and the history is read.
-        vdj = support.FakeVirtualDj({"other": {}})
-        program = self.start(vdj.port)
+        # A program that answers every path with a clock holds the port: told once, and the
+        # history is read and posted. The password goes to none of the programs below: none
+        # asks for it.
+        vdj = support.FakeVirtualDj({"other": {"type": "text/plain", "body": "21:18:05"}})
+        program = self.start(vdj.port, more=["-password", "pw"])
         history = stamped("Reading VirtualDJ's history in " + self.history)
         try:
             program.wait_for(another_program(vdj.port), 30)
@@ -216,21 +222,26 @@ class LoopTest(unittest.TestCase):
             self.append_entry("Song", "Ann", int(time.time()))
             program.wait_for(stamped("Now playing: Song \u00b7 Ann"), 15)
 
-            # VirtualDJ takes the port, its clock in each shape; between the shapes, a JSON
-            # service, an empty answer and a page not found take it back.
+            # VirtualDJ takes the port, its clock in each shape and language; between them, a
+            # JSON service, an empty answer, a page not found and a now-playing tool's page take
+            # it back.
             deck = {"loaded": True, "audible": True, "title": "Song", "artist": "Ann"}
             others = [{"type": "application/json", "body": '{"status":"ok"}'},
                       {"type": "text/plain", "body": ""},
-                      {"status": 404, "body": "<h1>Not Found</h1>"}]
-            for n, clock in enumerate(["09:18 AM", "9:18 PM", "21:18", "21:18:05"]):
+                      {"status": 404, "body": "<h1>Not Found</h1>"},
+                      {}]
+            clocks = ["09:18 AM", "9:18 PM", "21:18", "21:18:05", "21.18", "21.18.05", "21 h 18",
+                      "\u0669:\u0661\u0668 \u0645", "\u06f2\u06f1:\u06f1\u06f8", ""]
+            for n, clock in enumerate(clocks):
                 vdj.set({"decks": {"1": deck}, "clock": clock})
                 program.wait_for(live(vdj.port), 15, count=n + 1)
-                if n < len(others):
-                    vdj.set({"other": others[n]})
+                if n + 1 < len(clocks):
+                    vdj.set({"other": others[n % len(others)]})
                     program.wait_for(history, 15, count=n + 2)
             vdj.wait_for_tick()
             program.interrupt()
             self.assertEqual(program.finish(), 0)
+            records = record(vdj)
         finally:
             program.kill()
             vdj.stop()
@@ -238,7 +249,43 @@ class LoopTest(unittest.TestCase):
         # from the history; live reading never claimed another program's page.
         self.assertEqual(len(another_program(vdj.port).findall(program.out)), 1, program.out)
         self.assertEqual(self.titles_posted(), [["Song"]])
-        self.assertEqual(len(live(vdj.port).findall(program.out)), 4, program.out)
+        self.assertEqual(len(live(vdj.port).findall(program.out)), len(clocks), program.out)
+        self.assertEqual({e["auth"] for e in records}, {"none"})
+
+    def test_no_other_program_gets_the_password_nor_is_a_redirect_followed(self):
+        trap = support.FakeVirtualDj({})
+        self.addCleanup(trap.stop)
+        moved = {"status": 302, "type": "text/plain", "body": "",
+                 "headers": {"Location": "http://127.0.0.1:%d/query?script=get_clock" % trap.port}}
+        vdj = support.FakeVirtualDj({"other": moved})
+        self.addCleanup(vdj.stop)
+        program = self.start(vdj.port, more=["-password", "pw"])
+        self.addCleanup(program.kill)
+        program.wait_for(another_program(vdj.port), 30)
+        for other in [{}, {"type": "application/json", "body": '{"time":"21:18"}'},
+                      {"status": 404, "body": "<h1>Not Found</h1>"}]:
+            vdj.set({"other": other})
+            vdj.wait_for_tick()
+        program.interrupt()
+        self.assertEqual(program.finish(), 0)
+        self.assertEqual(len(another_program(vdj.port).findall(program.out)), 1, program.out)
+        self.assertEqual({e["auth"] for e in record(vdj)}, {"none"})
+        self.assertEqual(record(trap), [])
+
+    def test_the_password_goes_to_network_control_once_it_asks(self):
+        vdj = support.FakeVirtualDj({}, ["--password", "s3cret"])
+        self.addCleanup(vdj.stop)
+        program = self.start(vdj.port, more=["-password", "s3cret"])
+        self.addCleanup(program.kill)
+        program.wait_for(live(vdj.port), 30)
+        vdj.wait_for_tick()
+        program.interrupt()
+        self.assertEqual(program.finish(), 0)
+        # The first "get_clock" goes without it; after the 401, every query carries it.
+        auth = [e["auth"] for e in record(vdj)]
+        self.assertEqual(auth[0], "none")
+        self.assertEqual(set(auth[1:]), {"ok"})
+        self.assertNotIn(b"password", program.out)
 
     def test_network_control_that_wants_a_password_is_said(self):
         vdj = support.FakeVirtualDj({}, ["--password", "s3cret"])

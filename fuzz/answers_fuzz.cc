@@ -12,9 +12,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 "an answer's text value is part of the answer");
   if (network::readsAsClock(in)) {
     const std::string_view clock = text::trimSpace(in);
-    fuzz::require(clock.size() <= 24 && clock.find(':') != std::string_view::npos &&
-                      clock.find_first_of("<>{}\"'\n\r") == std::string_view::npos,
-                  "a clock is one short line with a colon and no markup");
+    fuzz::require(
+        clock.size() <= 32 && clock.find_first_of("<>{}[]\"'\n\r") == std::string_view::npos,
+        "a clock is one short line without markup");
+  }
+  if (network::readsAsNetworkControl(in)) {
+    fuzz::require(text::trimSpace(in).size() <= 32 && !network::readsAsClock(in),
+                  "a yes, a no or an error code is short and never a clock");
   }
   return 0;
 }

@@ -2,8 +2,9 @@
 """A stand-in for VirtualDJ's Network Control plug-in, for tests and demos on 127.0.0.1.
 
 It answers GET /query?script=... the way the plug-in does: status 200 with a plain-text body
-("yes"/"no", plain titles, "error:-2147467259" for a script it does not know), HTTP/1.0, one
-connection per request.
+("yes"/"no", plain titles, "error:-2147467259" for a script it does not know,
+"error:-2147024891" for a song that is not there), HTTP/1.0, one connection per request.
+/query without a script is 400, GET / a small page, any other path 404.
 
     fake_vdj.py [--port N] [--password PW] [--state FILE] [--record FILE]
 
@@ -17,8 +18,8 @@ connection per request.
                 never read. A file that is missing or not valid JSON leaves the previous
                 state in force. Without --state the decks stay empty.
 --record FILE   append one JSON line per request: {"time", "target", "script", "status",
-                "answer", "auth"}; "script" is the decoded script (null off /query), "status"
-                and "answer" are null when no reply was sent; "auth" is "none" (no
+                "answer", "auth"}; "script" is the decoded script (null off /query or without
+                one), "status" and "answer" are null when no reply was sent; "auth" is "none" (no
                 Authorization header), "ok" (it matched --password) or "wrong" (any other
                 value, or a header sent while no password is set). The password itself is
                 never written.
@@ -35,10 +36,11 @@ The state file (every member optional):
       "replies": {"deck 3 loaded": {"status": 503, "body": ""}}
     }
 
-decks       decks "1" to "4"; a deck left out is empty (not loaded).
+decks       decks "1" to "4"; a deck left out is empty (not loaded), and the title and artist
+            of an empty deck are "error:-2147024891".
 automix     "on" answers the script "automix"; "songs" answers "get_automix_song 'title'" and
             "get_automix_song 'artist'" with an optional position " 2" to " N"; past the end
-            the answer is empty.
+            the answer is "error:-2147024891".
 sandbox     answers "sandbox".
 clock       the answer to "get_clock", any text ("21:18", "9:18 PM", "" for an empty answer);
             by default the local time as "%I:%M %p".
@@ -47,13 +49,14 @@ silent      false: answer. "hang": accept and read each request, answer nothing,
             the listening port (connections are refused); when "silent" goes back to false or
             "hang", the same port is opened again.
 other       another program on the port instead of Network Control: every request, on any
-            path, gets this status (default 200), Content-Type (default "text/html") and body
-            (default a small HTML page), with no password asked.
+            path, gets this status (default 200), Content-Type (default "text/html"), body
+            (default a small HTML page) and header fields ("headers", an object: a "Location"
+            makes a redirect), with no password asked.
 replies     answers by exact script, ahead of everything but "other": {"status": 200, "body": ""}.
 
 Scripts answered: get_clock, sandbox, automix, "deck N loaded", "deck N is_audible",
 "deck N get_loaded_song 'title'", "deck N get_loaded_song 'artist'" (N 1 to 4),
-get_automix_song as above. Any other script: "error:-2147467259". Any other path: 404.
+get_automix_song as above. Any other script: "error:-2147467259".
 """
 
 import argparse
@@ -70,6 +73,11 @@ import time
 import urllib.parse
 
 E_FAIL = "error:-2147467259"
+# What the plug-in answers for the song of an empty deck, or automix past its end.
+E_NO_SONG = "error:-2147024891"
+# What it serves at GET /.
+HOME_PAGE = ("<!DOCTYPE html>\n<html><head><title>VirtualDJ Network Control</title></head>"
+             "<body>VirtualDJ Network Control</body></html>\n")
 # What another program on the port serves by default: a now-playing page.
 OTHER_PAGE = ("<!DOCTYPE html>\n<html><head><title>Now Playing</title></head>"
               "<body><div id=\"track\"></div></body></html>\n")
@@ -147,14 +155,14 @@ def answer(state, script):
         if verb == "is_audible":
             return 200, yes_no(loaded and deck.get("audible", False))
         if not loaded:
-            return 200, ""
+            return 200, E_NO_SONG
         return 200, str(deck.get("title" if verb.endswith("'title'") else "artist", ""))
     m = AUTOMIX_RE.match(script)
     if m:
         position = int(m.group(2) or "1")
         songs = automix.get("songs") or []
         if position < 1 or position > len(songs):
-            return 200, ""
+            return 200, E_NO_SONG
         return 200, str((songs[position - 1] or {}).get(m.group(1), ""))
     return 200, E_FAIL
 
@@ -196,7 +204,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if url.path == "/query":
             params = urllib.parse.parse_qs(url.query, keep_blank_values=True,
                                            errors="replace")
-            entry["script"] = params.get("script", [""])[0]
+            entry["script"] = params.get("script", [None])[0]
 
         mode = app.state.silent()
         if mode:
@@ -208,12 +216,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
         other = app.state.refresh().get("other")
         content_type = "text/plain; charset=utf-8"
+        extra = {}
         if isinstance(other, dict):
             status = int(other.get("status", 200))
             content_type = str(other.get("type", "text/html"))
             body = str(other.get("body", OTHER_PAGE))
-        elif entry["script"] is None:
+            extra = other.get("headers") or {}
+        elif url.path == "/":
+            status, body, content_type = 200, HOME_PAGE, "text/html"
+        elif url.path != "/query":
             status, body = 404, "Not Found"
+        elif entry["script"] is None:
+            status, body = 400, "Bad Request"
         elif app.password is not None and entry["auth"] != "ok":
             status, body = 401, "Unauthorized"
         else:
@@ -229,6 +243,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(data)))
         if status == 401:
             self.send_header("WWW-Authenticate", "Bearer")
+        for name, value in extra.items():
+            self.send_header(str(name), str(value))
         self.end_headers()
         self.wfile.write(data)
 

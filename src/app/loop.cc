@@ -75,14 +75,19 @@ bool PollLoop::Tick() {
   std::vector<music::Track> onAir;   // from live reading
   music::TrackList upNext;
   const text::Time start = clock_.Now();
-  const bool live = network_.Available();
+  bool live = network_.Available();
+  // What answers with a clock may still be another program: the poll's answers tell, and the
+  // other ports are asked then.
+  for (std::size_t tried = 1; live && !readLive(onAir, upNext); ++tried) {
+    live = tried < settings_.ports.size() && network_.AvailableElsewhere();
+  }
   // Ctrl+C abandons the query: the run ends at the next wait, with no word about reading modes.
   if (!live && env_.InterruptPending()) return true;
   notePassword(live);
   noteSilence(live);
   if (live) {
     if (!history_.Begun()) firstLook(logged);  // no tick has looked at the history
-    readLive(onAir, upNext);
+    noteLive();
   } else if (!readHistory(logged)) {
     return true;
   }
@@ -180,6 +185,12 @@ std::string PollLoop::silenceLine() const {
       "tracks show up once VirtualDJ writes them down, and what comes next isn't shown.";
   const std::vector<int64_t> silent = portsThatSaid(network_, PortAnswer::Silent);
   const std::vector<int64_t> other = portsThatSaid(network_, PortAnswer::Other);
+  if (other.empty() && lastAnswer_.isZero()) {
+    // Most DJs have no Network Control (it needs a Pro licence): for them this is how it works.
+    return "Reading VirtualDJ's history: tracks show up about a minute after they start, and "
+           "your page shows no \"Up next\". For live reading, see \"Switching on Network "
+           "Control in VirtualDJ\" in the README.";
+  }
   if (other.empty()) {
     return "VirtualDJ's Network Control doesn't answer on " + portNames(silent, "or") +
            ", so I'm reading its history: " + loss;
@@ -188,23 +199,27 @@ std::string PollLoop::silenceLine() const {
       "What answers on " + portNames(other, "and") + " isn't VirtualDJ's Network Control";
   if (!silent.empty()) line += ", and nothing answers on " + portNames(silent, "or");
   return line + ", so I'm reading VirtualDJ's history: " + loss +
-         " If another program uses that port, start me with -port and the port set in "
-         "VirtualDJ's Network Control.";
+         " Without Network Control, nothing needs doing. With it, give it a port of its own and "
+         "start me with -port and that port.";
 }
 
-void PollLoop::readLive(std::vector<music::Track>& fresh, music::TrackList& upNext) {
-  if (mode_ != Source::Live || livePort_ != network_.port()) {
-    console_.say(
-        "Reading VirtualDJ live (Network Control on port %d). Tracks show up about 20 seconds "
-        "after they go on air.",
-        network_.port());
-    mode_ = Source::Live;
-    livePort_ = network_.port();
-  }
+bool PollLoop::readLive(std::vector<music::Track>& fresh, music::TrackList& upNext) {
   platform::Result<music::TrackList> polled = network_.Poll();
-  if (!polled.ok()) return;
+  if (polled.error == network::errOtherProgram) return false;
+  if (!polled.ok()) return true;
   if (polled.value) fresh = std::move(*polled.value);
   upNext = network_.TakeUpNext();
+  return true;
+}
+
+void PollLoop::noteLive() {
+  if (mode_ == Source::Live && livePort_ == network_.port()) return;
+  console_.say(
+      "Reading VirtualDJ live (Network Control on port %d). Tracks show up about 20 seconds "
+      "after they go on air.",
+      network_.port());
+  mode_ = Source::Live;
+  livePort_ = network_.port();
 }
 
 bool PollLoop::send() {

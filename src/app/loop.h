@@ -92,14 +92,20 @@ class PollLoop {
   // meanwhile.
   void notePassword(bool live);
   // Says why the history is read while Network Control does not answer, after a tick's
-  // "get_clock", and what the DJ loses by it: once while it never answered; once it has
+  // "get_clock", and what the DJ loses by it: once while it never answered (calmly, as for a
+  // VirtualDJ without Network Control, unless another program answers); once it has
   // answered (or asked for a password), again only after a minute of silence, so that a Network
   // Control gone for a few seconds says nothing. A port where another program answers (no
   // clock to "get_clock") is said at once the first time it answers so, with the way out.
   void noteSilence(bool live);
   // The line that says why: what each port gave.
   std::string silenceLine() const;
-  void readLive(std::vector<music::Track>& fresh, music::TrackList& upNext);
+  // Polls Network Control; false, with nothing read, when the poll's answers show another
+  // program on the port.
+  bool readLive(std::vector<music::Track>& fresh, music::TrackList& upNext);
+  // Says that live reading begins, or goes on through another port, after the history's first
+  // look: a play logged after the line is news.
+  void noteLive();
   // Posts what is pending; false when the key was refused. After a failed post the loop goes
   // on reading VirtualDJ on every tick but posts again only once its RetryWait is over: a new
   // track does not cut the wait short, it goes with the next post. Once a post goes through

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -127,7 +128,14 @@ class LoopTest : public ::testing::Test {
   // The console lines since the last call, without their time stamps.
   std::vector<std::string> lines() { return takeConsoleLines(out_); }
 
-  // The line that tells why the history is read while Network Control does not answer.
+  // The line that tells how the history is read while Network Control never answered.
+  static std::string historyOnly() {
+    return "Reading VirtualDJ's history: tracks show up about a minute after they start, and your "
+           "page shows no \"Up next\". For live reading, see \"Switching on Network Control in "
+           "VirtualDJ\" in the README.";
+  }
+
+  // The line that tells why the history is read once Network Control stopped answering.
   std::string silence() const {
     return "VirtualDJ's Network Control doesn't answer on port " +
            std::to_string(settings_.ports[0]) +
@@ -410,7 +418,7 @@ TEST_F(LoopTest, HistoryReadingPostsNewEntriesAndKeepsTheNewestFifty) {
   ASSERT_TRUE(tick());
   EXPECT_EQ(lines(),
             (std::vector<std::string>{
-                silence(), "Reading VirtualDJ's history in " + settings_.history,
+                historyOnly(), "Reading VirtualDJ's history in " + settings_.history,
                 "VirtualDJ's history is turned off. In VirtualDJ: Settings \xE2\x86\x92 Options, "
                 "search writeHistory, set it to Yes."}));
 
@@ -476,11 +484,7 @@ TEST_F(LoopTest, WhenNetworkControlNeverAnswersItSaysOnceWhyItReadsTheHistory) {
   const std::string warning =
       "Can't find VirtualDJ's History folder yet. Is VirtualDJ installed on this computer? If it "
       "is, start me with -history and the path of VirtualDJ's History folder.";
-  EXPECT_EQ(out_, stamp + "VirtualDJ's Network Control doesn't answer on port " +
-                      std::to_string(settings_.ports[0]) +
-                      ", so I'm reading its history: tracks show "
-                      "up once VirtualDJ writes them down, and what comes next isn't shown.\n" +
-                      stamp + warning + "\n");
+  EXPECT_EQ(out_, stamp + historyOnly() + "\n" + stamp + warning + "\n");
   out_.clear();
   for (int i = 0; i < 20; ++i) ASSERT_TRUE(tick());
   EXPECT_TRUE(lines().empty());
@@ -530,15 +534,24 @@ TEST_F(LoopTest, AnotherProgramOnThePortIsToldOnceAndTheHistoryIsRead) {
     r.headers = {{"Content-Type", std::move(type)}};
     return r;
   };
+  Reply redirect = page(302, "Found", "text/plain", "");
+  redirect.headers.emplace_back("Location", "http://evil.example/grab");
+  // A clock to every path is asked for "sandbox" too, and again a minute later.
+  const std::size_t clockOnly = 31, withSandbox = 33;
   const struct {
     const char* name;
     Reply reply;
+    std::size_t asked;
   } cases[] = {
-      {"a now-playing page", page(200, "OK", "text/html",
-                                  "<!DOCTYPE html><html><body><h1>Now Playing</h1></body></html>")},
-      {"a JSON service", page(200, "OK", "application/json", "{\"ok\":true}")},
-      {"an empty answer", page(200, "OK", "text/plain", "")},
-      {"a page not found", page(404, "Not Found", "text/html", "<h1>404</h1>")},
+      {"a now-playing page",
+       page(200, "OK", "text/html",
+            "<!DOCTYPE html><html><body><h1>Now Playing</h1></body></html>"),
+       clockOnly},
+      {"a JSON service", page(200, "OK", "application/json", "{\"ok\":true}"), clockOnly},
+      {"an empty answer", page(200, "OK", "text/plain", ""), withSandbox},
+      {"a clock to every path", page(200, "OK", "text/plain", "21:18:05"), withSandbox},
+      {"a page not found", page(404, "Not Found", "text/html", "<h1>404</h1>"), clockOnly},
+      {"a redirect", redirect, clockOnly},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -553,15 +566,16 @@ TEST_F(LoopTest, AnotherProgramOnThePortIsToldOnceAndTheHistoryIsRead) {
                            "What answers on port " + std::to_string(other.port()) +
                                " isn't VirtualDJ's Network Control, so I'm reading VirtualDJ's "
                                "history: tracks show up once VirtualDJ writes them down, and what "
-                               "comes next isn't shown. If another program uses that port, start "
-                               "me with -port and the port set in VirtualDJ's Network Control.",
+                               "comes next isn't shown. Without Network Control, nothing needs "
+                               "doing. With it, give it a port of its own and start me with -port "
+                               "and that port.",
                            "Reading VirtualDJ's history in " + settings_.history}));
     logPlay(c.name, "Ann", clock_.Now());
     for (int i = 0; i < 30; ++i) ASSERT_TRUE(tick());
     EXPECT_EQ(lines(),
               std::vector<std::string>{std::string("Now playing: ") + c.name + " \xC2\xB7 Ann"});
     EXPECT_EQ(loop().mode(), Source::History);
-    EXPECT_EQ(other.requests().size(), 31u);  // "get_clock" only
+    EXPECT_EQ(other.requests().size(), c.asked);
   }
 }
 
@@ -580,9 +594,9 @@ TEST_F(LoopTest, NetworkControlOnTheSecondPortIsFoundAndNamed) {
   const std::string why = "What answers on port " + a +
                           " isn't VirtualDJ's Network Control, and nothing answers on port " + b +
                           ", so I'm reading VirtualDJ's history: tracks show up once VirtualDJ "
-                          "writes them down, and what comes next isn't shown. If another program "
-                          "uses that port, start me with -port and the port set in VirtualDJ's "
-                          "Network Control.";
+                          "writes them down, and what comes next isn't shown. Without Network "
+                          "Control, nothing needs doing. With it, give it a port of its own and "
+                          "start me with -port and that port.";
   const std::string reading = "Reading VirtualDJ's history in " + settings_.history;
   const std::string liveOnB = "Reading VirtualDJ live (Network Control on port " + b +
                               "). Tracks show up about 20 seconds after they go on air.";
@@ -606,17 +620,70 @@ TEST_F(LoopTest, NetworkControlOnTheSecondPortIsFoundAndNamed) {
   EXPECT_EQ(run(false, 1), std::vector<std::string>{liveOnB});
 }
 
-TEST_F(LoopTest, WhenNoPortAnswersTheLineNamesEachPortAsked) {
-  settings_.ports = {silentPort(), silentPort()};
+// Without Network Control, the history line says calmly how it reads, naming no port; once
+// Network Control answered and went away, the line names each port asked.
+// A program that answers every path with a clock holds the first port. Until VirtualDJ starts,
+// the history is read and posted; then VirtualDJ on the second port is read live within the
+// tick, however the clock moves, and the clock's program never gets the password.
+TEST_F(LoopTest, AClockOnEveryPathIsAnotherProgramAndVirtualDjIsFoundBesideIt) {
+  // Its clock moves on with each request, as a real one does second by second.
+  std::atomic<int> seconds{0};
+  HttpServer clock([&seconds](const RecordedRequest&) {
+    return Reply::with(200, "OK", "21:18:" + std::to_string(10 + seconds++ % 50));
+  });
+  network::FakeVirtualDj vdj;
+  vdj.setPassword("s3cret");
+  vdj.setDown(true);
+  settings_.ports = {clock.port(), vdj.port()};
+  settings_.password = "s3cret";
   settings_.history = historyFolder();
+  const std::string a = std::to_string(clock.port());
+  const std::string b = std::to_string(vdj.port());
   ASSERT_TRUE(tick());
+  EXPECT_EQ(lines(),
+            (std::vector<std::string>{
+                "What answers on port " + a +
+                    " isn't VirtualDJ's Network Control, and nothing answers on port " + b +
+                    ", so I'm reading VirtualDJ's history: tracks show up once VirtualDJ "
+                    "writes them down, and what comes next isn't shown. Without Network "
+                    "Control, nothing needs doing. With it, give it a port of its own and "
+                    "start me with -port and that port.",
+                "Reading VirtualDJ's history in " + settings_.history}));
+  logPlay("Logged", "Ann", clock_.Now());
+  for (int i = 0; i < 12; ++i) ASSERT_TRUE(tick());
+  EXPECT_EQ(lines(), std::vector<std::string>{"Now playing: Logged \xC2\xB7 Ann"});
+
+  vdj.setDown(false);
+  vdj.setDeck(1, {true, true, "Live", "Bo"});
+  for (int i = 0; i < 9; ++i) ASSERT_TRUE(tick());
   EXPECT_EQ(lines(), (std::vector<std::string>{
-                         "VirtualDJ's Network Control doesn't answer on port " +
-                             std::to_string(settings_.ports[0]) + " or " +
-                             std::to_string(settings_.ports[1]) +
-                             ", so I'm reading its history: tracks show up once VirtualDJ writes "
-                             "them down, and what comes next isn't shown.",
-                         "Reading VirtualDJ's history in " + settings_.history}));
+                         "Reading VirtualDJ live (Network Control on port " + b +
+                             "). Tracks show up about 20 seconds after they go on air.",
+                         "Now playing: Live \xC2\xB7 Bo"}));
+  for (const RecordedRequest& r : clock.requests()) EXPECT_FALSE(r.header("Authorization"));
+  EXPECT_EQ(loop().mode(), Source::Live);
+}
+
+TEST_F(LoopTest, WhenNoPortAnswersTheLineNamesEachPortAsked) {
+  network::FakeVirtualDj vdj;
+  settings_.ports = {silentPort(), vdj.port()};
+  settings_.history = historyFolder();
+  const std::string reading = "Reading VirtualDJ's history in " + settings_.history;
+  vdj.setDown(true);
+  ASSERT_TRUE(tick());
+  EXPECT_EQ(lines(), (std::vector<std::string>{historyOnly(), reading}));
+  vdj.setDown(false);
+  ASSERT_TRUE(tick());
+  lines();
+  vdj.setDown(true);
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(tick());
+  EXPECT_EQ(lines(), (std::vector<std::string>{
+                         reading, "VirtualDJ's Network Control doesn't answer on port " +
+                                      std::to_string(settings_.ports[0]) + " or " +
+                                      std::to_string(settings_.ports[1]) +
+                                      ", so I'm reading its history: tracks show up once "
+                                      "VirtualDJ writes them down, and what comes next isn't "
+                                      "shown."}));
 }
 
 // A Network Control that wants a password is there: the password line tells why it is not read,
@@ -670,7 +737,7 @@ TEST_F(LoopTest, FolderWarningsKeepTheirMinuteWhenTheClockIsSetBack) {
       "Can't find VirtualDJ's History folder yet. Is VirtualDJ installed on this computer? If it "
       "is, start me with -history and the path of VirtualDJ's History folder.";
   ASSERT_TRUE(tick());
-  EXPECT_EQ(lines(), (std::vector<std::string>{silence(), warning}));
+  EXPECT_EQ(lines(), (std::vector<std::string>{historyOnly(), warning}));
   clock_.SetTimeOfDay(clock_.Now() + std::chrono::hours(-1));
   for (int i = 0; i < 20; ++i) ASSERT_TRUE(tick());
   EXPECT_TRUE(lines().empty());
@@ -780,7 +847,7 @@ TEST_F(LoopTest, SaysWhatIsWrongWithTheHistoryOption) {
     loop_.reset();
     lines();
     ASSERT_TRUE(tick());
-    std::vector<std::string> said{silence()};
+    std::vector<std::string> said{historyOnly()};
     said.insert(said.end(), c.said.begin(), c.said.end());
     EXPECT_EQ(lines(), said);
   }
@@ -791,7 +858,7 @@ TEST_F(LoopTest, AMissingHistoryOptionFolderIsSaidOnceAMinuteAndFollowedOnceItIs
   ASSERT_TRUE(tick());
   std::vector<std::string> missing = lines();
   ASSERT_EQ(missing.size(), 2u);
-  EXPECT_EQ(missing[0], silence());
+  EXPECT_EQ(missing[0], historyOnly());
   missing.erase(missing.begin());
   for (int i = 0; i < 20; ++i) ASSERT_TRUE(tick());  // 60 s: not more than 60
   EXPECT_TRUE(lines().empty());
@@ -816,11 +883,12 @@ TEST_F(LoopTest, AHistoryOptionNamingVirtualDJsFolderReadsTheHistoryFolderInside
   ASSERT_TRUE(platform::writeFile(home_.at("VirtualDJ/settings.xml"),
                                   "<writeHistory>no</writeHistory>", 0600));
   ASSERT_TRUE(tick());
-  EXPECT_EQ(lines(), (std::vector<std::string>{
-                         silence(), "Reading the History folder inside " + settings_.history + ".",
-                         "Reading VirtualDJ's history in " + history,
-                         "VirtualDJ's history is turned off. In VirtualDJ: Settings \xE2\x86\x92 "
-                         "Options, search writeHistory, set it to Yes."}));
+  EXPECT_EQ(lines(),
+            (std::vector<std::string>{
+                historyOnly(), "Reading the History folder inside " + settings_.history + ".",
+                "Reading VirtualDJ's history in " + history,
+                "VirtualDJ's history is turned off. In VirtualDJ: Settings \xE2\x86\x92 "
+                "Options, search writeHistory, set it to Yes."}));
   logPlay("Song", "Ann", clock_.Now(), "", history);
   ASSERT_TRUE(tick());
   EXPECT_EQ(lines(), std::vector<std::string>{"Now playing: Song \xC2\xB7 Ann"});
@@ -861,7 +929,7 @@ TEST_F(LoopTest, AHistoryOptionFolderIsLookedIntoOnceItIsThere) {
   settings_.history = home_.at("VirtualDJ");
   ASSERT_TRUE(tick());
   EXPECT_EQ(lines(), (std::vector<std::string>{
-                         silence(),
+                         historyOnly(),
                          "Can't find the folder given with -history: " + settings_.history +
                              ". Check the name, or leave -history out and I'll look in VirtualDJ's "
                              "usual places."}));
@@ -1151,7 +1219,7 @@ TEST_F(LoopTest, APostFollowsAMovedServiceAndOnlyARefusalOfTheKeyForgetsIt) {
   platform::writeFile(playlist, "#EXTVDJ:<title>Song</title>\n", 0600);
   ASSERT_TRUE(tick());
   EXPECT_EQ(lines(), (std::vector<std::string>{
-                         silence(), "Reading VirtualDJ's history in " + settings_.history,
+                         historyOnly(), "Reading VirtualDJ's history in " + settings_.history,
                          "Now playing: Song"}));
   ASSERT_EQ(service_.bodies().size(), 1u);
   EXPECT_NE(service_.bodies()[0].find("\"title\":\"Song\""), std::string::npos);

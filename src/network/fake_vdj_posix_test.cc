@@ -18,6 +18,7 @@
 
 #include "network/network_watcher.h"
 #include "platform/env.h"
+#include "platform/http_client.h"
 #include "testing/fake_clock.h"
 #include "testing/fake_env.h"
 
@@ -172,14 +173,18 @@ TEST_F(FakeVdjProcess, Password) {
   NetworkWatcher right({port_}, "p w ", env);
   NetworkWatcher wrong({port_}, "p w", env);
   NetworkWatcher none({port_}, "", env);
+  // Each asks first without the password, and then with it, if it has one.
   EXPECT_TRUE(right.Available());
+  EXPECT_FALSE(wrong.Available());
   EXPECT_EQ(wrong.query("get_clock").error.message(), "VirtualDJ said 401 Unauthorized");
   EXPECT_FALSE(none.Available());
   const std::vector<std::string> lines = recordLines();
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_NE(lines[0].find(R"("auth": "ok")"), std::string::npos) << lines[0];
-  EXPECT_NE(lines[1].find(R"("auth": "wrong")"), std::string::npos) << lines[1];
-  EXPECT_NE(lines[2].find(R"("auth": "none")"), std::string::npos) << lines[2];
+  const char* auth[] = {"none", "ok", "none", "wrong", "wrong", "none"};
+  ASSERT_EQ(lines.size(), std::size(auth));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_NE(lines[i].find(std::string(R"("auth": ")") + auth[i] + "\""), std::string::npos)
+        << lines[i];
+  }
   for (const std::string& l : lines) EXPECT_EQ(l.find("p w"), std::string::npos) << l;
 }
 
@@ -196,7 +201,8 @@ TEST_F(FakeVdjProcess, AnswersAnyClockOrAsAnotherProgram) {
   } cases[] = {
       {R"({"clock": "9:18 PM"})", NetworkWatcher::PortAnswer::Clock},
       {R"({"clock": "21:18:05"})", NetworkWatcher::PortAnswer::Clock},
-      {R"({"clock": ""})", NetworkWatcher::PortAnswer::Other},
+      {R"({"clock": ""})", NetworkWatcher::PortAnswer::Clock},
+      {R"({"clock": "21 h 18"})", NetworkWatcher::PortAnswer::Clock},
       {R"({"other": {}})", NetworkWatcher::PortAnswer::Other},
       {R"({"other": {"status": 404, "body": "gone"}})", NetworkWatcher::PortAnswer::Other},
   };
@@ -211,6 +217,52 @@ TEST_F(FakeVdjProcess, AnswersAnyClockOrAsAnotherProgram) {
   NetworkWatcher none({port_}, "", env);
   EXPECT_TRUE(availableBecomes(none, false));
   EXPECT_EQ(none.query("anything").value, "{\"ok\": true}");
+}
+
+// What the plug-in answers besides the scripts' values: its error for a song that is not there,
+// 400 for a query without a script, a page at "/".
+TEST_F(FakeVdjProcess, AnswersAsThePlugInDoes) {
+  setState(R"({"decks": {"1": {"loaded": true, "title": "One"}},
+               "automix": {"on": true, "songs": [{"title": "One"}]}})");
+  start();
+  platform::FakeClock clock;
+  testing_support::FakeEnv env{clock};
+  NetworkWatcher w({port_}, "", env);
+  ASSERT_TRUE(w.Available());
+  const struct {
+    const char* script;
+    const char* want;
+  } answers[] = {
+      {"deck 1 get_loaded_song 'title'", "One"},
+      {"deck 1 get_loaded_song 'artist'", ""},
+      {"deck 2 get_loaded_song 'title'", "error:-2147024891"},
+      {"get_automix_song 'title' 2", "error:-2147024891"},
+      {"deck 2 loaded", "no"},
+  };
+  for (const auto& a : answers) {
+    EXPECT_EQ(w.query(a.script).value, a.want) << a.script;
+  }
+
+  platform::HttpClient client(env, std::chrono::seconds(5));
+  const std::string base = "http://127.0.0.1:" + std::to_string(port_);
+  const struct {
+    const char* target;
+    int status;
+    const char* type;
+  } pages[] = {
+      {"/", 200, "text/html"},
+      {"/query", 400, "text/plain; charset=utf-8"},
+      {"/query?other=1", 400, "text/plain; charset=utf-8"},
+      {"/favicon.ico", 404, "text/plain; charset=utf-8"},
+  };
+  for (const auto& p : pages) {
+    SCOPED_TRACE(p.target);
+    platform::Result<platform::HttpResponse> got =
+        client.Do(platform::HttpRequest{"GET", base + p.target, {}, std::nullopt}, 4096);
+    ASSERT_FALSE(got.error) << got.error.message();
+    EXPECT_EQ(got.value.status, p.status);
+    EXPECT_EQ(platform::headerValue(got.value.headers, "Content-Type"), p.type);
+  }
 }
 
 // Real time: a closed port and a hanging one, then back.

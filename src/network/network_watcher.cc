@@ -22,13 +22,18 @@ constexpr int kAutomixPositions = 5;
 
 NetworkWatcher::NetworkWatcher(std::vector<int64_t> ports, std::string password, platform::Env& env)
     : password_(std::move(password)), env_(env), clock_(env.clock()), upNext_(clock_) {
-  for (int64_t port : ports) ports_.push_back(PortState{port, PortAnswer::Unasked, {}});
+  for (int64_t port : ports) {
+    PortState p;
+    p.port = port;
+    ports_.push_back(p);
+  }
 }
 
 platform::Result<deckState> NetworkWatcher::readDeck(int n) {
   const std::string prefix = "deck " + std::to_string(n) + " ";
   platform::Result<std::string> loaded = query(prefix + "loaded");
   if (loaded.error) return {deckState{}, loaded.error};
+  if (!readsAsNetworkControl(loaded.value)) return {deckState{}, otherProgram()};
 
   deckState state;
   state.deck = n;
@@ -43,13 +48,15 @@ platform::Result<deckState> NetworkWatcher::readDeck(int n) {
 platform::Result<music::TrackList> NetworkWatcher::Poll() {
   platform::Result<std::string> sandbox = query("sandbox");
   if (sandbox.error) return {std::nullopt, sandbox.error};
+  if (!readsAsNetworkControl(sandbox.value)) return {std::nullopt, otherProgram()};
+  ports_[current_].otherProgramAt = text::Time{};  // it answers as Network Control does
   if (yes(sandbox.value)) return {};
 
   std::vector<deckState> decks;
   for (int n = 1; n <= 4; ++n) {
     platform::Result<deckState> reading = readDeck(n);
     if (reading.error) {
-      if (n <= 2) return {std::nullopt, reading.error};
+      if (n <= 2 || reading.error == errOtherProgram) return {std::nullopt, reading.error};
       break;  // decks 3 and 4 are optional: go on with those read so far
     }
     decks.push_back(std::move(reading.value));

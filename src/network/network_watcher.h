@@ -20,20 +20,38 @@ namespace network {
 // air for 20 seconds, and works out the tracks coming up next. One watcher lives for the whole
 // run and is never reset; only the loop's thread calls it. The network and the time come from
 // the Env given at creation, which must outlive the watcher.
+// The error of a poll whose answers are not Network Control's: another program on the port.
+extern const platform::Error errOtherProgram;
+
 class NetworkWatcher {
  public:
   // What a port gave to "get_clock" when it was last asked.
   enum class PortAnswer {
     Unasked,
     Silent,    // no reply: nothing listens, or nothing came in time
-    Other,     // a reply that is no clock: another program serves this port
+    Other,     // another program serves this port: no clock, or its answers to the decks
     Password,  // 401: Network Control wants a password, or refused the one given
-    Clock,     // Network Control
+    Clock,     // Network Control, or a clock still to be told apart from another program's
   };
   struct PortState {
     int64_t port = 0;
     PortAnswer answer = PortAnswer::Unasked;
-    text::Time hungAt;  // steady reading when it last let "get_clock" time out; zero: it did not
+    // Steady reading when the port began to rest after it let a query time out; zero: it
+    // does not rest.
+    text::Time hungAt;
+    // The password goes to this port: it answered 401 to a "get_clock" without one, and has
+    // answered as Network Control does ever since.
+    bool takesPassword = false;
+    // It answered otherwise than Network Control does while it had the password: it never
+    // gets the password again in this run.
+    bool passwordBarred = false;
+    // Its last answer to "get_clock" that may be a clock.
+    std::string clock;
+    // Steady reading when its answers to the decks showed another program; zero: they did not,
+    // or it has answered as Network Control since. For a minute from then, the same clock
+    // counts for nothing; a new one, or one after the port stopped answering, may be Network
+    // Control again.
+    text::Time otherProgramAt;
   };
 
   // `ports`, where Network Control may listen (80 unless the DJ changed it, and 8080 in many
@@ -44,15 +62,24 @@ class NetworkWatcher {
 
   // Sends one script to port() and returns its trimmed answer, or an empty answer and the
   // error: the HTTP client's when no reply came, "VirtualDJ said <status>" for any status but
-  // 200, and an error with nothing sent for a port outside 1 to 65535. Never retries.
+  // 200 (a redirect too: none is followed), and an error with nothing sent for a port outside
+  // 1 to 65535. Never retries. The password goes with it only to a port that takes it (see
+  // PortState::takesPassword).
   platform::Result<std::string> query(const std::string& script);
 
-  // True when a port answers "get_clock" with status 200 and a clock; that port is port() from
-  // then on. port() is asked first, and is the only one asked when it answers. The others are
-  // asked in their order until one answers, except that a port which let its last "get_clock"
-  // time out is asked again only after a minute: a tick never waits for more than two time-outs,
-  // and seldom for more than one.
+  // True when a port answers "get_clock" with status 200 and what may be a clock (readsAsClock),
+  // unless its answers to the decks showed another program (see PortState::otherProgramAt);
+  // that port is port() from then on.
+  // "get_clock" goes without the password; a port that answers it with 401 is asked again
+  // with the password, given one. port() is asked first, and is the only one asked when it
+  // answers. The others are asked in their order until one answers. A port that let a query
+  // time out rests a minute, whatever answers elsewhere: a hung port costs a tick its time-out
+  // at most once a minute. Only the port that read as Network Control just before is asked
+  // again at once after its first time-out, as VirtualDJ may be busy for a moment.
   bool Available();
+  // Available without asking port(): after Poll found another program there, whether another
+  // port answers within the same tick.
+  bool AvailableElsewhere();
 
   // The port the queries go to: the one that answered "get_clock" last (with a clock or with
   // 401), the first port until one has.
@@ -61,13 +88,17 @@ class NetworkWatcher {
   const std::vector<PortState>& ports() const { return ports_; }
 
   // Reads deck n: "loaded", then, only when loaded, "is_audible" and the title and artist.
-  // The error is that of "loaded"; the other queries read a failure as an empty answer.
+  // The error is that of "loaded"; the other queries read a failure as an empty answer. A
+  // "loaded" answer that is not Network Control's (readsAsNetworkControl) shows another
+  // program on the port: the error is errOtherProgram, and the port is taken for that program
+  // (PortState::otherProgramAt) and never gets the password again.
   platform::Result<deckState> readDeck(int n);
 
   // One poll: sandbox, decks 1 to 4, the up-next step, then the on-air update. Returns the
   // newly confirmed on-air track (carrying the time it was first seen) or an absent list. A
   // failed "sandbox" or deck 1 or 2 "loaded" query is returned as the error and changes
-  // nothing.
+  // nothing; a "sandbox" answer that is not Network Control's is errOtherProgram, as in
+  // readDeck.
   platform::Result<music::TrackList> Poll();
 
   // Hears of a play that the history handed on: newer than the last track reported, it takes
@@ -102,10 +133,19 @@ class NetworkWatcher {
   void upNextStep(const std::vector<deckState>& decks, const deckState* onAir);
   // Takes a reported track into lastSent_ and recent_.
   void remember(music::Track played);
-  // Sends one script to one port (see query).
-  platform::Result<std::string> ask(int64_t port, const std::string& script);
-  // Asks port n for "get_clock" and notes its answer; true when it is a clock.
+  // Sends one script to port n (see query).
+  platform::Result<std::string> ask(std::size_t n, const std::string& script);
+  // Whether the port rests after it let a query time out.
+  bool resting(const PortState& p) const;
+  // Asks port n for "get_clock" and notes its answer; true when it may be Network Control.
   bool askClock(std::size_t n);
+  // Notes that port n let a query time out, or not.
+  void noteHang(std::size_t n, const platform::Error& error, bool wasNetworkControl);
+  // Takes port() for another program, after an answer to the decks that Network Control does
+  // not give; returns errOtherProgram.
+  platform::Error otherProgram();
+  // The port never gets the password again, if it had it.
+  static void barPassword(PortState& p);
 
   std::vector<PortState> ports_;
   std::size_t current_ = 0;     // index of port()

@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "network/fake_vdj_test_support.h"
 #include "network/network_watcher.h"
+#include "platform/http_transport.h"
 #include "testing/fake_clock.h"
 #include "testing/fake_env.h"
 #include "testing/http_server.h"
@@ -78,30 +84,79 @@ TEST_F(QueryTest, SendsTheEscapedScriptAndTrimsTheAnswer) {
   EXPECT_FALSE(requests[0].header("Content-Length"));
 }
 
-TEST_F(QueryTest, AuthorizationOnlyWithAPassword) {
-  struct Case {
-    std::string password;
-    std::optional<std::string> header;  // the line as it must appear, or none at all
+// The password goes only to a port that answered 401 to a "get_clock" without it, exactly as
+// given, and only while that port answers as Network Control does.
+TEST_F(QueryTest, ThePasswordGoesOnlyToAPortThatAsksForIt) {
+  // A port that answers 401 to a request without Authorization while `now` is a 200, and `now`
+  // to every other request.
+  std::mutex mu;
+  Reply now;
+  auto set = [&](Reply r) {
+    std::lock_guard<std::mutex> lock(mu);
+    now = std::move(r);
   };
-  const Case cases[] = {
-      {"", std::nullopt},
-      {"secret", "\r\nAuthorization: Bearer secret\r\n"},
-      {" two words ", "\r\nAuthorization: Bearer  two words \r\n"},
-      {"p\xC3\xA4ss", "\r\nAuthorization: Bearer p\xC3\xA4ss\r\n"},
-  };
-  serve(ok("yes"));
-  for (const Case& c : cases) {
-    SCOPED_TRACE("password \"" + c.password + "\"");
-    server_->ClearRequests();
-    NetworkWatcher w({server_->port()}, c.password, env_);
-    ASSERT_FALSE(w.query("sandbox").error);
-    const auto requests = server_->requests();
-    ASSERT_EQ(requests.size(), 1u);
-    if (c.header) {
-      EXPECT_NE(requests[0].raw.find(*c.header), std::string::npos) << requests[0].raw;
-    } else {
-      EXPECT_FALSE(requests[0].header("Authorization")) << requests[0].raw;
+  HttpServer vdj([&](const RecordedRequest& r) {
+    std::lock_guard<std::mutex> lock(mu);
+    if (now.status == 200 && r.header("Authorization")) return now;
+    return now.status == 200 ? Reply::with(401, "Unauthorized") : now;
+  });
+  // The Authorization header of each request since the last call, "" for none.
+  auto sent = [&vdj] {
+    std::vector<std::string> out;
+    for (const RecordedRequest& r : vdj.requests()) {
+      out.push_back(r.header("Authorization").value_or(""));
     }
+    vdj.ClearRequests();
+    return out;
+  };
+  using Sent = std::vector<std::string>;
+
+  // A page on the port never gets it, nor does a Network Control without a password.
+  for (const Reply& other : {Reply::with(200, "OK", "<html><body>Now Playing</body></html>"),
+                             Reply::with(200, "OK", "21:18")}) {
+    SCOPED_TRACE(other.body);
+    HttpServer page([other](const RecordedRequest&) { return other; });
+    NetworkWatcher w({page.port()}, "secret", env_);
+    w.Available();
+    ASSERT_FALSE(w.query("sandbox").error);
+    for (const RecordedRequest& r : page.requests()) EXPECT_FALSE(r.header("Authorization"));
+  }
+
+  // A 401 port gets it, byte for byte, and then with every query.
+  for (const std::string password : {"secret", " two words ", "p\xC3\xA4ss"}) {
+    SCOPED_TRACE("password \"" + password + "\"");
+    set(Reply::with(200, "OK", "21:18"));
+    NetworkWatcher w({vdj.port()}, password, env_);
+    EXPECT_TRUE(w.Available());
+    const std::vector<RecordedRequest> requests = vdj.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_FALSE(requests[0].header("Authorization"));
+    EXPECT_NE(requests[1].raw.find("\r\nAuthorization: Bearer " + password + "\r\n"),
+              std::string::npos)
+        << requests[1].raw;
+    vdj.ClearRequests();
+  }
+  NetworkWatcher w({vdj.port()}, "secret", env_);
+  NetworkWatcher none({vdj.port()}, "", env_);
+  ASSERT_TRUE(w.Available());
+  EXPECT_EQ(sent(), (Sent{"", "Bearer secret"}));
+  ASSERT_TRUE(w.Available());
+  ASSERT_FALSE(w.query("sandbox").error);
+  EXPECT_EQ(sent(), (Sent{"Bearer secret", "Bearer secret"}));
+  EXPECT_FALSE(none.Available());
+  EXPECT_EQ(none.ports()[0].answer, PortAnswer::Password);
+  EXPECT_EQ(sent(), Sent{""});
+
+  // The port answers 200 without a clock: it gets the password no more, whatever it says next.
+  set(Reply::with(200, "OK", "<html><body>Now Playing</body></html>"));
+  EXPECT_FALSE(w.Available());
+  EXPECT_EQ(w.ports()[0].answer, PortAnswer::Other);
+  EXPECT_EQ(sent(), Sent{"Bearer secret"});
+  for (const Reply& next : {Reply::with(401, "Unauthorized"), Reply::with(200, "OK", "21:18")}) {
+    set(next);
+    EXPECT_FALSE(w.Available());
+    EXPECT_EQ(w.ports()[0].answer, PortAnswer::Other);
+    EXPECT_EQ(sent(), Sent{""});
   }
 }
 
@@ -206,6 +261,9 @@ TEST_F(QueryTest, OnlyAClockIsNetworkControl) {
     r.headers = {{"Content-Type", std::move(type)}};
     return r;
   };
+  // A redirect is not followed, here or anywhere: the server sees one request.
+  Reply redirect = page(302, "Found", "text/plain", "09:18 AM");
+  redirect.headers.emplace_back("Location", "/query?script=get_clock&again=1");
   struct Case {
     const char* name;
     Reply reply;
@@ -224,7 +282,10 @@ TEST_F(QueryTest, OnlyAClockIsNetworkControl) {
       {"a JSON service",
        page(200, "OK", "application/json", "{\"status\":\"ok\",\"time\":\"21:18\"}"),
        PortAnswer::Other},
-      {"an empty answer", ok(""), PortAnswer::Other},
+      {"Danish", ok("21.18.05"), PortAnswer::Clock},
+      {"Canadian French", ok("21 h 18"), PortAnswer::Clock},
+      {"Persian digits", ok("\xDB\xB2\xDB\xB1:\xDB\xB1\xDB\xB8"), PortAnswer::Clock},
+      {"an empty answer", ok(""), PortAnswer::Clock},
       {"a long text", ok("Welcome to the streaming server. Nothing is playing at 21:18."),
        PortAnswer::Other},
       {"a plain yes", ok("yes"), PortAnswer::Other},
@@ -233,6 +294,7 @@ TEST_F(QueryTest, OnlyAClockIsNetworkControl) {
       {"a server fault", page(500, "Internal Server Error", "text/plain", "oops"),
        PortAnswer::Other},
       {"a password wanted", page(401, "Unauthorized", "text/plain", ""), PortAnswer::Password},
+      {"a redirect", redirect, PortAnswer::Other},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -241,7 +303,49 @@ TEST_F(QueryTest, OnlyAClockIsNetworkControl) {
     ASSERT_EQ(watcher_->ports().size(), 1u);
     EXPECT_EQ(watcher_->ports()[0].answer, c.want);
     EXPECT_EQ(watcher_->ports()[0].port, server_->port());
+    EXPECT_EQ(server_->requests().size(), 1u);
   }
+}
+
+// Every clock counts once the decks answer as Network Control does; a program that answers
+// every path alike does not, however its clock reads. Such a port is asked with the decks again
+// only a minute later, or once it has stopped answering.
+TEST_F(QueryTest, NetworkControlIsToldByItsAnswersToTheDecks) {
+  for (const char* clock : {"21.18", "21.18.05", "21 h 18", "\xD9\xA9:\xD9\xA1\xD9\xA8 \xD9\x85",
+                            "\xDB\xB2\xDB\xB1:\xDB\xB1\xDB\xB8", "09:18 AM", ""}) {
+    SCOPED_TRACE(std::string("clock \"") + clock + "\"");
+    FakeVirtualDj vdj;
+    vdj.setClock(clock);
+    NetworkWatcher w({vdj.port()}, "", env_);
+    ASSERT_TRUE(w.Available());
+    EXPECT_FALSE(w.Poll().error);
+    EXPECT_TRUE(w.Available());
+    EXPECT_EQ(w.ports()[0].answer, PortAnswer::Clock);
+  }
+  for (const char* every : {"21:18:05", "", "09:18 AM"}) {
+    SCOPED_TRACE(std::string("every path \"") + every + "\"");
+    serve(ok(every));
+    ASSERT_TRUE(watcher_->Available());
+    EXPECT_EQ(watcher_->Poll().error, errOtherProgram);
+    EXPECT_EQ(watcher_->ports()[0].answer, PortAnswer::Other);
+    EXPECT_EQ(server_->requests().size(), 2u);  // "get_clock", "sandbox"
+    for (int tick = 1; tick < 20; ++tick) {
+      clock_.Advance(std::chrono::seconds(3));
+      EXPECT_FALSE(watcher_->Available());
+    }
+    EXPECT_EQ(server_->requests().size(), 21u);  // "get_clock" alone for the minute
+    clock_.Advance(std::chrono::seconds(3));
+    EXPECT_TRUE(watcher_->Available());
+  }
+  // A program whose "sandbox" passes but whose decks do not.
+  HttpServer decks([](const RecordedRequest& r) {
+    if (r.target.find("get_clock") != std::string::npos) return Reply::with(200, "OK", "21:18");
+    return Reply::with(200, "OK", r.target.find("loaded") != std::string::npos ? "<b>1</b>" : "no");
+  });
+  watch(decks.port());
+  ASSERT_TRUE(watcher_->Available());
+  EXPECT_EQ(watcher_->Poll().error, errOtherProgram);
+  EXPECT_EQ(watcher_->ports()[0].answer, PortAnswer::Other);
 }
 
 // Two ports to try, as without -port: the stand-ins for 8080 and 80 are servers on free ports.
@@ -274,11 +378,6 @@ class PortsTest : public QueryTest {
     return *watcher_;
   }
   static Reply html() { return Reply::with(200, "OK", "<html><body>Now Playing</body></html>"); }
-  static Reply hang() {
-    Reply r;
-    r.hang = true;
-    return r;
-  }
 
   Stand first_;
   Stand second_;
@@ -332,12 +431,53 @@ TEST_F(PortsTest, APortThatWantsAPasswordIsAskedFirst) {
   EXPECT_EQ(w.ports()[1].answer, PortAnswer::Password);
 }
 
+// The Env of a test whose named ports time out at once, as a port that takes the connection and
+// never answers does after 1.5 s; every other hop goes to the real network. It counts the hops
+// to those ports.
+class TimeOutPorts : public platform::EnvWrapper {
+ public:
+  TimeOutPorts(platform::Env& target, std::vector<int> ports)
+      : EnvWrapper(target), ports_(std::move(ports)) {}
+  std::unique_ptr<platform::HttpTransport> NewHttpTransport() override {
+    return std::make_unique<Transport>(*this, EnvWrapper::NewHttpTransport());
+  }
+  void set(std::vector<int> ports) { ports_ = std::move(ports); }
+  // The hops to the ports that time out since the last call.
+  int asked() { return std::exchange(asked_, 0); }
+
+ private:
+  class Transport : public platform::HttpTransport {
+   public:
+    Transport(TimeOutPorts& env, std::unique_ptr<platform::HttpTransport> target)
+        : env_(env), target_(std::move(target)) {}
+    platform::HttpHopResult Exchange(const platform::HttpHop& hop, text::Duration left,
+                                     std::size_t bodyCap,
+                                     const std::function<bool()>& abandon) override {
+      const std::vector<int>& hanging = env_.ports_;
+      if (std::find(hanging.begin(), hanging.end(), hop.url.port) == hanging.end()) {
+        return target_->Exchange(hop, left, bodyCap, abandon);
+      }
+      ++env_.asked_;
+      platform::HttpHopResult timedOut;
+      timedOut.cause = "timed out";
+      return timedOut;
+    }
+
+   private:
+    TimeOutPorts& env_;
+    std::unique_ptr<platform::HttpTransport> target_;
+  };
+
+  std::vector<int> ports_;
+  int asked_ = 0;
+};
+
 // A second port that accepts and never answers costs the tick its 1.5 s only once a minute; the
-// port in use is asked every time, hanging or not. Real time passes only in the hangs.
+// other port is asked every time.
 TEST_F(PortsTest, AHangingSecondPortIsAskedOnceAMinute) {
   first_.set(html());
-  second_.set(hang());
-  NetworkWatcher& w = watchBoth();
+  TimeOutPorts env(env_, {second_.server.port()});
+  NetworkWatcher w({first_.server.port(), second_.server.port()}, "", env);
   auto tick = [&](int times) {
     for (int i = 0; i < times; ++i) {
       EXPECT_FALSE(w.Available());
@@ -349,17 +489,71 @@ TEST_F(PortsTest, AHangingSecondPortIsAskedOnceAMinute) {
   EXPECT_FALSE(w.ports()[1].hungAt.isZero());
   tick(19);  // 57 s after the hang
   EXPECT_EQ(first_.asked(), 20u);
-  EXPECT_EQ(second_.server.connections(), 1);
+  EXPECT_EQ(env.asked(), 1);
   tick(1);  // 60 s
-  EXPECT_EQ(second_.server.connections(), 2);
+  EXPECT_EQ(env.asked(), 1);
 
   // VirtualDJ starts there: found at the next ask, a minute after the last hang.
+  env.set({});
   second_.set(Reply::with(200, "OK", "09:19 AM"));
   tick(19);
-  EXPECT_EQ(second_.server.connections(), 2);
+  EXPECT_EQ(second_.asked(), 0u);
   ASSERT_TRUE(w.Available());
   EXPECT_EQ(w.port(), second_.server.port());
   EXPECT_TRUE(w.ports()[1].hungAt.isZero());
+}
+
+// A hung port is asked at most once a minute, whatever answers on the other port and whichever
+// of the two comes first. Only the port that was Network Control just before is asked again at
+// once after its first time-out.
+TEST_F(PortsTest, AHungPortIsAskedAtMostOnceAMinute) {
+  const int hung = first_.server.port();
+  struct Case {
+    const char* name;
+    Reply other;  // on the second port
+  };
+  const Case cases[] = {
+      {"a page", html()},
+      {"a password wanted", Reply::with(401, "Unauthorized")},
+      {"a server fault", Reply::with(500, "Internal Server Error")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    second_.set(c.other);
+    TimeOutPorts env(env_, {hung});
+    NetworkWatcher w({hung, second_.server.port()}, "", env);
+    auto ticks = [&](int n) {
+      for (int i = 0; i < n; ++i) {
+        EXPECT_FALSE(w.Available());
+        clock_.Advance(std::chrono::seconds(3));
+      }
+      return env.asked();
+    };
+    EXPECT_EQ(ticks(14), 1);  // 40 s
+    EXPECT_EQ(ticks(11), 1);  // 75 s: asked again at 60 s
+    EXPECT_EQ(w.ports()[0].answer, PortAnswer::Silent);
+    second_.asked();
+  }
+
+  // Network Control on the first port is busy for one query: asked again at the next tick. A
+  // second time-out in a row is a hang.
+  TimeOutPorts env(env_, {});
+  first_.set(Reply::with(200, "OK", "21:18"));
+  second_.set(html());
+  NetworkWatcher w({hung, second_.server.port()}, "", env);
+  ASSERT_TRUE(w.Available());
+  env.set({hung});
+  auto ticks = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      clock_.Advance(std::chrono::seconds(3));
+      EXPECT_FALSE(w.Available());
+    }
+    return env.asked();
+  };
+  EXPECT_EQ(ticks(1), 1);
+  EXPECT_EQ(ticks(1), 1);
+  EXPECT_EQ(ticks(19), 0);  // 57 s
+  EXPECT_EQ(ticks(1), 1);   // 60 s
 }
 
 // The client's overall limit of 1.5 seconds, in real time.

@@ -231,7 +231,7 @@ Result<HttpResponse> HttpClient::Do(const HttpRequest& request, std::size_t body
     }
     if (!reply.responded) return fail(reply.cause);
     const std::string location = headerValue(reply.headers, "Location");
-    if (isRedirect(reply.status) && !location.empty()) {
+    if (request.followRedirects && isRedirect(reply.status) && !location.empty()) {
       if (redirects == kMaxRedirects) return fail("too many redirects");
       Result<Url> next = resolveUrl(hop.url, location);
       if (!next.ok()) return fail("bad redirect address: " + next.error.message());

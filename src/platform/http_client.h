@@ -28,6 +28,8 @@ struct HttpRequest {
   HttpHeaders headers;
   // No body: no Content-Length either. A body (even empty) goes out with its Content-Length.
   std::optional<std::string> body;
+  // False: a redirect is the reply, as any other status is.
+  bool followRedirects = true;
 };
 
 struct HttpResponse {

@@ -445,6 +445,29 @@ TEST_F(HttpClientTest, RedirectStatusWithoutLocationIsTheReply) {
   EXPECT_EQ(r.value.statusText, "304 Not Modified");
 }
 
+// A request that follows no redirects gets the redirect as its reply, whatever the status.
+TEST_F(HttpClientTest, ARequestThatFollowsNoRedirectsGetsTheRedirect) {
+  // "/from307" answers 307 towards "/to".
+  handle([](const RecordedRequest& r) {
+    if (r.target.rfind("/from", 0) != 0) return Reply::with(200, "OK", "followed");
+    Reply moved = Reply::with(std::stoi(r.target.substr(5)), "Moved");
+    moved.headers = {{"Location", "/to"}};
+    return moved;
+  });
+  HttpClient client(env, milliseconds(5000));
+  for (int status : {301, 302, 303, 307, 308}) {
+    SCOPED_TRACE(status);
+    HttpRequest request{"GET", server.url() + "/from" + std::to_string(status), {}, std::nullopt};
+    request.followRedirects = false;
+    auto r = client.Do(request, 100);
+    ASSERT_TRUE(r.ok()) << r.error.message();
+    EXPECT_EQ(r.value.status, status);
+    EXPECT_EQ(headerValue(r.value.headers, "Location"), "/to");
+  }
+  EXPECT_EQ(server.requests().size(), 5u);
+  EXPECT_EQ(get(client, server.url() + "/from302").value.body, "followed");
+}
+
 // The caller sees the header fields of the reply that ended the exchange, not of a redirect on
 // the way, with the white space around each value trimmed.
 TEST_F(HttpClientTest, TheFinalReplysHeaderFieldsReachTheCaller) {
