@@ -221,7 +221,10 @@ class ConsoleTest(unittest.TestCase):
         self.service.wait_for_posts(1, 15)
 
         self.assertEqual(self.stop_at_once(program), 0)
-        self.assertRegex(program.out, HISTORY.pattern + STOPPED.pattern)
+        # What the abandoned post carried is kept for the next run.
+        self.assertRegex(program.out, HISTORY.pattern + STOPPED.pattern[:-1] + STAMP.pattern
+                         + re.escape(b"1 track(s) didn't go out yet. I'll send them when you "
+                                     b"start me again within 12 hours.\n") + b"$")
         self.assertEqual(program.err, b"")
 
     def test_ctrl_c_during_a_network_control_query(self):

@@ -49,7 +49,9 @@ def record(vdj):
         return [json.loads(line) for line in f.read().splitlines() if line.endswith("}")]
 
 
-class LoopTest(unittest.TestCase):
+class LoopCase(unittest.TestCase):
+    """The program, the stand-ins and a History folder, for the tests of the loop."""
+
     def setUp(self):
         self.service = support.FakeService(["good-key"], "DJ Ann", "https://b.example/ann")
         self.addCleanup(self.service.stop)
@@ -83,12 +85,16 @@ class LoopTest(unittest.TestCase):
         """The titles in each post so far."""
         return [[t["title"] for t in json.loads(body)["tracks"]] for body in self.service.posts()]
 
-    def append_entry(self, title, artist, played, remix=""):
+    def append_entry(self, title, artist, played, remix="", length=None):
+        """VirtualDJ logs a play; `length`: the song's length in seconds, if given."""
         with open(os.path.join(self.history, "2025-03-01.m3u"), "a", encoding="utf-8") as f:
             f.write("#EXTVDJ:<time>21:04</time><lastplaytime>%d</lastplaytime><filesize>1</filesize>"
-                    "<artist>%s</artist><title>%s</title>%s\n"
-                    % (played, artist, title, "<remix>%s</remix>" % remix if remix else ""))
+                    "<artist>%s</artist><title>%s</title>%s%s\n"
+                    % (played, artist, title, "<remix>%s</remix>" % remix if remix else "",
+                       "<songlength>%.2f</songlength>" % length if length else ""))
 
+
+class LoopTest(LoopCase):
     def test_live_then_history_then_ctrl_c(self):
         vdj = support.FakeVirtualDj({
             "decks": {"1": {"loaded": True, "audible": True, "title": "Caf\u00e9 del Mar",
@@ -363,9 +369,12 @@ class LoopTest(unittest.TestCase):
         finally:
             program.kill()
             vdj.stop()
-        self.assertTrue(program.out.endswith(
+        # The track it could not send is kept for the next run.
+        self.assertRegex(program.out, re.escape(
             b"] Your key stopped working. It may have been replaced on your dashboard. Restart me "
-            b"and paste the new one.\n"), program.out)
+            b"and paste the new one.\n") + STAMP.pattern + re.escape(
+            b"1 track(s) didn't go out yet. I'll send them when you start me again within 12 "
+            b"hours.\n") + b"$")
         with open(self.machine.settings_file(), "rb") as f:
             self.assertEqual(f.read(), b'{\n  "key": "",\n  "site": "%s",\n  "port": %d\n}'
                              % (self.service.url.encode(), vdj.port))

@@ -21,7 +21,8 @@ Plays MINUTES of a DJ set against tools/fake_vdj.py (Network Control) and tools/
 - Network Control flaps between answering, closed and hanging, in stretches of a few seconds to a
   few minutes;
 - the service has outages of some seconds to a few minutes, a few a night: every post in the
-  span gets 503, or has its connection dropped.
+  span gets 503, or has its connection dropped;
+- once, in the middle of the night, the DJ stops the program with Ctrl+C and starts it again.
 
 The schedule follows from --seed (default 1). The night waits up to a minute before it begins, so
 that the zone's midnight, a whole minute, falls where the schedule puts it.
@@ -173,8 +174,11 @@ def plan_night(seconds, seed):
             at = play["log"] + play["rest"] + 1.0
     rename = {"at": at, "to": " Club Night.m3u"}
 
+    # The DJ stops the program and starts it again, once, in the middle of the night.
+    restart = {"at": rng.uniform(0.35, 0.65) * seconds}
+
     return {"seconds": seconds, "seed": seed, "plays": plays, "stretches": stretches,
-            "outages": outages, "midnight": midnight, "rename": rename}
+            "outages": outages, "midnight": midnight, "rename": rename, "restart": restart}
 
 
 def zone_for(midnight):
@@ -231,8 +235,8 @@ def entry_time(play, clock):
 class Console:
     """The program's standard output, line by line, each with the time it arrived."""
 
-    def __init__(self, stream):
-        self.lines = []
+    def __init__(self, stream, lines=None):
+        self.lines = [] if lines is None else lines  # a run started again goes on in the same
         self.thread = threading.Thread(target=self._read, args=(stream,), daemon=True)
         self.thread.start()
 
@@ -240,11 +244,11 @@ class Console:
         for line in iter(stream.readline, b""):
             self.lines.append((time.time(), line.decode("utf-8", "replace").rstrip("\n")))
 
-    def wait_for(self, text, timeout):
+    def wait_for(self, text, timeout, since=0.0):
         deadline = time.time() + timeout
         while time.time() < deadline:
             for at, line in self.lines:
-                if text in line:
+                if at >= since and text in line:
                     return at
             time.sleep(0.05)
         raise RuntimeError("the program never said %r; it said:\n%s"
@@ -279,10 +283,11 @@ def run_night(plan, program, work, one_playlist):
                        ["--record", record], {"TZ": tz}) as booth:
         vdj, service = booth.vdj, booth.service
         time.sleep(max(0.0, start - sign_in - time.time()))
-        proc = booth.start(["-key", KEY, "-site", service.url, "-port", str(vdj.port),
-                            "-history", history], stdin=subprocess.DEVNULL,
-                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        args = ["-key", KEY, "-site", service.url, "-port", str(vdj.port), "-history", history]
+        proc = booth.start(args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE)
         console = Console(proc.stdout)
+        stderr = ""
         t0 = console.wait_for("] Connected to ", 60)
         done["t0"], done["end"] = t0, t0 + seconds
         events = []
@@ -297,6 +302,8 @@ def run_night(plan, program, work, one_playlist):
         for outage in plan["outages"]:
             events.append((outage["at"], "outage", outage))
         events.append((plan["rename"]["at"], "rename", plan["rename"]))
+        if "restart" in plan:
+            events.append((plan["restart"]["at"], "restart", plan["restart"]))
         events.sort(key=lambda e: e[0])
         pieces = {}
         written = None  # the playlist VirtualDJ wrote last
@@ -326,6 +333,20 @@ def run_night(plan, program, work, one_playlist):
                 step = {"status": 503} if item["kind"] == "503" else {"drop": True}
                 service.script(dict(step, method="POST", until=now + item["length"]))
                 item["atTime"] = now
+            elif what == "restart":
+                # Ctrl+C, and the program started again as soon as it has ended.
+                proc.send_signal(signal.SIGINT)
+                proc.wait(30)
+                item["status"], item["atTime"] = proc.returncode, now
+                console.thread.join(5)
+                stderr += proc.stderr.read().decode("utf-8", "replace")
+                proc.stdout.close()
+                proc.stderr.close()
+                started = time.time()
+                proc = booth.start(args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+                console = Console(proc.stdout, console.lines)
+                item["backAt"] = console.wait_for("] Connected to ", 60, started)
             elif what == "rename" and written:
                 os.rename(written, written[:-len(".m3u")] + item["to"])
                 item["atTime"], item["from"] = now, os.path.basename(written)
@@ -356,7 +377,7 @@ def run_night(plan, program, work, one_playlist):
         done["status"] = proc.returncode
         done["requests"] = service.requests()
     console.thread.join(5)
-    done["stderr"] = proc.stderr.read().decode("utf-8", "replace")
+    done["stderr"] = stderr + proc.stderr.read().decode("utf-8", "replace")
     proc.stdout.close()
     proc.stderr.close()
     done["console"] = console.lines
@@ -634,6 +655,10 @@ def timeline(plan, night, all_posts):
     rename = plan["rename"]
     if "atTime" in rename:
         rows.append((rename["atTime"], "playlist %s renamed" % rename["from"]))
+    restart = plan.get("restart", {})
+    if "backAt" in restart:
+        rows.append((restart["atTime"], "program stopped with Ctrl+C"))
+        rows.append((restart["backAt"], "program started again: connected"))
     rows.sort(key=lambda r: r[0])
     return ["  %+6.1fs %s" % (at - t0, text) for at, text in rows]
 
@@ -653,6 +678,11 @@ def report(plan, night, program, verbose):
     rename = plan["rename"]
     if "atTime" in rename:
         out.append("the DJ renamed %s at %+ds" % (rename["from"], round(rename["atTime"] - t0)))
+    restart = plan.get("restart", {})
+    if "backAt" in restart:
+        out.append("the DJ stopped the program at %+ds (status %s) and it was back at %+ds"
+                   % (round(restart["atTime"] - t0), restart["status"],
+                      round(restart["backAt"] - t0)))
     times = {}
     stretches = plan["stretches"]
     for n, s in enumerate(stretches):
@@ -683,6 +713,9 @@ def report(plan, night, program, verbose):
     if night["status"] != 0:
         faults.append("exit status %s" % night["status"])
         out.append("FAULT the program ended with status %s" % night["status"])
+    if restart.get("status", 0) != 0:
+        faults.append("exit status %s at the restart" % restart["status"])
+        out.append("FAULT the program stopped for the restart with status %s" % restart["status"])
     if night["stderr"]:
         out.append("program's error output: " + night["stderr"].strip())
     if verbose:

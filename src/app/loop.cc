@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <deque>
 #include <utility>
 
 #include "app/config.h"
+#include "app/play_memory.h"
 #include "history/folders.h"
 #include "platform/http_client.h"
 
@@ -57,17 +59,50 @@ PollLoop::PollLoop(site& service, const LoopSettings& settings, platform::Env& e
       network_(settings.ports, settings.password, env),
       history_(env),
       folder_(settings.history, history_, env, console),
-      retry_(std::move(draw)) {}
+      retry_(std::move(draw)) {
+  if (settings_.memory.empty()) return;
+  PlayMemory memory = loadPlayMemory(env_, settings_.memory, service_.base(), clock_.Now());
+  for (RecentPlays::Play& p : memory.plays) plays_.Restore(std::move(p));
+  unsent_ = std::move(memory.unsent);
+}
 
 void PollLoop::Run(platform::LoopEvents& events) {
   for (;;) {
     if (events.Next() == platform::LoopEvent::Interrupt) {
       console_.print("");
       console_.say("Stopped. Your page shows nothing new until you start me again.");
+      keepForNextRun();
       return;
     }
-    if (!Tick()) return;
+    const bool goOn = Tick();
+    keep();
+    if (!goOn) {
+      keepForNextRun();
+      return;
+    }
   }
+}
+
+void PollLoop::keep() {
+  if (settings_.memory.empty() || !changed_) return;
+  changed_ = false;
+  const std::deque<RecentPlays::Play>& plays = plays_.plays();
+  const PlayMemory memory{service_.base(), {plays.begin(), plays.end()}, unsent_};
+  const platform::Error error = savePlayMemory(env_, settings_.memory, memory, clock_.Now());
+  if (!error) {
+    keepFailed_ = false;
+  } else if (!keepFailed_) {
+    keepFailed_ = true;
+    console_.say("Couldn't keep tonight's plays for next time (%v).", error);
+  }
+}
+
+void PollLoop::keepForNextRun() {
+  keep();
+  if (settings_.memory.empty() || keepFailed_ || unsent_.empty()) return;
+  console_.say(
+      "%d track(s) didn't go out yet. I'll send them when you start me again within 12 hours.",
+      unsent_.size());
 }
 
 bool PollLoop::Tick() {
@@ -109,7 +144,10 @@ void PollLoop::firstLook(std::vector<music::Track>& logged) {
 
 std::vector<music::Track> PollLoop::pollHistory() {
   std::vector<music::Track> logged = history_.Poll();
-  for (const music::Track& track : history_.TakeHandled()) plays_.Handled(track);
+  for (const music::Track& track : history_.TakeHandled()) {
+    plays_.Handled(track);
+    changed_ = true;
+  }
   return logged;
 }
 
@@ -122,6 +160,7 @@ void PollLoop::handOn(Source source, std::vector<music::Track>& tracks, text::Ti
     if (!plays_.Take(source, track, ownTime)) continue;
     if (source == Source::History) network_.PlayedElsewhere(track);
     unsent_.push_back(std::move(track));
+    changed_ = true;
   }
 }
 
@@ -258,6 +297,7 @@ bool PollLoop::send() {
   unsent_.erase(unsent_.begin(), carried);
   if (shape.upNext) pendingUpNext_.reset();
   refused_.Sent(unsent_.size());
+  changed_ = true;
   return true;
 }
 
@@ -268,6 +308,7 @@ void PollLoop::leaveOut(AfterFailure next, const platform::Error& error) {
         "tracks go on.",
         trackName(unsent_.front()), error);
     unsent_.erase(unsent_.begin());
+    changed_ = true;
   } else if (next == AfterFailure::DropUpNext) {
     console_.say("Couldn't send what's up next (%v), so it's left out. The tracks go on.", error);
     pendingUpNext_.reset();

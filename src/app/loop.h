@@ -31,6 +31,7 @@ struct LoopSettings {
   std::vector<int64_t> ports;  // where Network Control may listen, in the order tried; not empty
   std::string password;
   std::string history;  // the -history value; empty to look in VirtualDJ's usual places
+  std::string memory;   // the file that keeps the plays across runs (PlayMemory); empty: none
 };
 
 // The poll-and-send loop: every tick it reads VirtualDJ live over Network Control or, when that
@@ -47,7 +48,8 @@ class PollLoop {
 
   // Runs until the console interrupt or until the service refuses the key. The interrupt
   // abandons an exchange in flight (platform::HttpClient); the tick then ends without a word, and
-  // what it would have posted counts as not sent.
+  // what it would have posted counts as not sent. What is not sent when the run ends is kept
+  // for the next run, and the console says so.
   void Run(platform::LoopEvents& events);
 
   // One tick: reads VirtualDJ live, or else its history; hands the new plays on to the unsent
@@ -66,6 +68,13 @@ class PollLoop {
   // reading (NetworkWatcher::PlayedElsewhere), so that the track before it is a new play when it
   // comes on air again. A run that begins live takes the history's first look at its first
   // tick, so that only what is logged from then on is new.
+  //
+  // Across runs. With a memory file (LoopSettings::memory), the loop starts from what the last
+  // run with the same service address kept there (PlayMemory): its plays are remembered, so
+  // that neither source posts them again, and its unsent tracks are pending, with their own
+  // play times. After a tick that handed anything on or sent anything, the file is written
+  // again. A post whose reply was lost counts as not sent: at least once, the same track goes
+  // again with the same playedAt.
   bool Tick();
 
   // The most tracks kept while the service cannot be reached; the oldest go first.
@@ -118,6 +127,11 @@ class PollLoop {
   // Leaves out the track or the up-next list that the service refused alone (RefusedPosts), and
   // says so with the refusal's `error`.
   void leaveOut(AfterFailure next, const platform::Error& error);
+  // Writes the memory file when something changed since it was last written; its failure is
+  // said once.
+  void keep();
+  // At the end of the run: keeps what is not sent and says so.
+  void keepForNextRun();
 
   site& service_;
   LoopSettings settings_;
@@ -139,6 +153,8 @@ class PollLoop {
   RecentPlays plays_;
   std::vector<music::Track> unsent_;
   music::TrackList pendingUpNext_;
+  bool changed_ = false;     // the plays or the unsent list changed since the memory was kept
+  bool keepFailed_ = false;  // a failure to keep them was said
 };
 
 // The body of a post: {"tracks":[…] or null} and "upNext" when a list is pending. Empty when a

@@ -1067,8 +1067,8 @@ TEST_F(LoopTest, APlayLoggedButNeverConfirmedLiveIsPostedFromTheHistory) {
 }
 
 // A run that begins in the middle of a track VirtualDJ logged before the start: it is posted
-// live, and played again after Network Control went away it is posted again from the history,
-// with or without a time of its own in the playlist.
+// once, and played again after its end, once Network Control went away, it is posted again from
+// the history, with or without a time of its own in the playlist.
 TEST_F(LoopTest, ATrackOnAirAtTheStartAndPlayedAgainIsPostedTwice) {
   for (const bool ownTimes : {true, false}) {
     SCOPED_TRACE(ownTimes ? "entries with their own time" : "entries without");
@@ -1078,8 +1078,13 @@ TEST_F(LoopTest, ATrackOnAirAtTheStartAndPlayedAgainIsPostedTwice) {
     loop_.reset();
     playlist_.clear();
     const auto log = [&](const std::string& title, text::Time played) {
-      if (ownTimes) return logPlay(title, "A", played);
-      playlist_ += "#EXTVDJ:<artist>A</artist><title>" + title + "</title>\n";
+      if (ownTimes) {
+        playlist_ += "#EXTVDJ:<lastplaytime>" + std::to_string(played.sec) +
+                     "</lastplaytime><artist>A</artist><title>" + title +
+                     "</title><songlength>120.5</songlength>\n";
+      } else {
+        playlist_ += "#EXTVDJ:<artist>A</artist><title>" + title + "</title>\n";
+      }
       const std::string file = history::joinPath({settings_.history, "2025-03-01.m3u"});
       ASSERT_TRUE(platform::writeFile(file, playlist_, 0600));
       TestFolder::setModified(file, clock_.Now());

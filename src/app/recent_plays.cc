@@ -37,8 +37,22 @@ bool RecentPlays::otherSongBetween(const music::Track& track, text::Time a, text
   });
 }
 
+const RecentPlays::Play* RecentPlays::lastHandedOn() const {
+  for (auto it = plays_.rbegin(); it != plays_.rend(); ++it) {
+    if (it->handedOn) return &*it;
+  }
+  return nullptr;
+}
+
 bool RecentPlays::Take(Source source, const music::Track& track, bool ownTime) {
   const text::Time t = track.PlayedAt;
+  const bool timedEntry = source == Source::History && ownTime;
+  const Play* last = lastHandedOn();
+  if (source == Source::Live && last != nullptr && last->earlier && sameSong(last->track, track) &&
+      last->track.PlayedAt <= t &&
+      (t - last->track.PlayedAt <= kOnAirWithin || t < music::playEnd(last->track))) {
+    return false;  // still on air when the program started again
+  }
   Play* nearest = nullptr;
   for (Play& p : plays_) {
     if (p.source == source || p.paired || !sameSong(p.track, track)) continue;
@@ -51,17 +65,36 @@ bool RecentPlays::Take(Source source, const music::Track& track, bool ownTime) {
     if (d > kSamePlayWithin && otherSongBetween(track, t, p.track.PlayedAt)) continue;
     if (nearest == nullptr || d < apart(t, nearest->track.PlayedAt)) nearest = &p;
   }
+  music::Track taken = track;
   if (nearest != nullptr) {
     nearest->paired = true;
+    // The history knows the song's length; the play either source times knows it from there.
+    if (nearest->track.length == text::Duration::zero()) nearest->track.length = track.length;
+    if (taken.length == text::Duration::zero()) taken.length = nearest->track.length;
     if (nearest->handedOn) return false;
   }
+  if (timedEntry && std::any_of(plays_.begin(), plays_.end(), [&](const Play& p) {
+        return p.track.PlayedAt.sec == t.sec && sameSong(p.track, track);
+      })) {
+    return false;  // logged again with its time
+  }
+  if (timedEntry && last != nullptr && sameSong(last->track, track) && last->track.PlayedAt <= t &&
+      t < music::playEnd(last->track) && !otherSongBetween(track, last->track.PlayedAt, t)) {
+    return false;  // logged again with a new time, the song not over yet
+  }
   // A play logged before the start, and seen live now, goes out once all the same.
-  remember({source, track, nearest != nullptr, true});
+  remember({source, std::move(taken), nearest != nullptr, true, false});
   return true;
 }
 
 void RecentPlays::Handled(const music::Track& track) {
-  remember({Source::History, track, false, false});
+  remember({Source::History, track, false, false, false});
+}
+
+void RecentPlays::Restore(Play play) {
+  play.earlier = true;
+  play.paired = false;
+  remember(std::move(play));
 }
 
 void RecentPlays::remember(Play play) {

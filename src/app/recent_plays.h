@@ -19,7 +19,7 @@ class RecentPlays {
   static constexpr std::size_t kKept = 1000;
 
   // True when the track, with its play time set, is a new play (it is then remembered); false
-  // when it is a play the other source has already handed on. `ownTime` is false for a
+  // when it is a play already handed on. `ownTime` is false for a
   // history entry that carries the time it was read instead of one of its own.
   //
   // A track from one source is a play the other source already handed on when that source
@@ -38,6 +38,18 @@ class RecentPlays {
   // newest kKept plays are kept, more than a night holds. A history entry without a play time of
   // its own (the history watcher gives it the time it was read, as it does to one over 6 hours
   // old) is the oldest unpaired play of the same song that live reading handed on, if any.
+  //
+  // VirtualDJ logs a play again when it is closed and opened again. A history entry with a
+  // time of its own is a play already remembered when a remembered play of the same song has
+  // that time, to the second, whatever its source. It is also the play handed on last (by
+  // either source) when that play is of the same song, no other song came between, and the
+  // entry's time falls before that play could have ended (music::playEnd; a play paired with a
+  // history entry knows its song's length from it): the same play resumed. An entry after the
+  // song's end is an encore, a new play.
+  //
+  // A live track is the play handed on last by an earlier run (Restore) when that play is of
+  // the same song and the track came on air within kOnAirWithin of it, or before its song's
+  // length was over: the song was still on air when the program started again.
   bool Take(Source source, const music::Track& track, bool ownTime = true);
 
   // Remembers a play that history reading counted as handled at its first look (logged before
@@ -46,14 +58,23 @@ class RecentPlays {
   // history entry (a replay of the song that was on air at the start).
   void Handled(const music::Track& track);
 
- private:
+  // A play as remembered.
   struct Play {
     Source source;
     music::Track track;
     bool paired = false;    // a track of the other source was taken as this play
     bool handedOn = false;  // false for a play counted as handled
+    bool earlier = false;   // remembered from an earlier run
   };
+  // Remembers a play of an earlier run, in the order they were handed on, before any Take.
+  void Restore(Play play);
+  // The plays remembered, in the order handed on.
+  const std::deque<Play>& plays() const { return plays_; }
+
+ private:
   void remember(Play play);
+  // The play handed on last, if any.
+  const Play* lastHandedOn() const;
   // Whether a play of another song was handed on with a time strictly between a and b.
   bool otherSongBetween(const music::Track& track, text::Time a, text::Time b) const;
 

@@ -19,15 +19,28 @@ struct Step {
   const char* artist;
   text::Duration at;  // play time after the case's start
   bool fresh;         // what Take must answer
+  text::Duration length{};
 };
 
 music::Track trackOf(const Step& s, text::Time start) {
   music::Track t{s.title, s.artist, start + s.at};
+  t.length = s.length;
   if (const size_t bar = s.title.find('|'); bar != std::string::npos) {
     t.bareTitle = s.title.substr(0, bar);
     t.Title = t.bareTitle + " (" + s.title.substr(bar + 1) + ")";
   }
   return t;
+}
+
+// Takes the steps in order, each answered as the step says.
+void expectSteps(const char* name, const std::vector<Step>& steps) {
+  SCOPED_TRACE(name);
+  const text::Time start = text::Time::fromUnix(1740859200);
+  RecentPlays plays;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const Step& s = steps[i];
+    EXPECT_EQ(plays.Take(s.source, trackOf(s, start)), s.fresh) << "step " << i;
+  }
 }
 
 TEST(RecentPlaysTest, OnePlayReadByBothSourcesIsTakenOnce) {
@@ -49,10 +62,10 @@ TEST(RecentPlaysTest, OnePlayReadByBothSourcesIsTakenOnce) {
       {"the newest play, but more than twenty minutes apart",
        {{H, "A", "X", 0s, true}, {L, "A", "X", 1201s, true}}},
       {"another artist is another track", {{L, "A", "X", 0s, true}, {H, "A", "Y", 5s, true}}},
-      {"the same source twice is not this memory's business",
-       {{H, "A", "X", 0s, true}, {H, "A", "X", 5s, true}}},
+      {"live reading twice is not this memory's business",
+       {{L, "A", "X", 0s, true}, {L, "A", "X", 5s, true}}},
       {"a remembered play stands for one play only",
-       {{L, "A", "X", 0s, true}, {H, "A", "X", 10s, false}, {H, "A", "X", 150s, true}}},
+       {{L, "A", "X", 0s, true}, {H, "A", "X", 10s, false, 120s}, {H, "A", "X", 150s, true}}},
       {"a dropped track is not remembered",
        {{L, "A", "X", 0s, true}, {H, "A", "X", 10s, false}, {L, "A", "X", 150s, true}}},
       {"each play of a track played twice meets its own entry",
@@ -94,14 +107,67 @@ TEST(RecentPlaysTest, OnePlayReadByBothSourcesIsTakenOnce) {
       {"the remix does not change the artist",
        {{L, "Song", "X", 0s, true}, {H, "Song|Club Mix", "Y", 45s, true}}},
   };
+  for (const auto& c : cases) expectSteps(c.name, c.steps);
+}
+
+// VirtualDJ closed and opened again logs the song that was on air once more, with the same time
+// or a new one: still the one play, until the song could have ended.
+TEST(RecentPlaysTest, AnEntryLoggedAgainIsTheSamePlay) {
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"the same time", {{H, "A", "X", 0s, true}, {H, "A", "X", 0s, false}}},
+      {"the same time, after other songs",
+       {{H, "A", "X", 0s, true}, {H, "B", "X", 200s, true}, {H, "A", "X", 0s, false}}},
+      {"the same time as a play counted live",
+       {{L, "A", "X", 0s, true}, {H, "A", "X", 10s, false}, {H, "A", "X", 10s, false}}},
+      {"a new time before its length is over",
+       {{H, "A", "X", 0s, true, 200s}, {H, "A", "X", 150s, false}}},
+      {"an encore after its length is over",
+       {{H, "A", "X", 0s, true, 200s}, {H, "A", "X", 230s, true}}},
+      {"without a length, within ten minutes",
+       {{H, "A", "X", 0s, true}, {H, "A", "X", 599s, false}}},
+      {"without a length, after ten minutes", {{H, "A", "X", 0s, true}, {H, "A", "X", 601s, true}}},
+      {"first handed on live, its length from the history's entry",
+       {{L, "A", "X", 0s, true}, {H, "A", "X", 30s, false, 200s}, {H, "A", "X", 150s, false}}},
+      {"first handed on live, an encore after its length",
+       {{L, "A", "X", 0s, true}, {H, "A", "X", 30s, false, 200s}, {H, "A", "X", 250s, true}}},
+      {"another song between",
+       {{H, "A", "X", 0s, true}, {H, "B", "X", 60s, true}, {H, "A", "X", 120s, true}}},
+      {"a live track is not an entry",
+       {{H, "A", "X", 0s, true}, {L, "A", "X", 0s, false}, {L, "A", "X", 0s, true}}},
+  };
+  for (const auto& c : cases) expectSteps(c.name, c.steps);
+}
+
+// The plays of an earlier run: what is still on air after a restart, and what the history's
+// first look hands out again, are those plays.
+TEST(RecentPlaysTest, ThePlaysOfAnEarlierRun) {
+  const struct {
+    const char* name;
+    std::vector<Step> earlier;
+    Step now;
+  } cases[] = {
+      {"still on air, seen live", {{L, "A", "X", 0s, true}}, {L, "A", "X", 40s, false}},
+      {"logged, then seen live", {{H, "A", "X", 0s, true}}, {L, "A", "X", 60s, false}},
+      {"seen live, then the history's track on air",
+       {{L, "A", "X", 20s, true}},
+       {H, "A", "X", 0s, false}},
+      {"logged, then logged again", {{H, "A", "X", 0s, true}}, {H, "A", "X", 0s, false}},
+      {"not the last play",
+       {{L, "A", "X", 0s, true}, {L, "B", "X", 300s, true}},
+       {L, "A", "X", 400s, true}},
+      {"twenty minutes later", {{L, "A", "X", 0s, true}}, {L, "A", "X", 1201s, true}},
+      {"a long song still on air", {{H, "A", "X", 0s, true, 1800s}}, {L, "A", "X", 1500s, false}},
+      {"another song", {{L, "A", "X", 0s, true}}, {L, "B", "X", 40s, true}},
+  };
   const text::Time start = text::Time::fromUnix(1740859200);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RecentPlays plays;
-    for (size_t i = 0; i < c.steps.size(); ++i) {
-      const Step& s = c.steps[i];
-      EXPECT_EQ(plays.Take(s.source, trackOf(s, start)), s.fresh) << "step " << i;
-    }
+    for (const Step& s : c.earlier) plays.Restore({s.source, trackOf(s, start), false, true});
+    EXPECT_EQ(plays.Take(c.now.source, trackOf(c.now, start)), c.now.fresh);
   }
 }
 
@@ -127,7 +193,9 @@ TEST(RecentPlaysTest, AnEntryWithoutItsOwnTimeIsTheOldestLivePlayOfItsSong) {
 TEST(RecentPlaysTest, APlayLoggedBeforeTheStartPairsWithTheLivePlay) {
   const text::Time start = text::Time::fromUnix(1740859200);
   RecentPlays plays;
-  plays.Handled({"A", "X", start + -60s});
+  music::Track logged{"A", "X", start + -60s};
+  logged.length = 120s;  // over by the time it is logged again
+  plays.Handled(logged);
   EXPECT_TRUE(plays.Take(Source::Live, {"A", "X", start}));
   EXPECT_TRUE(plays.Take(Source::History, {"A", "X", start + 150s}));  // played again
   EXPECT_FALSE(plays.Take(Source::Live, {"A", "X", start + 170s}));    // and seen live

@@ -10,6 +10,7 @@
 #include "app/defaults.h"
 #include "app/loop.h"
 #include "app/options.h"
+#include "app/play_memory.h"
 #include "app/resolve.h"
 #include "app/settings_folder.h"
 #include "app/signin.h"
@@ -122,8 +123,10 @@ int runToEnd(platform::Env& env, const std::vector<std::string>& args) {
   console.say("Connected to %s. Your page: %s", reply->Name, reply->Page);
 
   std::unique_ptr<platform::LoopEvents> events = env.NewLoopEvents(kTickPeriod);
-  PollLoop loop(service, LoopSettings{networkControlPorts(port), password, options.history}, env,
-                console, systemDraw());
+  PollLoop loop(
+      service,
+      LoopSettings{networkControlPorts(port), password, options.history, playMemoryPath(env)}, env,
+      console, systemDraw());
   loop.Run(*events);
   return 0;
 }

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +29,9 @@ using testing_support::Reply;
 constexpr char kSignedIn[] = R"({"ok":true,"name":"DJ Ann","page":"https://boothline.app/ann"})";
 constexpr char kStopped[] =
     "\n[9:24 pm] Stopped. Your page shows nothing new until you start me again.\n";
+constexpr char kKept[] =
+    "[9:24 pm] 1 track(s) didn't go out yet. I'll send them when you start me again within 12 "
+    "hours.\n";
 
 // The whole program in this process: its console, key store and clock are the fake Env's, the
 // service and VirtualDJ real servers on 127.0.0.1, its settings in a folder of the test's.
@@ -58,6 +63,14 @@ class RunTest : public ::testing::Test {
     int n = 0;
     for (const RecordedRequest& r : service_.requests()) n += r.method == "POST";
     return n;
+  }
+
+  std::vector<std::string> postBodies() const {
+    std::vector<std::string> bodies;
+    for (const RecordedRequest& r : service_.requests()) {
+      if (r.method == "POST") bodies.push_back(r.body);
+    }
+    return bodies;
   }
 
   int run(std::vector<std::string> more = {}) {
@@ -245,8 +258,170 @@ TEST_F(RunTest, CtrlCDuringAPost) {
     };
   }
   EXPECT_EQ(run({"-key", "good-key"}), 0);
-  EXPECT_EQ(afterConnected(), live() + kStopped);  // the play was not said: it was not sent
+  // The play was not said: it was not sent. It is kept for the next run.
+  EXPECT_EQ(afterConnected(), live() + kStopped + kKept);
   EXPECT_EQ(posts(), 1);
+
+  // The next run sends it with its own time, the very same body, and keeps nothing.
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    onPost_ = nullptr;
+  }
+  vdj_.setDeck(1, {true, false, "", ""});
+  env_.fakeClock().Advance(10min);
+  env_.out.clear();
+  const int ticks = env_.ticks;
+  env_.onTick = [this, ticks] {
+    if (posts() == 2 || env_.ticks - ticks == 20) env_.Interrupt();
+  };
+  EXPECT_EQ(run({"-key", "good-key"}), 0);
+  ASSERT_EQ(posts(), 2);
+  EXPECT_EQ(postBodies()[1], postBodies()[0]);
+  EXPECT_NE(env_.out.find("] Now playing: One \xC2\xB7 Ann\n"), std::string::npos) << env_.out;
+  EXPECT_EQ(env_.out.find("didn't go out yet"), std::string::npos);
+}
+
+// What the service has not taken when a run ends goes with the next run within 12 hours to the
+// same service, and only then.
+TEST_F(RunTest, TracksKeptForTheNextRun) {
+  const struct {
+    const char* name;
+    std::chrono::minutes later;
+    bool otherService;
+    int sent;  // posts of the second run that carry the kept track
+  } cases[] = {
+      {"an hour later", 60min, false, 1},
+      {"thirteen hours later", 13h, false, 0},
+      {"to another service", 1min, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    history::TestFolder config;
+    env_.config = config.path();
+    env_.out.clear();
+    vdj_.setDeck(1, {true, true, "Kept", "Ann"});
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      onPost_ = [] { return Reply::with(503, "Unavailable"); };
+    }
+    const int before = posts();
+    env_.onTick = [&] {
+      if (posts() > before) env_.Interrupt();
+    };
+    EXPECT_EQ(run({"-key", "good-key"}), 0);
+    EXPECT_NE(env_.out.find(std::string(kKept).substr(9)), std::string::npos) << env_.out;
+
+    vdj_.setDeck(1, {true, false, "", ""});
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      onPost_ = nullptr;
+    }
+    env_.fakeClock().Advance(c.later);
+    HttpServer other{[this](const RecordedRequest& r) { return serve(r); }};
+    const std::size_t middle = service_.requests().size();
+    int ticks = 0;
+    env_.onTick = [&] {
+      if (++ticks == 12) env_.Interrupt();
+    };
+    std::vector<std::string> args = {"-key", "good-key", "-port", std::to_string(vdj_.port())};
+    args.insert(args.begin(), {"-site", c.otherService ? other.url() : service_.url()});
+    EXPECT_EQ(app::run(env_, args), 0);
+    std::vector<RecordedRequest> second = other.requests();
+    const std::vector<RecordedRequest> all = service_.requests();
+    second.insert(second.end(), all.begin() + static_cast<std::ptrdiff_t>(middle), all.end());
+    int sent = 0;
+    for (const RecordedRequest& r : second) {
+      sent += r.method == "POST" && r.body.find("Kept") != std::string::npos;
+    }
+    EXPECT_EQ(sent, c.sent);
+    env_.fakeClock().Advance(13h);  // the next case starts afresh
+  }
+}
+
+// A restart in the middle of a track: the track still on air, live or in the history, is not
+// posted again, and the next track is posted once.
+TEST_F(RunTest, ARestartPostsNothingTwice) {
+  for (const bool live : {true, false}) {
+    SCOPED_TRACE(live ? "live" : "history");
+    history::TestFolder config;
+    history::TestFolder folder;
+    env_.config = config.path();
+    HttpServer silent([](const RecordedRequest&) { return Reply{}; });
+    const std::string port = std::to_string(live ? vdj_.port() : silent.port());
+    const auto log = [&](std::string& playlist, const std::string& title) {
+      playlist += "#EXTVDJ:<lastplaytime>" + std::to_string(env_.fakeClock().Now().sec) +
+                  "</lastplaytime><artist>Ann</artist><title>" + title +
+                  "</title><songlength>240</songlength>\n";
+      folder.write("2025-03-01.m3u", playlist, env_.fakeClock().Now());
+    };
+    std::string playlist;
+    const int before = posts();
+    vdj_.setDeck(1, {true, true, "One", "Ann"});
+    log(playlist, "One");
+    const auto runUntil = [&](std::function<bool()> done) {
+      int ticks = 0;
+      env_.onTick = [&] {
+        if (done() || ++ticks == 40) env_.Interrupt();
+      };
+      EXPECT_EQ(app::run(env_, {"-site", service_.url(), "-key", "good-key", "-port", port,
+                                "-history", folder.path()}),
+                0);
+    };
+    runUntil([&] { return posts() > before; });
+    EXPECT_EQ(posts(), before + 1);
+
+    // Started again a minute later, One still on air: 40 ticks, two minutes, post nothing.
+    env_.fakeClock().Advance(1min);
+    runUntil([] { return false; });
+    EXPECT_EQ(posts(), before + 1);
+
+    // And again; then Two comes on air and is logged.
+    env_.fakeClock().Advance(30s);
+    int ticks = 0;
+    env_.onTick = [&] {
+      if (++ticks == 5) {
+        vdj_.setDeck(1, {true, true, "Two", "Ann"});
+        log(playlist, "Two");
+      }
+      if (ticks == 40) env_.Interrupt();
+    };
+    EXPECT_EQ(app::run(env_, {"-site", service_.url(), "-key", "good-key", "-port", port,
+                              "-history", folder.path()}),
+              0);
+    std::vector<std::string> bodies = postBodies();
+    bodies.erase(bodies.begin(), bodies.begin() + before);
+    ASSERT_EQ(bodies.size(), 2u);
+    EXPECT_NE(bodies[0].find("\"One\""), std::string::npos);
+    EXPECT_NE(bodies[1].find("\"Two\""), std::string::npos);
+    EXPECT_EQ(bodies[1].find("\"One\""), std::string::npos);
+    env_.fakeClock().Advance(1h);
+  }
+}
+
+// A memory file that cannot be read as one is an empty memory: the run goes on as the first.
+TEST_F(RunTest, ABrokenMemoryFileIsAnEmptyMemory) {
+  const std::string memory = config_.path() + platform::pathSeparator() + "boothline" +
+                             platform::pathSeparator() + "now-playing-plays.jsonl";
+  for (const std::string& broken : {std::string("{\"site\":"), std::string("\xFF\xFE garbage\n"),
+                                    "{\"site\":\"" + service_.url() + "\"}\n{\"kind\":1}\n"}) {
+    SCOPED_TRACE(broken);
+    config_.makeFolder("boothline");
+    ASSERT_TRUE(platform::writeFile(memory, broken, 0600));
+    env_.out.clear();
+    const int before = posts();
+    vdj_.setDeck(1, {true, true, "Song " + std::to_string(before), "Ann"});
+    env_.onTick = [&] {
+      if (posts() > before) env_.Interrupt();
+    };
+    EXPECT_EQ(run({"-key", "good-key"}), 0);
+    EXPECT_EQ(posts(), before + 1);
+    // Written again whole, for the owner alone.
+    platform::Result<std::optional<std::string>> data = env_.ReadFile(memory, 1 << 20);
+    ASSERT_TRUE(data.value);
+    EXPECT_TRUE(data.value->starts_with("{\"site\":")) << *data.value;
+    EXPECT_EQ(data.value->find("good-key"), std::string::npos);
+    env_.fakeClock().Advance(1h);
+  }
 }
 
 // Given once, -port and -password stay for the runs after it: the port in the settings file, the

@@ -113,6 +113,7 @@ std::vector<music::Track> HistoryWatcher::Poll() {
     if (budget == 0) break;
     readOn(*p, steady, budget, added);
   }
+  if (onAir_) takeOnAir(added);
   if (followed->cursor.begun()) {
     file_ = followed->cursor.path();
     seen_ = followed->cursor.dealtWith();
@@ -219,6 +220,7 @@ void HistoryWatcher::readOn(Playlist& p, text::Time steady, size_t& budget,
   const bool quiet = steady - p.quietSince >= kQuietTime;
   // The last entry logged before the start may still be on air, whatever its time.
   std::optional<music::Track> lastHandled;
+  std::optional<music::Track> lastTimed;  // the last entry, when handled with a time of its own
   std::optional<PlaylistCursor::Step> step = p.cursor.ReadOn(
       fileDay(p.cursor.path(), p.modified, clock_.zone()), quiet, budget, [&](Entry& e) {
         if (e.handled && e.track.PlayedAt.isZero()) {
@@ -227,10 +229,18 @@ void HistoryWatcher::readOn(Playlist& p, text::Time steady, size_t& budget,
           lastHandled.reset();
         }
         sortOut(p, e, news);
+        if (e.handled && !e.track.PlayedAt.isZero()) {
+          lastTimed = e.track;
+        } else {
+          lastTimed.reset();
+        }
       });
   if (lastHandled && firstLook_) {
     lastHandled->PlayedAt = clock_.Now();
     handled_.push_back(std::move(*lastHandled));
+  }
+  if (lastTimed && firstLook_ && clock_.Now() - p.modified <= kMaxPlayAge) {
+    noteOnAir(std::move(*lastTimed));
   }
   if (!step) return;
   skippedLines_.insert(skippedLines_.end(), step->longLines, p.cursor.path());
@@ -259,6 +269,23 @@ void HistoryWatcher::sortOut(Playlist& p, Entry& e, std::vector<music::Track>& n
   if (known || (ownTime && !recent && started_ - e.track.PlayedAt > kMaxPlayAge)) return;
   if (!recent) e.track.PlayedAt = now;
   news.push_back(std::move(e.track));
+}
+
+void HistoryWatcher::noteOnAir(music::Track track) {
+  const text::Time now = clock_.Now();
+  if (track.PlayedAt > now || music::playEnd(track) <= now) return;  // over, or not begun
+  if (!onAir_ || track.PlayedAt > onAir_->PlayedAt) onAir_ = std::move(track);
+}
+
+void HistoryWatcher::takeOnAir(std::vector<music::Track>& news) {
+  music::Track track = std::move(*onAir_);
+  onAir_.reset();
+  const auto it = std::find_if(handled_.begin(), handled_.end(), [&](const music::Track& t) {
+    return t.PlayedAt == track.PlayedAt && t.Title == track.Title && t.Artist == track.Artist;
+  });
+  if (it != handled_.end()) handled_.erase(it);
+  // Logged before anything this look found new.
+  news.insert(news.begin(), std::move(track));
 }
 
 }  // namespace history

@@ -104,6 +104,11 @@ class HistoryWatcher {
   // older ones are only marked. The handled plays that may stand for what live reading sees
   // next are given to TakeHandled.
   //
+  // The track on air at the start. Of the playlists the first look reads that were modified in
+  // the last 6 hours, the one whose last entry has the latest time of its own is looked at: if
+  // that entry's song may still be playing (music::playEnd not yet past), it is news, with its
+  // own time, the first of the first poll's. Nothing older than that entry is.
+  //
   // How a playlist is read: see PlaylistCursor. A poll reads at most `readPerPoll` bytes (and the
   // rest of the line it is in) and goes on at the next poll, so a huge playlist never holds up
   // the loop; a playlist counts as quiet once no listing has seen it change for kQuietTime. A
@@ -112,7 +117,8 @@ class HistoryWatcher {
 
   // The plays that the first look counted as handled and that may still stand for a play live
   // reading sees: those with a play time of their own in the last 6 hours, and the last of a
-  // playlist read when it has none (with the time it was read).
+  // playlist read when it has none (with the time it was read). The track on air at the start
+  // is news instead.
   std::vector<music::Track> TakeHandled();
 
   // Notes the first poll without looking into the folder, for a tick on which the History
@@ -176,6 +182,11 @@ class HistoryWatcher {
   // Remembers the play of an entry read, and adds it to `news` when it is news, its play time
   // in its final form.
   void sortOut(Playlist& p, Entry& e, std::vector<music::Track>& news);
+  // Takes the entry, the last of a playlist read at the first look, as the track on air at the
+  // start if its song may still be playing and it is the newest such entry.
+  void noteOnAir(music::Track track);
+  // Hands out the track on air at the start in front of the news, and no longer as handled.
+  void takeOnAir(std::vector<music::Track>& news);
 
   platform::Env& env_;
   platform::Clock& clock_;
@@ -190,6 +201,7 @@ class HistoryWatcher {
   KeyMemory remembered_{kRemembered};  // the plays handed out or counted as handled (playKey)
   KeyMemory places_{kRemembered};      // the places of those with a time of their own (placeKey)
   std::vector<music::Track> handled_;  // for TakeHandled
+  std::optional<music::Track> onAir_;  // at the first look: the track on air, if any
   std::string folder_;                 // the History folder
   text::Time started_;                 // the time of the first poll (or Begin)
   std::string file_;                   // the playlist followed, once it has been read

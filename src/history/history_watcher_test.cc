@@ -653,6 +653,70 @@ TEST_F(WatcherTest, APlaylistThatDropsOutOfAListingKeepsItsPlace) {
   EXPECT_TRUE(watcher_.Poll().empty());
 }
 
+// The first look hands out the newest entry whose song may still be playing, with its own time:
+// the DJ started the program in the middle of a track.
+TEST_F(WatcherTest, TheTrackOnAirAtTheStart) {
+  const auto line = [&](const std::string& title, minutes ago, const std::string& length) {
+    return "#EXTVDJ:<lastplaytime>" + std::to_string((start_ + ago).sec) +
+           "</lastplaytime><title>" + title + "</title>" +
+           (length.empty() ? "" : "<songlength>" + length + "</songlength>") + "\n";
+  };
+  const struct {
+    const char* name;
+    std::string text;
+    hours modifiedAgo;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"its length not yet past",
+       line("A", minutes(-9), "") + line("B", minutes(-4), "300.5"),
+       hours(0),
+       {"B"}},
+      {"its length past",
+       line("A", minutes(-9), "") + line("B", minutes(-6), "300.5"),
+       hours(0),
+       {}},
+      {"no length, logged in the last ten minutes", line("A", minutes(-9), ""), hours(0), {"A"}},
+      {"no length, logged longer ago", line("A", minutes(-11), ""), hours(0), {}},
+      {"a long track", line("A", minutes(-25), "1800"), hours(0), {"A"}},
+      {"only the newest entry",
+       line("A", minutes(-2), "600") + line("B", minutes(-1), "30"),
+       hours(0),
+       {}},
+      {"no time of its own", "#EXTVDJ:<title>A</title>\n", hours(0), {}},
+      {"a time ahead of the clock", line("A", minutes(2), ""), hours(0), {}},
+      {"a playlist not written for hours", line("A", minutes(-5), ""), hours(7), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestFolder folder;
+    HistoryWatcher watcher(env_);
+    watcher.Follow(folder.path());
+    folder.write("2025-03-01.m3u", c.text, start_ + -c.modifiedAgo + minutes(-1));
+    const std::vector<music::Track> got = watcher.Poll();
+    EXPECT_EQ(titles(got), c.want);
+    if (!got.empty()) {
+      EXPECT_LT(got[0].PlayedAt, start_);  // its own time
+    }
+    // Not handed out again, and not among the handled plays either.
+    clock_.Advance(std::chrono::seconds(3));
+    EXPECT_TRUE(watcher.Poll().empty());
+    for (const music::Track& t : watcher.TakeHandled()) {
+      EXPECT_TRUE(c.want.empty() || t.Title != c.want[0]);
+    }
+  }
+}
+
+// Of two playlists written lately, the entry with the latest time is the one on air.
+TEST_F(WatcherTest, TheTrackOnAirAtTheStartOfTwoPlaylists) {
+  const auto line = [&](const std::string& title, minutes ago) {
+    return "#EXTVDJ:<lastplaytime>" + std::to_string((start_ + ago).sec) +
+           "</lastplaytime><title>" + title + "</title>\n";
+  };
+  folder_.write("2025-03-01.m3u", line("Late", minutes(-2)), start_ + minutes(-2));
+  folder_.write("2025-03-01 (2).m3u", line("Early", minutes(-5)), start_ + minutes(-1));
+  EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Late"});
+}
+
 // Tonight's playlist renamed, copied, or lost with its folder: a play is handed out once,
 // whatever name or file it is read from, and every play logged anew is handed out.
 TEST_F(WatcherTest, APlayIsHandedOutOnceWhateverHappensToTheFiles) {
@@ -702,8 +766,9 @@ TEST_F(WatcherTest, APlayIsHandedOutOnceWhateverHappensToTheFiles) {
         clock_.Advance(later);
         for (const music::Track& t : watcher.Poll()) got.push_back(t.Title);
       };
-      std::string tonight = play("A0", clock_.Now() + minutes(-4));
-      folder.write("2025-03-01.m3u", tonight, clock_.Now() + minutes(-4));
+      // Over before the start: not on air then.
+      std::string tonight = play("A0", clock_.Now() + minutes(-12));
+      folder.write("2025-03-01.m3u", tonight, clock_.Now() + minutes(-12));
       poll(std::chrono::seconds(0));
       for (const std::string title : {"B1", "B2"}) {
         tonight += play(title, clock_.Now());
@@ -973,7 +1038,7 @@ TEST_F(WatcherTest, TheNewestPlaylist) {
 TEST_F(WatcherTest, MidnightAfterASleepWithFileTimesThatLag) {
   for (const bool timed : {true, false}) {
     SCOPED_TRACE(timed ? "timed" : "clock times only");
-    platform::FakeClock clock(local(2025, 3, 1, 23, 40));
+    platform::FakeClock clock(local(2025, 3, 1, 23, 25));
     testing_support::FakeEnv env{clock};
     TestFolder folder;
     const auto line = [&](const std::string& title) {
@@ -984,8 +1049,10 @@ TEST_F(WatcherTest, MidnightAfterASleepWithFileTimesThatLag) {
                     : "#EXTVDJ:<time>" + std::string(time) + "</time>") +
              "<title>" + title + "</title>\n";
     };
+    // Over before the start.
     std::string day1 = line("Before");
-    folder.write("2025-03-01.m3u", day1, clock.Now() + minutes(-30));
+    clock.Advance(minutes(15));
+    folder.write("2025-03-01.m3u", day1, clock.Now() + minutes(-14));
     HistoryWatcher watcher(env);
     watcher.Follow(folder.path());
     const text::Time start = clock.Now();

@@ -1,6 +1,7 @@
 #include "history/playlist.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -56,6 +57,28 @@ void addRemix(music::Track& track, const std::string& remix) {
   title += ')';
 }
 
+// A song's length in seconds, "245" or "245.37", up to a day; zero for anything else.
+text::Duration parseLength(std::string_view s) {
+  const size_t dot = s.find('.');
+  const std::string_view whole = s.substr(0, dot);
+  const std::string_view fraction = dot == std::string_view::npos ? "" : s.substr(dot + 1);
+  if (whole.empty() || whole.size() > 5) return {};
+  for (char c : whole) {
+    if (!text::isDigit(c)) return {};
+  }
+  for (char c : fraction) {
+    if (!text::isDigit(c)) return {};
+  }
+  int64_t ms = 0;
+  for (char c : whole) ms = ms * 10 + (c - '0');
+  ms *= 1000;
+  for (size_t i = 0, scale = 100; i < fraction.size() && i < 3; ++i, scale /= 10) {
+    ms += (fraction[i] - '0') * static_cast<int64_t>(scale);
+  }
+  if (ms > int64_t{24} * 3600 * 1000) return {};
+  return std::chrono::milliseconds(ms);
+}
+
 // "H:MM" or "HH:MM", 0:00 to 23:59, as minutes since midnight.
 std::optional<int> parseClock(std::string_view s) {
   const size_t colon = s.find(':');
@@ -81,17 +104,17 @@ bool writable(text::Time t, const platform::TimeZone& zone) {
 // over the line. A line holds no LF, and within one line only the first opening element of a
 // name can match: any later one sees less of the line after it.
 struct EntryElements {
-  enum Name { kTitle, kArtist, kRemix, kLastPlayTime, kTime, kCount };
+  enum Name { kTitle, kArtist, kRemix, kLastPlayTime, kTime, kSongLength, kCount };
   std::array<std::optional<std::string_view>, kCount> raw;
 
   std::string value(Name name) const { return raw[name] ? tagValue(*raw[name]) : std::string(); }
 };
 
 EntryElements scanEntryLine(std::string_view line) {
-  static constexpr std::string_view kName[EntryElements::kCount] = {"title", "artist", "remix",
-                                                                    "lastplaytime", "time"};
+  static constexpr std::string_view kName[EntryElements::kCount] = {
+      "title", "artist", "remix", "lastplaytime", "time", "songlength"};
   static constexpr std::string_view kClose[EntryElements::kCount] = {
-      "</title>", "</artist>", "</remix>", "</lastplaytime>", "</time>"};
+      "</title>", "</artist>", "</remix>", "</lastplaytime>", "</time>", "</songlength>"};
   std::array<size_t, EntryElements::kCount> content;
   content.fill(std::string_view::npos);
   int missing = EntryElements::kCount;
@@ -107,6 +130,7 @@ EntryElements scanEntryLine(std::string_view line) {
       case 'a': name = EntryElements::kArtist; break;
       case 'r': name = EntryElements::kRemix; break;
       case 'l': name = EntryElements::kLastPlayTime; break;
+      case 's': name = EntryElements::kSongLength; break;
       default: continue;
     }
     if (content[name] != std::string_view::npos) continue;
@@ -259,6 +283,7 @@ void PlaylistParser::entryLine(std::string_view line, std::vector<music::Track>&
   }
   music::Track t{elements.value(EntryElements::kTitle), elements.value(EntryElements::kArtist),
                  played};
+  t.length = parseLength(elements.value(EntryElements::kSongLength));
   std::string remix = elements.value(EntryElements::kRemix);
   if (t.Title.empty()) {
     pending_ = Pending::Untitled;

@@ -24,8 +24,9 @@ constexpr bool overlongLine(size_t length) { return length >= kMaxPlaylistLine; 
 // that make no entry are skipped, and so is a line too long to read (the lines after it are read).
 // The same text and day always give the same entries.
 //
-// Entry lines ("#EXTVDJ:" with <title>, <artist>, <remix>, <lastplaytime>, <time>) make an
-// entry each; one without a title takes its title from the file name on the next path line.
+// Entry lines ("#EXTVDJ:" with <title>, <artist>, <remix>, <lastplaytime>, <time>,
+// <songlength> in seconds) make an entry each; one without a title takes its title from the
+// file name on the next path line.
 // Info lines ("#EXTINF:duration,Artist - Title") name the entry of the next path line.
 // A clock time earlier than the one of the entry line before it belongs to the next day (a
 // set that runs past midnight stays in the playlist of the day it began). A line that is no

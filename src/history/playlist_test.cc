@@ -335,6 +335,32 @@ TEST(ParseHistory, TheTitleBeforeTheRemixStaysBeside) {
   }
 }
 
+TEST(ParseHistory, SongLength) {
+  using std::chrono::milliseconds;
+  const struct {
+    const char* text;
+    text::Duration want;
+  } cases[] = {
+      {"#EXTVDJ:<title>A</title><songlength>245.37</songlength>\n", milliseconds(245370)},
+      {"#EXTVDJ:<songlength>180</songlength><title>A</title>\n", milliseconds(180000)},
+      {"#EXTVDJ:<songlength>0.5</songlength><title>A</title>\n", milliseconds(500)},
+      {"#EXTVDJ:<songlength> 200 </songlength><title>A</title>\n", milliseconds(200000)},
+      {"#EXTVDJ:<title>A</title>\n", {}},
+      {"#EXTVDJ:<title>A</title><songlength></songlength>\n", {}},
+      {"#EXTVDJ:<title>A</title><songlength>-5</songlength>\n", {}},
+      {"#EXTVDJ:<title>A</title><songlength>3:05</songlength>\n", {}},
+      {"#EXTVDJ:<title>A</title><songlength>1e3</songlength>\n", {}},
+      {"#EXTVDJ:<title>A</title><songlength>99999999</songlength>\n", {}},  // over a day
+      {"#EXTVDJ:<songlength>61</songlength>\nC:\\Music\\Tune.mp3\n", milliseconds(61000)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::vector<music::Track> got = parseHistory(c.text, unset(), kUtc);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].length, c.want);
+  }
+}
+
 // Entry lines read their elements in one pass; they must come out as tag gives them.
 TEST(ParseHistory, ElementsAgreeWithTag) {
   const std::string pieces[] = {"<title>",

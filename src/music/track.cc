@@ -9,6 +9,12 @@ bool Track::same(const Track& other) const {
   return text::equalFold(Title, other.Title) && text::equalFold(Artist, other.Artist);
 }
 
+text::Time playEnd(const Track& track) {
+  const text::Duration length =
+      track.length > text::Duration::zero() ? track.length : text::Duration(kUnknownLength);
+  return track.PlayedAt + length;
+}
+
 bool appendTrackJson(std::string& out, const Track& track, const platform::TimeZone& zone) {
   const auto playedAt = text::timeText(track.PlayedAt, zone.LocalOffset(track.PlayedAt));
   if (!playedAt) return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,11 +19,20 @@ struct Track {
   // The title as VirtualDJ's title field holds it, when history reading joined the remix to
   // it for Title ("Song" of "Song (Club Mix)"); empty otherwise. Never written to JSON.
   std::string bareTitle{};
+  // How long the song lasts, as the history gives it; zero when unknown. Never written to JSON.
+  text::Duration length{};
 
   // The same track: title, then artist, equal under simple case folding. PlayedAt plays no
   // part. Compares in place, stopping at the first pair of characters that differs.
   bool same(const Track& other) const;
 };
+
+// How long a song without a known length may still be playing after its play time.
+inline constexpr std::chrono::minutes kUnknownLength{10};
+
+// The time by which the play has surely ended: its play time and its length, or
+// kUnknownLength when the length is unknown.
+text::Time playEnd(const Track& track);
 
 // An ordered list of tracks that may also be absent; absent and empty differ only in JSON.
 using TrackList = std::optional<std::vector<Track>>;
