@@ -55,8 +55,8 @@ bool HistoryFolder::Check() {
     movedUnsaid_ = false;
     console_.say("VirtualDJ's History folder moved: reading VirtualDJ's history in %s",
                  watcher_.folder());
-  } else if (goneSince_ && !goneSaid_ && clock_.Steady() - *goneSince_ >= kGoneFor) {
-    goneSaid_ = true;
+  } else if (goneUnsaid_) {
+    goneUnsaid_ = false;
     console_.say(
         "VirtualDJ's History folder is gone: %s. I'll read it again once it's back, or once "
         "VirtualDJ keeps its history elsewhere.",
@@ -69,17 +69,23 @@ void HistoryFolder::lookAgain() {
   if (history::folderTrouble(env_, watcher_.folder()) == history::FolderTrouble::None) {
     goneSince_.reset();
     goneSaid_ = false;
+    goneUnsaid_ = false;
     return;
   }
   const text::Time now = clock_.Steady();
   if (!goneSince_) goneSince_ = now;
   if (now - *goneSince_ < kGoneFor) return;
   std::string found = history::findHistoryFolder(env_, "");
-  if (found.empty() || found == watcher_.folder()) return;
+  if (found.empty() || found == watcher_.folder()) {
+    // Told once, on the tick that looked elsewhere: the same reading of the clock decides both.
+    if (!goneSaid_) goneSaid_ = goneUnsaid_ = true;
+    return;
+  }
   // A playlist there is one seen for the first time: the plays handled stay known.
   watcher_.Follow(std::move(found));
   goneSince_.reset();
   goneSaid_ = false;
+  goneUnsaid_ = false;
   movedUnsaid_ = true;
 }
 

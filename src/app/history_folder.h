@@ -60,7 +60,8 @@ class HistoryFolder {
   bool givenLooked_ = false;             // the -history folder was looked into for a History folder
   bool insideUnsaid_ = false;            // a History folder found inside it, not yet told
   std::optional<text::Time> goneSince_;  // steady reading: since when the folder found is gone
-  bool goneSaid_ = false;                // that it is gone was told
+  bool goneSaid_ = false;                // that it is gone was told, or is to be
+  bool goneUnsaid_ = false;              // that it is gone, looked for elsewhere, not yet told
   bool movedUnsaid_ = false;             // another folder found, not yet told
 };
 
