@@ -20,7 +20,8 @@ Plays MINUTES of a DJ set against tools/fake_vdj.py (Network Control) and tools/
   fresh "YYYY-MM-DD.m3u";
 - Network Control flaps between answering, closed and hanging, in stretches of a few seconds to a
   few minutes;
-- now and then the service answers a post with 503, or drops the connection;
+- the service has outages of some seconds to a few minutes, a few a night: every post in the
+  span gets 503, or has its connection dropped;
 - once, in the middle of the night, the DJ stops the program with Ctrl+C and starts it again.
 
 The schedule follows from --seed (default 1). The night waits up to a minute before it begins, so
@@ -36,7 +37,10 @@ At the end the night checks what the service accepted:
 - every play that never arrived is counted by the kind of loss. Inherent losses (a play that
   Network Control never showed on air for 20 s while it answered, and that the history never
   logged, or logged only while live reading ran to the end of the night) and losses at the end
-  (a post the service still refused, a play too close to the end) are counted. A play that was
+  (a play still unsent because the service failed the night's last post and the program's next
+  try was still to come, a play too close to the end) are counted. A play that a failed post
+  carried is a fault when later posts went through without it, or when no post came after and
+  the end came later than the program's longest wait after that post. A play that was
   readable and still never arrived is a fault: readings of Network Control showed it on air
   20.5 s apart or more, or history reading ran for 3.5 s or more after its history entry was
   complete (whether it was written while history reading ran or while live reading ran: going
@@ -75,6 +79,9 @@ CONFIRM = 20          # seconds on air, while Network Control answers, before a 
 LOG_AFTER = 45        # seconds into a play when VirtualDJ logs it in the history
 TICK = 3              # seconds between the program's readings
 MARGIN = 0.5          # slack for the time a reading takes, when judging what the program saw
+LONGEST_WAIT = 72     # seconds: the program's longest wait after a failed post, varied
+OUTAGE_LONGEST = 240  # seconds: the longest outage of the service
+OUTAGE_GAP = 20       # seconds at least between two outages
 
 TRACKS = [
     ("Caf\u00e9 del Mar", "Energy 52"), ("Blue Monday", "New Order"),
@@ -137,14 +144,26 @@ def plan_night(seconds, seed):
         if {False, "closed", "hang"} <= {s["mode"] for s in stretches}:
             break
 
-    # The service: a 503 or a dropped connection for the next post, a few times a night.
-    faults = []
+    # The service: outages of some seconds to a few minutes, a few a night, each answering every
+    # post in its span with 503 or dropping it; apart from each other, and over in time for the
+    # program to send again before the end. Each begins a little before a play is due to go out
+    # live, so that posts meet it even in a short night.
+    outages = []
     kinds = ["503", "drop"] + [rng.choice(["503", "drop"])
-                               for _ in range(max(0, round(seconds / 60) - 2))]
+                               for _ in range(max(0, round(seconds / 480) - 2))]
     rng.shuffle(kinds)
-    for kind in kinds:  # early enough in a short night that a post follows
-        faults.append({"at": rng.uniform(5, max(6.0, seconds * 0.6, seconds - 60)), "kind": kind})
-    faults.sort(key=lambda f: f["at"])
+    due = [p["on"] + CONFIRM for p in plays] or [5.0]
+    for kind in kinds:
+        for _ in range(1000):
+            length = log_uniform(rng, 5, max(6.0, min(OUTAGE_LONGEST, seconds / 6)))
+            at = max(5.0, rng.choice(due) - rng.uniform(1, min(10.0, length)))
+            if at + length > seconds * 0.8:
+                continue
+            if all(at + length + OUTAGE_GAP < o["at"] or o["at"] + o["length"] + OUTAGE_GAP < at
+                   for o in outages):
+                outages.append({"at": at, "length": length, "kind": kind})
+                break
+    outages.sort(key=lambda o: o["at"])
 
     midnight = rng.uniform(0.3, 0.7) * seconds
 
@@ -159,7 +178,7 @@ def plan_night(seconds, seed):
     restart = {"at": rng.uniform(0.35, 0.65) * seconds}
 
     return {"seconds": seconds, "seed": seed, "plays": plays, "stretches": stretches,
-            "faults": faults, "midnight": midnight, "rename": rename, "restart": restart}
+            "outages": outages, "midnight": midnight, "rename": rename, "restart": restart}
 
 
 def zone_for(midnight):
@@ -280,8 +299,8 @@ def run_night(plan, program, work, one_playlist):
                 events.append((play["log"] + play["rest"], "rest", play))
         for stretch in plan["stretches"]:
             events.append((stretch["at"], "nc", stretch))
-        for fault in plan["faults"]:
-            events.append((fault["at"], "fault", fault))
+        for outage in plan["outages"]:
+            events.append((outage["at"], "outage", outage))
         events.append((plan["rename"]["at"], "rename", plan["rename"]))
         if "restart" in plan:
             events.append((plan["restart"]["at"], "restart", plan["restart"]))
@@ -310,10 +329,10 @@ def run_night(plan, program, work, one_playlist):
                 state["silent"] = item["mode"]
                 vdj.set(state)
                 item["atTime"] = now
-            elif what == "fault":
-                step = {"status": 503, "method": "POST"} if item["kind"] == "503" else \
-                    {"drop": True, "method": "POST"}
-                service.script(step)
+            elif what == "outage":
+                step = {"status": 503} if item["kind"] == "503" else {"drop": True}
+                service.script(dict(step, method="POST", until=now + item["length"]))
+                item["atTime"] = now
             elif what == "restart":
                 # Ctrl+C, and the program started again as soon as it has ended.
                 proc.send_signal(signal.SIGINT)
@@ -427,9 +446,9 @@ def reading_mode(line):
         "history" if "] Reading VirtualDJ's history in " in line else None
 
 
-def history_read_after(console, at, end):
-    """Whether history reading ran for TICK + MARGIN or more, before `end`, after the moment
-    `at`: long enough for a poll to read what was complete by then."""
+def history_readable_at(console, at, end):
+    """The moment, before `end`, by which history reading had run for TICK + MARGIN after the
+    moment `at`: long enough for a poll to read what was complete by then. None: never."""
     stretches, since = [], None
     for when, line in console:
         kind = reading_mode(line)
@@ -440,7 +459,17 @@ def history_read_after(console, at, end):
             since = None
     if since is not None:
         stretches.append((since, end))
-    return any(min(stop, end) - max(start, at) >= TICK + MARGIN for start, stop in stretches)
+    for start, stop in stretches:
+        begin = max(start, at)
+        if min(stop, end) - begin >= TICK + MARGIN:
+            return begin + TICK + MARGIN
+    return None
+
+
+def live_readable_at(seen):
+    """The reading of Network Control by which it had shown a play on air CONFIRM + MARGIN, from
+    the times of the readings that showed it. None: never."""
+    return next((at for at in seen if at - seen[0] >= CONFIRM + MARGIN), None)
 
 
 def posts(night):
@@ -529,15 +558,21 @@ def check(plan, night):
                 clock.text(play["onAt"]),
                 ", ".join("%s %s" % (how, rel(at)) for at, how in play["arrived"])))
 
-    # Plays that never arrived, by kind of loss.
+    # Plays that never arrived, by kind of loss. A post that failed near the end may still have
+    # had its next try to come: the program waits up to LONGEST_WAIT before it tries again.
     losses, inherent = {}, set()
-    refused = set()  # plays that a post carried which the service did not accept
+    refused = {}  # the plays that failed posts carried, each with the last such post's time
     for post in all_posts:
         for t in post["tracks"] if not post["accepted"] else []:
             played = unix_of(t.get("playedAt"))
-            refused.update(p["index"] for p in plays if played is not None and
-                           p["track"] == (t.get("title", ""), t.get("artist", "")) and
-                           fits(p, played, post["at"]))
+            for p in plays:
+                if played is not None and p["track"] == (t.get("title", ""), t.get("artist", "")) \
+                        and fits(p, played, post["at"]):
+                    refused[p["index"]] = post["at"]
+    last = all_posts[-1] if all_posts else None
+    waiting = last is not None and not last["accepted"] and \
+        end - last["at"] <= LONGEST_WAIT + TICK + MARGIN
+    accepted_at = [post["at"] for post in all_posts if post["accepted"]]
     for play in plays:
         if play.get("arrived"):
             continue
@@ -545,9 +580,20 @@ def check(plan, night):
         span = seen[-1] - seen[0] if seen else 0
         logged = play.get("loggedAt")
         mode, _ = mode_at(night["console"], logged) if logged else (None, None)
-        readable = logged is not None and history_read_after(night["console"], logged, end)
-        if play["index"] in refused:
-            kind = "still unsent at the end: the service answered 503 or dropped the post"
+        from_history = history_readable_at(night["console"], logged, end) if logged else None
+        readable = from_history is not None
+        ready = min((at for at in (live_readable_at(seen), from_history) if at is not None),
+                    default=None)
+        if play["index"] in refused and any(at > refused[play["index"]] for at in accepted_at):
+            kind = "FAULT: a post that carried it failed, and later posts went through without it"
+        elif play["index"] in refused and waiting:
+            kind = "still unsent at the end: the service failed the last post that carried it, " \
+                   "and the next try was still to come"
+        elif play["index"] in refused:
+            kind = "FAULT: a post that carried it failed, and no post came after it"
+        elif ready is not None and waiting and ready > last["at"]:
+            kind = "still unsent at the end: ready after the last post, which failed, and " \
+                   "the next try was still to come"
         elif span >= CONFIRM + MARGIN:
             kind = "FAULT: on air %d s while Network Control answered, yet never arrived" % span
         elif readable and mode == "history":
@@ -596,6 +642,9 @@ def timeline(plan, night, all_posts):
             rows.append((p["loggedAt"], "history entry of play %d complete" % p["index"]))
     for s in plan["stretches"]:
         rows.append((s["atTime"], "Network Control %s" % (s["mode"] or "answering")))
+    for o in plan["outages"]:
+        if "atTime" in o:
+            rows.append((o["atTime"], "service out for %d s (%s)" % (o["length"], o["kind"])))
     for post in all_posts:
         rows.append((post["at"], "post of %d track(s): %s" % (
             len(post["tracks"]), "accepted" if post["accepted"] else json.dumps(post["step"]))))
@@ -644,10 +693,12 @@ def report(plan, night, program, verbose):
         "%s %d\u00d7 %d s" % (label, times.get(mode, (0, 0))[0], times.get(mode, (0, 0))[1])
         for mode, label in ((False, "answering"), ("closed", "closed"), ("hang", "hanging"))))
     hit = [p["step"] for p in all_posts if not p["accepted"]]
-    out.append("service: %d posts, %d accepted; answered 503 %d\u00d7, dropped %d\u00d7 (%d faults "
-               "planned)" % (len(all_posts), sum(p["accepted"] for p in all_posts),
-                             sum(s.get("status") == 503 for s in hit),
-                             sum(bool(s.get("drop")) for s in hit), len(plan["faults"])))
+    outages = plan["outages"]
+    out.append("service: %d posts, %d accepted; answered 503 %d\u00d7, dropped %d\u00d7 (%d "
+               "outages planned, %d s in all)"
+               % (len(all_posts), sum(p["accepted"] for p in all_posts),
+                  sum(s.get("status") == 503 for s in hit), sum(bool(s.get("drop")) for s in hit),
+                  len(outages), sum(o["length"] for o in outages)))
     arrived = [p for p in plays if p.get("arrived")]
     firsts = [p["arrived"][0][1] for p in arrived]
     out.append("arrived: %d of %d plays (%d first live, %d first from the history)"

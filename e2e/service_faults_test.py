@@ -3,14 +3,17 @@
 tools/fake_service.py, in real time. A post that is redirected still delivers its tracks, a 401
 from a server that never had the key leaves the key alone, a dropped post is sent once and
 reported, an outage is tried less and less often and told once, Ctrl+C during the
-wait after a failure ends the run at once, and a refused connection and an untrusted
+wait after a failure ends the run at once, a track that the service refuses for what it is
+holds up the others only briefly and is left out, and a refused connection and an untrusted
 certificate read alike on every platform.
 
     service_faults_test.py PROGRAM [TEST...]
 """
 
 import http.server
+import json
 import os
+import re
 import socket
 import ssl
 import subprocess
@@ -43,13 +46,16 @@ class ServiceFaultsTest(unittest.TestCase):
         self.elsewhere.stop()
         self.service.stop()
 
-    def play(self, title, played=None):
-        """VirtualDJ appends a history entry, played at the Unix time `played` (by default about
-        a minute ago)."""
-        self.entries += 1
+    def play(self, *titles, played=None):
+        """VirtualDJ appends a history entry for each title in one write, played at the Unix time
+        `played` (by default about a minute ago)."""
+        lines = ""
+        for title in titles:
+            self.entries += 1
+            lines += "#EXTVDJ:<lastplaytime>%d</lastplaytime><title>%s</title>\n" % (
+                played or int(time.time()) - 60 + self.entries, title)
         with open(os.path.join(self.history, "2025-03-01.m3u"), "a", encoding="utf-8") as f:
-            f.write("#EXTVDJ:<lastplaytime>%d</lastplaytime><title>%s</title>\n"
-                    % (played or int(time.time()) - 60 + self.entries, title))
+            f.write(lines)
 
     def start_reading_history(self):
         """Starts the program reading live, so that its first look at the history is over once
@@ -119,7 +125,7 @@ class ServiceFaultsTest(unittest.TestCase):
         program, vdj = self.start_reading_history()
         try:
             played = int(time.time()) - 30
-            self.play("Through \u00e9 the \"outage\"", played)
+            self.play("Through \u00e9 the \"outage\"", played=played)
             failed = stamped("Couldn't send (boothline said 503 Service Unavailable). "
                              "Will try again.")
             program.wait_for(failed, 30)
@@ -163,6 +169,29 @@ class ServiceFaultsTest(unittest.TestCase):
             self.assertLess(time.monotonic() - asked, 10)
             self.assertRegex(program.out, STOPPED)
             self.assertEqual(len(self.service.posts()), 1)  # no try during the wait
+        finally:
+            program.kill()
+            vdj.stop()
+
+    def test_a_track_the_service_refuses_is_left_out_and_the_rest_go_on(self):
+        self.service.script({"status": 422, "method": "POST", "carrying": "Odd",
+                             "until": time.time() + 600})
+        program, vdj = self.start_reading_history()
+        try:
+            self.play("One", "Odd", "Three")
+            program.wait_for(stamped("Couldn't send \u201cOdd\u201d (boothline said 422 "
+                                     "Unprocessable Entity), so it's left out. The other tracks "
+                                     "go on."), 60)
+            program.wait_for(stamped("Now playing: Three"), 30)
+            self.play("Four", "Five")
+            program.wait_for(stamped("Now playing: Five"), 30)
+            self.assertEqual(
+                [[t["title"] for t in json.loads(b)["tracks"]] for b in self.service.posts()],
+                [["One", "Odd", "Three"]] * 2 + [["One"], ["Odd"], ["Odd"], ["Three"],
+                                                 ["Four", "Five"]])
+            self.assertEqual(len(re.findall(rb"Now playing: ", program.out)), 4)
+            program.interrupt()
+            self.assertEqual(program.finish(), 0)
         finally:
             program.kill()
             vdj.stop()

@@ -19,8 +19,13 @@ file; blank lines and lines starting with # are skipped. A step is a status code
   "headers": {...}     more headers
   "requestsPlayed": 3  this reply's count
   "method": "POST"     wait for a request with this method; others get the normal answer
+  "carrying": "Title"  wait for a post that carries a track of this title; others get the
+                       normal answer
   "for": 60            answer every such request with this step for 60 s from the first one
                        it answered (an outage), then go on with the next step
+  "until": 1800000000  answer every such request with this step until this Unix time (an
+                       outage at a set time), then go on with the next step; a step whose time
+                       has passed is skipped
 
 Every request (any path) is written to --record FILE as one JSON line, flushed at once:
   {"time":..., "method":"POST", "path":"/api/now-playing", "version":"HTTP/1.1",
@@ -101,13 +106,20 @@ class Service:
                 lambda: sum(r["path"] == ENDPOINT for r in self.records) > count, timeout)
             return list(self.records)
 
-    def next_step(self, method):
+    def next_step(self, method, body):
         with self.lock:
             while self.script:
                 step = self.script[0]
                 wanted = step.get("method")
                 if wanted is not None and wanted.upper() != method:
                     break
+                if "carrying" in step and step["carrying"] not in titles(body):
+                    break
+                if "until" in step:
+                    if time.time() < float(step["until"]):
+                        return step
+                    self.script.pop(0)
+                    continue
                 if "for" not in step:
                     return self.script.pop(0)
                 now = time.monotonic()
@@ -157,7 +169,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         body = self.read_body()
         step = None
         if self.path == ENDPOINT and self.command in ("GET", "POST"):
-            step = service.next_step(self.command)
+            step = service.next_step(self.command, body)
         entry = {
             "time": time.time(),
             "method": self.command,
@@ -248,6 +260,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(payload)
 
     do_GET = do_POST = do_PUT = do_DELETE = do_HEAD = do_PATCH = handle_any
+
+
+def titles(body):
+    """The titles of the tracks that a post's body carries."""
+    try:
+        tracks = json.loads(body).get("tracks") or []
+        return [t.get("title") for t in tracks if isinstance(t, dict)]
+    except (ValueError, AttributeError, TypeError):
+        return []
 
 
 def padded(reply, size):

@@ -96,6 +96,12 @@ class GuideCommands(unittest.TestCase):
                 self.assertNotRegex(line, r"\b(boothline-now-playing\.exe|certutil|msiexec) +[-/]",
                                     "a command inside a sentence")
 
+    def test_no_markup_is_left(self):
+        # Emphasis and code marks go line by line: a span broken over two lines would stay.
+        for line in self.guide:
+            with self.subTest(line):
+                self.assertNotRegex(line, r"\*\*|`")
+
     def test_nothing_to_type_ends_a_sentence(self):
         # What stands in code marks is typed (a word in the address bar, a folder, an option);
         # README.txt drops the marks, so a mark right after it would be typed too. File names

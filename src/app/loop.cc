@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <deque>
 #include <utility>
 
@@ -39,6 +40,11 @@ std::string portNames(const std::vector<int64_t>& ports, const std::string& join
     names += std::to_string(ports[i]);
   }
   return names;
+}
+
+// "Title · Artist", or the title alone.
+std::string trackName(const music::Track& track) {
+  return track.Artist.empty() ? track.Title : track.Title + " \xC2\xB7 " + track.Artist;
 }
 
 }  // namespace
@@ -256,8 +262,12 @@ void PollLoop::noteLive() {
 }
 
 bool PollLoop::send() {
-  platform::Result<apiReply> reply =
-      service_.call("POST", payload(unsent_, pendingUpNext_, env_.clock().zone()));
+  const PostShape shape = refused_.Next(unsent_.size(), pendingUpNext_.has_value());
+  const auto carried = unsent_.begin() + static_cast<std::ptrdiff_t>(shape.tracks);
+  const std::string body =
+      payload(std::vector<music::Track>(unsent_.begin(), carried),
+              shape.upNext ? pendingUpNext_ : music::TrackList(), env_.clock().zone());
+  platform::Result<apiReply> reply = service_.call("POST", body);
   const platform::Error& failure = reply.error();
   if (failure.kind() == platform::ErrorKind::Refused) {
     console_.say(
@@ -271,27 +281,41 @@ bool PollLoop::send() {
   if (failure) {
     retry_.Failed(clock_.Steady(), failure.retryAfter());
     noteFailure(failure);
+    leaveOut(refused_.Failed(body, shape, unsent_.size(),
+                             failure.kind() == platform::ErrorKind::RefusedContent),
+             failure);
     return true;
   }
   retry_.Succeeded();
   if (failing_.End()) console_.say("Sending works again.");
-  for (const music::Track& track : unsent_) {
-    if (track.Artist.empty()) {
-      console_.say("Now playing: %s", track.Title);
-    } else {
-      console_.say("Now playing: %s \xC2\xB7 %s", track.Title, track.Artist);
-    }
+  for (auto track = unsent_.begin(); track != carried; ++track) {
+    console_.say("Now playing: %s", trackName(*track));
   }
-  if (pendingUpNext_ && !pendingUpNext_->empty()) {
+  if (shape.upNext && !pendingUpNext_->empty()) {
     console_.say("Up next: %s", pendingUpNext_->front().Title);
   }
   if (reply.value().RequestsPlayed > 0) {
     console_.say("Marked %d song request(s) as played.", reply.value().RequestsPlayed);
   }
-  unsent_.clear();
-  pendingUpNext_.reset();
+  unsent_.erase(unsent_.begin(), carried);
+  if (shape.upNext) pendingUpNext_.reset();
+  refused_.Sent(unsent_.size());
   changed_ = true;
   return true;
+}
+
+void PollLoop::leaveOut(AfterFailure next, const platform::Error& error) {
+  if (next == AfterFailure::DropTrack) {
+    console_.say(
+        "Couldn't send \xE2\x80\x9C%s\xE2\x80\x9D (%v), so it's left out. The other "
+        "tracks go on.",
+        trackName(unsent_.front()), error);
+    unsent_.erase(unsent_.begin());
+    changed_ = true;
+  } else if (next == AfterFailure::DropUpNext) {
+    console_.say("Couldn't send what's up next (%v), so it's left out. The tracks go on.", error);
+    pendingUpNext_.reset();
+  }
 }
 
 void PollLoop::noteFailure(const platform::Error& error) {

@@ -10,6 +10,7 @@
 #include "app/failure_notice.h"
 #include "app/history_folder.h"
 #include "app/recent_plays.h"
+#include "app/refused_posts.h"
 #include "app/retry_wait.h"
 #include "app/site.h"
 #include "history/history_watcher.h"
@@ -54,9 +55,9 @@ class PollLoop {
   // One tick: reads VirtualDJ live, or else its history; hands the new plays on to the unsent
   // list (the newest kMaxUnsent stay) and a new up-next list in place of the pending one; and
   // posts what is pending unless a wait after failed posts runs. On a post that goes through,
-  // the console says "Now playing" per track and "Up next" for the first of the list, and both
-  // lists are emptied; on a failure both stay. False when the run must end because the key
-  // was refused.
+  // the console says "Now playing" per track and "Up next" for the first of the list, and what
+  // it carried is emptied; on a failure it stays, except what the service refused alone for
+  // what it is (RefusedPosts). False when the run must end because the key was refused.
   //
   // No play that either source read is lost, and none is posted twice. When history reading
   // resumes after live reading, it reads what VirtualDJ logged meanwhile, and RecentPlays drops
@@ -117,11 +118,15 @@ class PollLoop {
   // Posts what is pending; false when the key was refused. After a failed post the loop goes
   // on reading VirtualDJ on every tick but posts again only once its RetryWait is over: a new
   // track does not cut the wait short, it goes with the next post. Once a post goes through
-  // again, the console says so.
+  // again, the console says so. What a post carries is RefusedPosts': everything pending, or
+  // after refusals of what posts carried, one track at a time.
   bool send();
   // Says that a post failed: at the first failure, again when the cause changes, and otherwise
   // at most every kFailureRepeat.
   void noteFailure(const platform::Error& error);
+  // Leaves out the track or the up-next list that the service refused alone (RefusedPosts), and
+  // says so with the refusal's `error`.
+  void leaveOut(AfterFailure next, const platform::Error& error);
   // Writes the memory file when something changed since it was last written; its failure is
   // said once.
   void keep();
@@ -143,6 +148,7 @@ class PollLoop {
   std::vector<int64_t> othersSaid_;  // ports told as served by another program
   int64_t livePort_ = 0;             // the port named by the last live-reading line
   RetryWait retry_;
+  RefusedPosts refused_;   // what the next post carries after refusals of what posts carried
   FailureNotice failing_;  // that posts fail
   RecentPlays plays_;
   std::vector<music::Track> unsent_;

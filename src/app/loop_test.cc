@@ -31,10 +31,14 @@ using testing_support::RecordedRequest;
 using testing_support::Reply;
 
 // The service: answers from a queue of replies the test fills (then 200 {"ok":true}) and records
-// every request.
+// every request; a post whose body holds the text given to refuseBodiesWith gets a 422 instead.
 class FakeService {
  public:
-  FakeService() : server_([this](const RecordedRequest&) { return next(); }) {}
+  FakeService() : server_([this](const RecordedRequest& r) { return next(r); }) {}
+  void refuseBodiesWith(const std::string& text) {
+    std::lock_guard<std::mutex> lock(mu_);
+    refused_ = text;
+  }
   void queue(int status, const std::string& reason, const std::string& body = "{}") {
     queue(Reply::with(status, reason, body));
   }
@@ -50,8 +54,11 @@ class FakeService {
   std::string url() const { return server_.url(); }
 
  private:
-  Reply next() {
+  Reply next(const RecordedRequest& request) {
     std::lock_guard<std::mutex> lock(mu_);
+    if (!refused_.empty() && request.body.find(refused_) != std::string::npos) {
+      return Reply::with(422, "Unprocessable Entity", "{\"ok\":false}");
+    }
     if (replies_.empty()) {
       Reply r;
       r.body = "{\"ok\":true}";
@@ -63,6 +70,7 @@ class FakeService {
   }
   std::mutex mu_;
   std::deque<Reply> replies_;
+  std::string refused_;
   HttpServer server_;
 };
 
@@ -1231,6 +1239,39 @@ TEST_F(LoopTest, APostFollowsAMovedServiceAndOnlyARefusalOfTheKeyForgetsIt) {
   EXPECT_EQ(env_.keys[std::string(kKeyStoreEntry)], "k");
   ASSERT_TRUE(tick());
   EXPECT_EQ(lines(), (std::vector<std::string>{"Sending works again.", "Now playing: Next"}));
+}
+
+// A track that the service refuses for what it is holds up the others for two posts: then the
+// tracks go one per post, the refused one is left out after two refusals of its own, and once
+// none is left, posts carry everything again.
+TEST_F(LoopTest, ATrackTheServiceRefusesIsLeftOutAndTheRestGoOn) {
+  settings_.history = historyFolder();
+  ASSERT_TRUE(tick());
+  lines();
+  service_.refuseBodiesWith("\"title\":\"Odd\"");
+  logPlay("One", "A", clock_.Now() + -90s);
+  logPlay("Odd", "B", clock_.Now() + -60s);
+  logPlay("Three", "C", clock_.Now() + -30s);
+  ASSERT_TRUE(tick());
+  // The waits after failures are the usual ones: 3 s, 6 s; after a post went through, 3 s, 6 s.
+  EXPECT_EQ(triesWithin(21), (std::vector<int>{3, 9, 12, 15, 21}));
+  EXPECT_EQ(
+      postedTitles(),
+      (std::vector<std::vector<std::string>>{
+          {"One", "Odd", "Three"}, {"One", "Odd", "Three"}, {"One"}, {"Odd"}, {"Odd"}, {"Three"}}));
+  const std::string failed =
+      "Couldn't send (boothline said 422 Unprocessable Entity). Will try again.";
+  EXPECT_EQ(lines(), (std::vector<std::string>{
+                         failed, "Sending works again.", "Now playing: One \xC2\xB7 A", failed,
+                         "Couldn't send \xE2\x80\x9COdd \xC2\xB7 B\xE2\x80\x9D (boothline said 422 "
+                         "Unprocessable Entity), so it's left out. The other tracks go on.",
+                         "Sending works again.", "Now playing: Three \xC2\xB7 C"}));
+  EXPECT_TRUE(loop().unsent().empty());
+
+  logPlay("Four", "A", clock_.Now() + -20s);
+  logPlay("Five", "A", clock_.Now() + -10s);
+  ASSERT_TRUE(tick());
+  EXPECT_EQ(postedTitles().back(), (std::vector<std::string>{"Four", "Five"}));
 }
 
 TEST_F(LoopTest, TheInterruptEndsTheRunWithoutSendingWhatIsPending) {

@@ -47,7 +47,11 @@ platform::Result<apiReply> site::call(const std::string& method,
   // below, tried again later.
   if (status == 401 && got.sentAuthorization) return errBadKey;
   if (status < 300 || status == 429) return readReply(got.body);  // accepted
-  const platform::Error failed("boothline said " + got.statusText);
+  // A 400, 413 or 422 refused what the request carried: sent again as it is, it fails again.
+  const bool content = status == 400 || status == 413 || status == 422;
+  const platform::Error failed(
+      "boothline said " + got.statusText,
+      content ? platform::ErrorKind::RefusedContent : platform::ErrorKind::Failed);
   if (status == 503) return failed.WithRetryAfter(platform::retryAfter(got.headers));
   return failed;
 }

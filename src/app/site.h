@@ -50,8 +50,9 @@ class site {
   // The reply is decoded leniently from the first 65,536 bytes of the body for a status below 300
   // or 429. Any other status is an error: errBadKey for 401 from a server that was sent the key,
   // "boothline said <status text>" for the rest (a 401 from a server a redirect took the key away
-  // from included), with a 503's Retry-After in the error (Error::retryAfter) when it reads; and
-  // the HTTP client's error when no reply came. The key never appears in an error.
+  // from included), with a 503's Retry-After in the error (Error::retryAfter) when it reads, and
+  // of the kind platform::ErrorKind::RefusedContent for a 400, 413 or 422; and the HTTP client's
+  // error when no reply came. The key never appears in an error.
   platform::Result<apiReply> call(const std::string& method,
                                   const std::optional<std::string>& body);
 

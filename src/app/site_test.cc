@@ -90,6 +90,7 @@ TEST_F(SiteTest, StatusDecidesTheOutcome) {
     int status;
     std::string reason;
     const char* error;  // nullptr: success; "bad key": the refused key
+    bool refusedContent = false;
   } cases[] = {
       {200, "OK", nullptr},
       {201, "Created", nullptr},
@@ -102,6 +103,11 @@ TEST_F(SiteTest, StatusDecidesTheOutcome) {
       {500, "Internal Server Error", "boothline said 500 Internal Server Error"},
       {503, "Back Soon", "boothline said 503 Back Soon"},
       {502, "", "boothline said 502 Bad Gateway"},
+      {400, "Bad Request", "boothline said 400 Bad Request", true},
+      {413, "Payload Too Large", "boothline said 413 Payload Too Large", true},
+      {422, "Unprocessable Entity", "boothline said 422 Unprocessable Entity", true},
+      {404, "Not Found", "boothline said 404 Not Found"},
+      {409, "Conflict", "boothline said 409 Conflict"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
@@ -115,7 +121,8 @@ TEST_F(SiteTest, StatusDecidesTheOutcome) {
       EXPECT_EQ(r.error().message(), "bad key");
     } else {
       EXPECT_EQ(r.error().message(), c.error);
-      EXPECT_EQ(r.error().kind(), platform::ErrorKind::Failed);
+      EXPECT_EQ(r.error().kind(), c.refusedContent ? platform::ErrorKind::RefusedContent
+                                                   : platform::ErrorKind::Failed);
     }
   }
   // The words alone are no refusal.

@@ -14,12 +14,13 @@ namespace platform {
 // What a caller may do about a failure. Callers decide on the kind, never on the message,
 // which is for the console.
 enum class ErrorKind {
-  None,          // no error
-  Failed,        // any failure not named below; the message says what went wrong
-  Refused,       // the server refused the credentials it was sent (the service's 401 to its key)
-  Abandoned,     // the exchange was abandoned at the console interrupt; nothing counts as sent
-  TimedOut,      // the exchange ran out of its time limit: no whole reply came in time
-  OtherProgram,  // what answered is another program than the one asked for
+  None,            // no error
+  Failed,          // any failure not named below; the message says what went wrong
+  Refused,         // the server refused the credentials it was sent (the service's 401 to its key)
+  RefusedContent,  // the server refused what the request carried: sent again, it fails again
+  Abandoned,       // the exchange was abandoned at the console interrupt; nothing counts as sent
+  TimedOut,        // the exchange ran out of its time limit: no whole reply came in time
+  OtherProgram,    // what answered is another program than the one asked for
 };
 
 // The program's one error type. An empty Error means success. A failure has a kind, a message
