@@ -19,6 +19,7 @@
 #include "testing/fake_clock.h"
 #include "testing/fake_env.h"
 #include "testing/http_server.h"
+#include "testing/socket.h"
 
 namespace app {
 namespace {
@@ -74,12 +75,6 @@ class FakeService {
   HttpServer server_;
 };
 
-// A port on which nothing listens: Network Control stays silent.
-int silentPort() {
-  HttpServer gone([](const RecordedRequest&) { return Reply{}; });
-  return gone.port();
-}
-
 // Hands the loop a fixed sequence of events.
 class ScriptedEvents : public platform::LoopEvents {
  public:
@@ -108,7 +103,7 @@ class LoopTest : public ::testing::Test {
     env_.home = home_.path();
     env_.config = home_.path();
     env_.variables["LOCALAPPDATA"] = home_.path();
-    settings_.ports = {silentPort()};
+    settings_.ports = {silent_.port()};
   }
 
   PollLoop& loop() {
@@ -203,6 +198,7 @@ class LoopTest : public ::testing::Test {
   FakeService service_;
   std::optional<site> site_;  // made again by a test that posts elsewhere, before the loop
   TestFolder home_;
+  testing_support::RefusingPort silent_;  // Network Control stays silent there
   LoopSettings settings_;
   double draw_ = 0.5;  // what varies the waits after failed posts: 0.5 varies them not at all
   std::unique_ptr<PollLoop> loop_;
@@ -666,7 +662,7 @@ TEST_F(LoopTest, AClockOnEveryPathIsAnotherProgramAndVirtualDjIsFoundBesideIt) {
 
 TEST_F(LoopTest, WhenNoPortAnswersTheLineNamesEachPortAsked) {
   network::FakeVirtualDj vdj;
-  settings_.ports = {silentPort(), vdj.port()};
+  settings_.ports = {silent_.port(), vdj.port()};
   settings_.history = historyFolder();
   const std::string reading = "Reading VirtualDJ's history in " + settings_.history;
   vdj.setDown(true);

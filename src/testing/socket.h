@@ -64,4 +64,34 @@ struct NetStartup {
 };
 #endif
 
+// A port of 127.0.0.1 held bound and never listened on: a connection to it is refused, and no
+// other program can take the port while this lives (a port merely freed can be handed to a test
+// running beside, which may answer on it).
+class RefusingPort {
+ public:
+  RefusingPort() {
+    socket_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (socket_ != kNoSocket &&
+        bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+      port_ = ntohs(address.sin_port);
+    }
+  }
+  ~RefusingPort() {
+    if (socket_ != kNoSocket) closeSocket(socket_);
+  }
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+  int port() const { return port_; }
+
+ private:
+  NetStartup net_;
+  Socket socket_ = kNoSocket;
+  int port_ = 0;
+};
+
 }  // namespace testing_support
