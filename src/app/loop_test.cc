@@ -1288,8 +1288,8 @@ TEST(PayloadTest, TracksAreNullWhenNoneAreWaitingAndAnUnwritableTimeEmptiesTheBo
   EXPECT_EQ(payload({t}, std::nullopt, kUtc),
             "{\"tracks\":[{\"title\":\"T\",\"playedAt\":\"" + when + "\"}]}");
   EXPECT_EQ(payload({}, std::vector<Track>{}, kUtc), "{\"tracks\":null,\"upNext\":[]}");
-  Track far{"T", "", text::Time::fromUnix(300000000000)};  // year 11476
-  EXPECT_EQ(payload({far}, std::nullopt, kUtc), "");
+  Track distant{"T", "", text::Time::fromUnix(300000000000)};  // year 11476
+  EXPECT_EQ(payload({distant}, std::nullopt, kUtc), "");
 }
 
 }  // namespace
