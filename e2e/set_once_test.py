@@ -18,6 +18,7 @@ import sys
 import unittest
 
 import support
+from loop_test import live
 from support import stamped
 
 PROGRAM = sys.argv[1] if len(sys.argv) > 1 else ""
@@ -29,11 +30,6 @@ CONNECTED = stamped("Connected to %s. Your page: %s" % (NAME, PAGE))
 PASSWORD = "s3cret pw"
 DECK = {"decks": {"1": {"loaded": True, "audible": True, "title": "Blue Monday",
                         "artist": "New Order"}}}
-
-
-def live(port):
-    return stamped("Reading VirtualDJ live (Network Control on port %d). Tracks show up about 20 "
-                   "seconds after they go on air." % port)
 
 
 class SetOnceTest(unittest.TestCase):

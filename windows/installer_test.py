@@ -13,7 +13,6 @@ it needs none is checked instead), and SmartScreen on a downloaded installer.
 
 Usage: installer_test.py EXE VERSION
 """
-import glob
 import os
 import re
 import shutil

@@ -89,11 +89,7 @@ SaveProblems saveConfig(platform::Env& env, const SavedSettings& settings) {
   } else {
     problems.password = env.ReplaceKey(passwordEntry, settings.password);
   }
-  const std::size_t sep = path.rfind(platform::pathSeparator());
-  // A folder that cannot be made is told by the write that follows.
-  if (sep != std::string::npos) env.MakeFolders(path.substr(0, sep), 0700);
-  problems.file =
-      env.ReplaceWholeFile(path, configText(settings.site, fileKey, settings.port), 0600);
+  problems.file = writeOwnFile(env, path, configText(settings.site, fileKey, settings.port));
   return problems;
 }
 

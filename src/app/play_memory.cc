@@ -106,6 +106,17 @@ std::optional<PlayMemory> readPlayMemory(std::string_view text) {
   return memory;
 }
 
+namespace {
+
+// Leaves out what was played more than kPlayMemorySpan before `now`.
+void dropOlder(PlayMemory& memory, text::Time now) {
+  const text::Time since = now + -text::Duration(kPlayMemorySpan);
+  std::erase_if(memory.plays, [&](const RecentPlays::Play& p) { return p.track.PlayedAt < since; });
+  std::erase_if(memory.unsent, [&](const music::Track& t) { return t.PlayedAt < since; });
+}
+
+}  // namespace
+
 PlayMemory loadPlayMemory(platform::Env& env, const std::string& path, const std::string& site,
                           text::Time now) {
   PlayMemory empty{site, {}, {}};
@@ -114,30 +125,17 @@ PlayMemory loadPlayMemory(platform::Env& env, const std::string& path, const std
   if (!data.ok() || !data.value()) return empty;
   std::optional<PlayMemory> memory = readPlayMemory(*data.value());
   if (!memory || memory->site != site) return empty;
-  const text::Time since = now + -text::Duration(kPlayMemorySpan);
-  std::erase_if(memory->plays,
-                [&](const RecentPlays::Play& p) { return p.track.PlayedAt < since; });
-  std::erase_if(memory->unsent, [&](const music::Track& t) { return t.PlayedAt < since; });
+  dropOlder(*memory, now);
   return std::move(*memory);
 }
 
-platform::Error savePlayMemory(platform::Env& env, const std::string& path,
-                               const PlayMemory& memory, text::Time now) {
-  const text::Time since = now + -text::Duration(kPlayMemorySpan);
-  PlayMemory kept{memory.site, {}, {}};
-  for (const RecentPlays::Play& p : memory.plays) {
-    if (p.track.PlayedAt >= since) kept.plays.push_back(p);
+platform::Error savePlayMemory(platform::Env& env, const std::string& path, PlayMemory memory,
+                               text::Time now) {
+  dropOlder(memory, now);
+  if (memory.plays.size() > kPlaysKept) {
+    memory.plays.erase(memory.plays.begin(), memory.plays.end() - kPlaysKept);
   }
-  if (kept.plays.size() > kPlaysKept) {
-    kept.plays.erase(kept.plays.begin(), kept.plays.end() - kPlaysKept);
-  }
-  for (const music::Track& t : memory.unsent) {
-    if (t.PlayedAt >= since) kept.unsent.push_back(t);
-  }
-  const std::size_t sep = path.rfind(platform::pathSeparator());
-  // A folder that cannot be made is told by the write that follows.
-  if (sep != std::string::npos) env.MakeFolders(path.substr(0, sep), 0700);
-  return env.ReplaceWholeFile(path, playMemoryText(kept), 0600);
+  return writeOwnFile(env, path, playMemoryText(memory));
 }
 
 }  // namespace app

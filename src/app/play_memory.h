@@ -49,7 +49,7 @@ PlayMemory loadPlayMemory(platform::Env& env, const std::string& path, const std
 
 // Replaces the file at once (folder mode 0700, file mode 0600) with the plays of the last
 // kPlayMemorySpan, the newest kPlaysKept of them, and the unsent tracks of that span.
-platform::Error savePlayMemory(platform::Env& env, const std::string& path,
-                               const PlayMemory& memory, text::Time now);
+platform::Error savePlayMemory(platform::Env& env, const std::string& path, PlayMemory memory,
+                               text::Time now);
 
 }  // namespace app

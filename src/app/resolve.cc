@@ -21,10 +21,6 @@ std::string resolvePassword(std::string_view option, bool forget, std::string_vi
   return std::string(!option.empty() || forget ? option : saved);
 }
 
-bool savedKeyFits(std::string_view site, std::string_view savedSite) {
-  return site == (savedSite.empty() ? kDefaultSite : savedSite);
-}
-
 std::string resolveSite(std::string_view siteOption, std::string_view savedSite) {
   std::string address;
   if (!siteOption.empty()) {
@@ -34,6 +30,10 @@ std::string resolveSite(std::string_view siteOption, std::string_view savedSite)
     address = savedSite;
   }
   return address.empty() ? std::string(kDefaultSite) : address;
+}
+
+bool savedKeyFits(std::string_view site, std::string_view savedSite) {
+  return site == resolveSite("", savedSite);
 }
 
 }  // namespace app

@@ -16,4 +16,10 @@ std::string settingsFile(platform::Env& env, std::string_view name) {
   return folder ? *folder + platform::pathSeparator() + std::string(name) : "";
 }
 
+platform::Error writeOwnFile(platform::Env& env, const std::string& path, const std::string& text) {
+  const std::size_t sep = path.rfind(platform::pathSeparator());
+  if (sep != std::string::npos) env.MakeFolders(path.substr(0, sep), 0700);
+  return env.ReplaceWholeFile(path, text, 0600);
+}
+
 }  // namespace app

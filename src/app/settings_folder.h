@@ -18,6 +18,10 @@ std::optional<std::string> settingsFolder(platform::Env& env);
 // A file of that folder; empty when there is none.
 std::string settingsFile(platform::Env& env, std::string_view name);
 
+// Replaces such a file whole, at once, with `text`: its folder made first (mode 0700), the file
+// itself mode 0600. A folder that cannot be made is told by the write's error.
+platform::Error writeOwnFile(platform::Env& env, const std::string& path, const std::string& text);
+
 // What the console says once, at the start, when there is no settings folder.
 constexpr std::string_view kMemoryOnly =
     "I can't find a folder of yours to keep my settings in, so I'll forget them when I close.";

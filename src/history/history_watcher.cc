@@ -148,9 +148,10 @@ bool HistoryWatcher::observe(text::Time now, text::Time steady, Look look) {
     if (!isPlaylist(f)) continue;
     auto it = playlists_.find(f.name);
     const bool added = it == playlists_.end();
+    text::Time dated;  // the day its name gives, for a playlist first seen
     if (added) {
       std::string path = joinPath({folder_, f.name});
-      const text::Time dated = fileDay(path, text::Time{}, clock_.zone());
+      dated = fileDay(path, text::Time{}, clock_.zone());
       it = playlists_.emplace(std::move(f.name), Playlist(env_, std::move(path), dated)).first;
     }
     Playlist& p = it->second;
@@ -167,8 +168,8 @@ bool HistoryWatcher::observe(text::Time now, text::Time steady, Look look) {
       } else if (look == Look::Later) {
         // Last modified before the first poll, unless its name dates it to a day that began
         // after it: file times can lag the clock (set on after a sleep, a drive of its own).
-        handled = birthBefore(platform::FileStatus{false, f.modified}, started_) &&
-                  !(fileDay(p.cursor.path(), text::Time{}, clock_.zone()) > started_);
+        handled =
+            birthBefore(platform::FileStatus{false, f.modified}, started_) && !(dated > started_);
       }
       if (handled) p.cursor.MarkHandled(p.size);
       p.changed = look == Look::First && handled ? 0 : looks_;

@@ -40,7 +40,7 @@ bool clockAscii(char c) {
 // Network Control's error answers: "error:" and a number, as "error:-2147024891".
 bool isErrorCode(std::string_view s) {
   constexpr std::string_view kPrefix = "error:";
-  if (s.size() <= kPrefix.size() || text::asciiLowerText(s.substr(0, kPrefix.size())) != kPrefix) {
+  if (s.size() <= kPrefix.size() || !text::equalAsciiFold(s.substr(0, kPrefix.size()), kPrefix)) {
     return false;
   }
   std::size_t at = kPrefix.size();
@@ -94,7 +94,7 @@ bool readsAsClock(std::string_view answer) {
 
 bool readsAsNetworkControl(std::string_view answer) {
   const std::string_view s = text::trimSpace(answer);
-  const std::string word = text::toLower(std::string(s));
+  const std::string word = text::toLower(s);
   return word == "yes" || word == "no" || word == "true" || word == "false" || word == "on" ||
          word == "off" || isErrorCode(s);
 }

@@ -15,15 +15,15 @@
 
 namespace network {
 
+// The error of a poll whose answers are not Network Control's: another program on the port (of
+// the kind platform::ErrorKind::OtherProgram).
+extern const platform::Error errOtherProgram;
+
 // The live reader: VirtualDJ's Network Control on 127.0.0.1, read once per tick by the
 // poll-and-send loop. It decides which deck is on air, reports a track once it has stood on
 // air for 20 seconds, and works out the tracks coming up next. One watcher lives for the whole
 // run and is never reset; only the loop's thread calls it. The network and the time come from
 // the Env given at creation, which must outlive the watcher.
-// The error of a poll whose answers are not Network Control's: another program on the port (of
-// the kind platform::ErrorKind::OtherProgram).
-extern const platform::Error errOtherProgram;
-
 class NetworkWatcher {
  public:
   // What a port gave to "get_clock" when it was last asked.

@@ -1,6 +1,7 @@
 #include "platform/absolute_path.h"
 
 #include "platform/env.h"
+#include "text/ascii.h"
 
 namespace platform {
 namespace {
@@ -14,8 +15,7 @@ bool isAbsolutePath(std::string_view path) { return isAbsolutePath(pathSeparator
 bool isAbsolutePath(char separator, std::string_view path) {
   if (separator == '/') return !path.empty() && path[0] == '/';
   if (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1])) return true;
-  const bool letter = path.size() >= 3 &&
-                      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  const bool letter = path.size() >= 3 && text::isAsciiLetter(path[0]);
   return letter && path[1] == ':' && isSeparator(path[2]);
 }
 

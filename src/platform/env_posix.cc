@@ -54,7 +54,7 @@ std::string documentsFolderOf(Env& env) {
   if (dir == "$HOME" || dir.rfind("$HOME/", 0) == 0) dir = home.empty() ? "" : home + dir.substr(5);
   // Only an absolute path counts; one that is the home folder itself means "none".
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  if (dir.empty() || dir[0] != '/' || dir == home) return "";
+  if (!isAbsolutePath(dir) || dir == home) return "";
   return dir;
 }
 
