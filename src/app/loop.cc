@@ -25,11 +25,7 @@ namespace {
 
 // The ports that gave this answer when last asked, in their order.
 std::vector<int64_t> portsThatSaid(const network::NetworkWatcher& network, PortAnswer answer) {
-  std::vector<int64_t> ports;
-  for (const network::NetworkWatcher::PortState& p : network.ports()) {
-    if (p.answer == answer) ports.push_back(p.port);
-  }
-  return ports;
+  return core::portsThatSaid(network.reports(), answer);
 }
 
 // "port 8080", "port 8080 or 80", "ports 8080 and 80": the ports joined by the word given.

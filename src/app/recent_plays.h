@@ -4,12 +4,12 @@
 #include <cstddef>
 #include <deque>
 
+#include "core/source.h"
 #include "music/track.h"
 
 namespace app {
 
-// Where a track was read: live over Network Control, or from VirtualDJ's history playlists.
-enum class Source { Live, History };
+using core::Source;
 
 // The plays the loop handed on lately, so that one play read by both sources goes out once.
 class RecentPlays {

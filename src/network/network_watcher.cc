@@ -101,6 +101,12 @@ platform::Result<music::TrackList> NetworkWatcher::Poll() {
   return music::TrackList(std::vector<music::Track>{std::move(reported)});
 }
 
+std::vector<core::PortReport> NetworkWatcher::reports() const {
+  std::vector<core::PortReport> reports;
+  for (const PortState& p : ports_) reports.push_back({p.port, p.answer});
+  return reports;
+}
+
 void NetworkWatcher::PlayedElsewhere(const music::Track& played) {
   if (played.PlayedAt < lastSent_.PlayedAt) return;  // the history catching up on older plays
   const std::string& title = played.bareTitle.empty() ? played.Title : played.bareTitle;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/port_answer.h"
 #include "music/track.h"
 #include "network/deck.h"
 #include "network/up_next.h"
@@ -26,14 +27,7 @@ extern const platform::Error errOtherProgram;
 // the Env given at creation, which must outlive the watcher.
 class NetworkWatcher {
  public:
-  // What a port gave to "get_clock" when it was last asked.
-  enum class PortAnswer {
-    Unasked,
-    Silent,    // no reply: nothing listens, or nothing came in time
-    Other,     // another program serves this port: no clock, or its answers to the decks
-    Password,  // 401: Network Control wants a password, or refused the one given
-    Clock,     // Network Control, or a clock still to be told apart from another program's
-  };
+  using PortAnswer = core::PortAnswer;
   struct PortState {
     int64_t port = 0;
     PortAnswer answer = PortAnswer::Unasked;
@@ -87,6 +81,8 @@ class NetworkWatcher {
   int64_t port() const { return ports_[current_].port; }
   // The ports and what each gave when last asked, in the order given.
   const std::vector<PortState>& ports() const { return ports_; }
+  // The ports and their last answers, in the order given.
+  std::vector<core::PortReport> reports() const;
 
   // Reads deck n: "loaded", then, only when loaded, "is_audible" and the title and artist.
   // The error is that of "loaded"; the other queries read a failure as an empty answer. A
