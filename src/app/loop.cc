@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
-#include <deque>
 #include <utility>
 
 #include "app/config.h"
@@ -38,28 +37,27 @@ std::string portNames(const std::vector<int64_t>& ports, const std::string& join
   return names;
 }
 
-// "Title · Artist", or the title alone.
-std::string trackName(const music::Track& track) {
-  return track.Artist.empty() ? track.Title : track.Title + " \xC2\xB7 " + track.Artist;
+// What the outbox acts on of a failed post.
+core::PostFailure postFailure(const platform::Error& error) {
+  return {error.kind() == platform::ErrorKind::RefusedContent, error.retryAfter(), error.message()};
 }
 
 }  // namespace
 
 PollLoop::PollLoop(site& service, const LoopSettings& settings, platform::Env& env,
-                   Console& console, RetryWait::Draw draw)
+                   Console& console, core::RetryWait::Draw draw)
     : service_(service),
-      settings_(settings),
       env_(env),
-      clock_(env.clock()),
       console_(console),
       network_(settings.ports, settings.password, env),
       history_(env),
       folder_(settings.history, history_, env, console),
-      retry_(std::move(draw)) {
-  if (settings_.memory.empty()) return;
-  PlayMemory memory = loadPlayMemory(env_, settings_.memory, service_.base(), clock_.Now());
+      outbox_(std::move(draw)),
+      memory_(settings.memory, service.base(), env, console) {
+  said_.passwordGiven = !settings.password.empty();
+  PlayMemory memory = memory_.Load();
   for (RecentPlays::Play& p : memory.plays) plays_.Restore(std::move(p));
-  unsent_ = std::move(memory.unsent);
+  outbox_.Restore(std::move(memory.unsent));
 }
 
 void PollLoop::Run(platform::LoopEvents& events) {
@@ -67,50 +65,28 @@ void PollLoop::Run(platform::LoopEvents& events) {
     if (events.Next() == platform::LoopEvent::Interrupt) {
       console_.print("");
       console_.say("Stopped. Your page shows nothing new until you start me again.");
-      keepForNextRun();
+      memory_.KeepForNextRun(plays_, outbox_.unsent());
       return;
     }
     const bool goOn = Tick();
-    keep();
+    memory_.Keep(plays_, outbox_.unsent());
     if (!goOn) {
-      keepForNextRun();
+      memory_.KeepForNextRun(plays_, outbox_.unsent());
       return;
     }
   }
-}
-
-void PollLoop::keep() {
-  if (settings_.memory.empty() || !changed_) return;
-  changed_ = false;
-  const std::deque<RecentPlays::Play>& plays = plays_.plays();
-  const PlayMemory memory{service_.base(), {plays.begin(), plays.end()}, unsent_};
-  const platform::Error error = savePlayMemory(env_, settings_.memory, memory, clock_.Now());
-  if (!error) {
-    keepFailed_ = false;
-  } else if (!keepFailed_) {
-    keepFailed_ = true;
-    console_.say("Couldn't keep tonight's plays for next time (%v).", error);
-  }
-}
-
-void PollLoop::keepForNextRun() {
-  keep();
-  if (settings_.memory.empty() || keepFailed_ || unsent_.empty()) return;
-  console_.say(
-      "%d track(s) didn't go out yet. I'll send them when you start me again within 12 hours.",
-      unsent_.size());
 }
 
 bool PollLoop::Tick() {
   std::vector<music::Track> logged;  // from the history
   std::vector<music::Track> onAir;   // from live reading
   music::TrackList upNext;
-  const text::Time start = clock_.Now();
+  const text::Time start = env_.clock().Now();
   bool live = network_.Available();
   // What answers with a clock may still be another program: the poll's answers tell, and the
   // other ports are asked then.
   for (std::size_t tried = 1; live && !readLive(onAir, upNext); ++tried) {
-    live = tried < settings_.ports.size() && network_.AvailableElsewhere();
+    live = tried < network_.reports().size() && network_.AvailableElsewhere();
   }
   // Ctrl+C abandons the query: the run ends at the next wait, with no word about reading modes.
   if (!live && env_.InterruptPending()) return true;
@@ -124,13 +100,9 @@ bool PollLoop::Tick() {
   }
   handOn(Source::History, logged, start);
   handOn(Source::Live, onAir, start);
-  if (unsent_.size() > kMaxUnsent) {
-    unsent_.erase(unsent_.begin(), unsent_.end() - kMaxUnsent);
-  }
-  if (upNext) pendingUpNext_ = std::move(upNext);
-
-  if (unsent_.empty() && !pendingUpNext_) return true;
-  if (!retry_.Ready(clock_.Steady())) return true;  // what came meanwhile waits with the rest
+  outbox_.ReplaceUpNext(std::move(upNext));
+  // What came during a wait after failed posts waits with the rest.
+  if (!outbox_.Due(env_.clock().Steady())) return true;
   return send();
 }
 
@@ -142,34 +114,34 @@ std::vector<music::Track> PollLoop::pollHistory() {
   std::vector<music::Track> logged = history_.Poll();
   for (const music::Track& track : history_.TakeHandled()) {
     plays_.Handled(track);
-    changed_ = true;
+    memory_.Changed();
   }
   return logged;
 }
 
 void PollLoop::handOn(Source source, std::vector<music::Track>& tracks, text::Time start) {
   for (music::Track& track : tracks) {
-    if (track.PlayedAt.isZero()) track.PlayedAt = clock_.Now();
+    if (track.PlayedAt.isZero()) track.PlayedAt = env_.clock().Now();
     // The history watcher gives an entry without a time of its own, or with one over 6 hours
     // old, the time it reads it: one not before the tick began.
     const bool ownTime = source == Source::Live || track.PlayedAt < start;
     if (!plays_.Take(source, track, ownTime)) continue;
     if (source == Source::History) network_.PlayedElsewhere(track);
-    unsent_.push_back(std::move(track));
-    changed_ = true;
+    outbox_.Add(std::move(track));
+    memory_.Changed();
   }
 }
 
 bool PollLoop::readHistory(std::vector<music::Track>& fresh) {
   if (!folder_.Check()) return false;
-  if (mode_ != Source::History) {
+  if (said_.mode != Source::History) {
     console_.say("Reading VirtualDJ's history in %s", history_.folder());
     if (history::historyOff(env_, history_.folder())) {
       console_.say(
           "VirtualDJ's history is turned off. In VirtualDJ: Settings \xE2\x86\x92 "
           "Options, search writeHistory, set it to Yes.");
     }
-    mode_ = Source::History;
+    said_.mode = Source::History;
   }
   fresh = pollHistory();
   for (const std::string& playlist : history_.TakeSkippedLines()) {
@@ -179,11 +151,11 @@ bool PollLoop::readHistory(std::vector<music::Track>& fresh) {
 }
 
 void PollLoop::notePassword(bool live) {
-  if (live) passwordSaid_ = false;
+  if (live) said_.passwordSaid = false;
   // Any other failure (not running, hanging) tells nothing about the password.
-  if (live || passwordSaid_ || portsThatSaid(network_, PortAnswer::Password).empty()) return;
-  passwordSaid_ = true;
-  if (settings_.password.empty()) {
+  if (live || said_.passwordSaid || portsThatSaid(network_, PortAnswer::Password).empty()) return;
+  said_.passwordSaid = true;
+  if (!said_.passwordGiven) {
     console_.say(
         "VirtualDJ's Network Control wants a password. Start me with -password and the "
         "password set in the plug-in.");
@@ -195,23 +167,28 @@ void PollLoop::notePassword(bool live) {
 }
 
 void PollLoop::noteSilence(bool live) {
-  const text::Time now = clock_.Steady();
+  const text::Time now = env_.clock().Steady();
   // A 401 comes from a Network Control that is there, and notePassword tells why it is not read.
   if (live || !portsThatSaid(network_, PortAnswer::Password).empty()) {
     folder_.NetworkAnswered();
-    lastAnswer_ = now;
-    silenceSaid_ = false;
+    said_.lastAnswer = now;
+    said_.silenceSaid = false;
     return;
   }
   // Another program on a port is told at once, the first time it answers there.
   bool otherUnsaid = false;
   for (int64_t port : portsThatSaid(network_, PortAnswer::Other)) {
-    if (std::find(othersSaid_.begin(), othersSaid_.end(), port) != othersSaid_.end()) continue;
-    othersSaid_.push_back(port);
+    if (std::find(said_.othersSaid.begin(), said_.othersSaid.end(), port) !=
+        said_.othersSaid.end()) {
+      continue;
+    }
+    said_.othersSaid.push_back(port);
     otherUnsaid = true;
   }
-  if (!otherUnsaid && (silenceSaid_ || now - lastAnswer_ < kSilenceBeforeTelling)) return;
-  silenceSaid_ = true;
+  if (!otherUnsaid && (said_.silenceSaid || now - said_.lastAnswer < kSilenceBeforeTelling)) {
+    return;
+  }
+  said_.silenceSaid = true;
   console_.sayText(silenceLine());
 }
 
@@ -220,7 +197,7 @@ std::string PollLoop::silenceLine() const {
       "tracks show up once VirtualDJ writes them down, and what comes next isn't shown.";
   const std::vector<int64_t> silent = portsThatSaid(network_, PortAnswer::Silent);
   const std::vector<int64_t> other = portsThatSaid(network_, PortAnswer::Other);
-  if (other.empty() && lastAnswer_.isZero()) {
+  if (other.empty() && said_.lastAnswer.isZero()) {
     // Most DJs have no Network Control (it needs a Pro licence): for them this is how it works.
     return "Reading VirtualDJ's history: tracks show up about a minute after they start, and "
            "your page shows no \"Up next\". For live reading, see \"Switching on Network "
@@ -248,22 +225,18 @@ bool PollLoop::readLive(std::vector<music::Track>& fresh, music::TrackList& upNe
 }
 
 void PollLoop::noteLive() {
-  if (mode_ == Source::Live && livePort_ == network_.port()) return;
+  if (said_.mode == Source::Live && said_.livePort == network_.port()) return;
   console_.say(
       "Reading VirtualDJ live (Network Control on port %d). Tracks show up about 20 seconds "
       "after they go on air.",
       network_.port());
-  mode_ = Source::Live;
-  livePort_ = network_.port();
+  said_.mode = Source::Live;
+  said_.livePort = network_.port();
 }
 
 bool PollLoop::send() {
-  const PostShape shape = refused_.Next(unsent_.size(), pendingUpNext_.has_value());
-  const auto carried = unsent_.begin() + static_cast<std::ptrdiff_t>(shape.tracks);
-  const std::string body =
-      payload(std::vector<music::Track>(unsent_.begin(), carried),
-              shape.upNext ? pendingUpNext_ : music::TrackList(), env_.clock().zone());
-  platform::Result<apiReply> reply = service_.call("POST", body);
+  const core::Post post = outbox_.Next(env_.clock().zone());
+  platform::Result<apiReply> reply = service_.call("POST", post.body);
   const platform::Error& failure = reply.error();
   if (failure.kind() == platform::ErrorKind::Refused) {
     console_.say(
@@ -275,65 +248,26 @@ bool PollLoop::send() {
   // Ctrl+C abandoned the post: it counts as not sent, and the run ends at the next wait.
   if (failure.kind() == platform::ErrorKind::Abandoned) return true;
   if (failure) {
-    retry_.Failed(clock_.Steady(), failure.retryAfter());
+    const std::size_t waiting = outbox_.unsent().size();
+    const std::string leftOut = outbox_.Failed(post, postFailure(failure), env_.clock().Steady());
     noteFailure(failure);
-    leaveOut(refused_.Failed(body, shape, unsent_.size(),
-                             failure.kind() == platform::ErrorKind::RefusedContent),
-             failure);
+    if (!leftOut.empty()) console_.sayText(leftOut);
+    if (outbox_.unsent().size() != waiting) memory_.Changed();  // a track was left out
     return true;
   }
-  retry_.Succeeded();
-  if (failing_.End()) console_.say("Sending works again.");
-  for (auto track = unsent_.begin(); track != carried; ++track) {
-    console_.say("Now playing: %s", trackName(*track));
-  }
-  if (shape.upNext && !pendingUpNext_->empty()) {
-    console_.say("Up next: %s", pendingUpNext_->front().Title);
-  }
+  const std::vector<std::string> sent = outbox_.Sent(post);
+  if (said_.failing.End()) console_.say("Sending works again.");
+  for (const std::string& line : sent) console_.sayText(line);
   if (reply.value().RequestsPlayed > 0) {
     console_.say("Marked %d song request(s) as played.", reply.value().RequestsPlayed);
   }
-  unsent_.erase(unsent_.begin(), carried);
-  if (shape.upNext) pendingUpNext_.reset();
-  refused_.Sent(unsent_.size());
-  changed_ = true;
+  memory_.Changed();
   return true;
 }
 
-void PollLoop::leaveOut(AfterFailure next, const platform::Error& error) {
-  if (next == AfterFailure::DropTrack) {
-    console_.say(
-        "Couldn't send \xE2\x80\x9C%s\xE2\x80\x9D (%v), so it's left out. The other "
-        "tracks go on.",
-        trackName(unsent_.front()), error);
-    unsent_.erase(unsent_.begin());
-    changed_ = true;
-  } else if (next == AfterFailure::DropUpNext) {
-    console_.say("Couldn't send what's up next (%v), so it's left out. The tracks go on.", error);
-    pendingUpNext_.reset();
-  }
-}
-
 void PollLoop::noteFailure(const platform::Error& error) {
-  if (failing_.Tell(error.message(), clock_.Steady()))
+  if (said_.failing.Tell(error.message(), env_.clock().Steady()))
     console_.say("Couldn't send (%v). Will try again.", error);
-}
-
-std::string payload(const std::vector<music::Track>& tracks, const music::TrackList& upNext,
-                    const platform::TimeZone& zone) {
-  std::string body = "{\"tracks\":";
-  bool ok = true;
-  if (tracks.empty()) {
-    body += "null";  // "tracks" is never an empty array
-  } else {
-    ok = music::appendTrackArrayJson(body, tracks, zone);
-  }
-  if (upNext) {
-    body += ",\"upNext\":";
-    ok = ok && music::appendTrackListJson(body, upNext, zone);
-  }
-  body += '}';
-  return ok ? body : std::string();
 }
 
 }  // namespace app

@@ -9,14 +9,14 @@
 #include "app/console.h"
 #include "app/failure_notice.h"
 #include "app/history_folder.h"
+#include "app/memory_keeper.h"
 #include "app/recent_plays.h"
-#include "app/refused_posts.h"
-#include "app/retry_wait.h"
 #include "app/site.h"
+#include "core/outbox.h"
+#include "core/retry_wait.h"
 #include "history/history_watcher.h"
 #include "music/track.h"
 #include "network/network_watcher.h"
-#include "platform/clock.h"
 #include "platform/env.h"
 #include "platform/ticker.h"
 #include "text/time.h"
@@ -37,14 +37,14 @@ struct LoopSettings {
 // The poll-and-send loop: every tick it reads VirtualDJ live over Network Control or, when that
 // is silent, from its History folder, posts what is new to the service, and tells the DJ on the
 // console what it reads and what goes wrong. No play that either source read is lost, and none
-// is posted twice. It owns the two watchers and what the service has not yet taken; it runs on
-// the program's one thread.
+// is posted twice. It joins the two watchers, the plays handed on, the outbox (what the service
+// has not yet taken) and the memory file; it runs on the program's one thread.
 class PollLoop {
  public:
   // Reads the world and saves the settings through `env`, which must outlive the loop. `draw`
   // varies the waits after failed posts (systemDraw() but in tests).
   PollLoop(site& service, const LoopSettings& settings, platform::Env& env, Console& console,
-           RetryWait::Draw draw);
+           core::RetryWait::Draw draw);
 
   // Runs until the console interrupt or until the service refuses the key. The interrupt
   // abandons an exchange in flight (platform::HttpClient); the tick then ends without a word, and
@@ -52,12 +52,12 @@ class PollLoop {
   // for the next run, and the console says so.
   void Run(platform::LoopEvents& events);
 
-  // One tick: reads VirtualDJ live, or else its history; hands the new plays on to the unsent
-  // list (the newest kMaxUnsent stay) and a new up-next list in place of the pending one; and
-  // posts what is pending unless a wait after failed posts runs. On a post that goes through,
-  // the console says "Now playing" per track and "Up next" for the first of the list, and what
-  // it carried is emptied; on a failure it stays, except what the service refused alone for
-  // what it is (RefusedPosts). False when the run must end because the key was refused.
+  // One tick: reads VirtualDJ live, or else its history; hands the new plays and a new up-next
+  // list on to the outbox (core::Outbox); and posts what is pending unless a wait after failed
+  // posts runs. On a post that goes through, the console says "Now playing" per track and "Up
+  // next" for the first of the list, and what it carried leaves the outbox; on a failure it
+  // stays, except what the service refused alone for what it is. False when the run must end
+  // because the key was refused.
   //
   // No play that either source read is lost, and none is posted twice. When history reading
   // resumes after live reading, it reads what VirtualDJ logged meanwhile, and RecentPlays drops
@@ -76,14 +76,6 @@ class PollLoop {
   // again. A post whose reply was lost counts as not sent: at least once, the same track goes
   // again with the same playedAt.
   bool Tick();
-
-  // The most tracks kept while the service cannot be reached; the oldest go first.
-  static constexpr size_t kMaxUnsent = 50;
-
-  // The source that the last reading line named; nothing before the first.
-  std::optional<Source> mode() const { return mode_; }
-  const std::vector<music::Track>& unsent() const { return unsent_; }
-  const music::TrackList& pendingUpNext() const { return pendingUpNext_; }
 
  private:
   // Reads history; false when no History folder can be read yet (the tick then ends).
@@ -115,51 +107,37 @@ class PollLoop {
   // Says that live reading begins, or goes on through another port, after the history's first
   // look: a play logged after the line is news.
   void noteLive();
-  // Posts what is pending; false when the key was refused. After a failed post the loop goes
-  // on reading VirtualDJ on every tick but posts again only once its RetryWait is over: a new
-  // track does not cut the wait short, it goes with the next post. Once a post goes through
-  // again, the console says so. What a post carries is RefusedPosts': everything pending, or
-  // after refusals of what posts carried, one track at a time.
+  // Posts what the outbox holds; false when the key was refused. After a failed post the loop
+  // goes on reading VirtualDJ on every tick but posts again only once the outbox's wait is over:
+  // a new track does not cut the wait short, it goes with the next post. Once a post goes
+  // through again, the console says so.
   bool send();
   // Says that a post failed: at the first failure, again when the cause changes, and otherwise
   // at most every kFailureRepeat.
   void noteFailure(const platform::Error& error);
-  // Leaves out the track or the up-next list that the service refused alone (RefusedPosts), and
-  // says so with the refusal's `error`.
-  void leaveOut(AfterFailure next, const platform::Error& error);
-  // Writes the memory file when something changed since it was last written; its failure is
-  // said once.
-  void keep();
-  // At the end of the run: keeps what is not sent and says so.
-  void keepForNextRun();
+
+  // What the console told of the reading and the posts, so that each is said when it is news.
+  struct Said {
+    bool passwordGiven = false;  // with -password, the line says the password was refused
+    std::optional<Source> mode;  // the source that the last reading line named
+    bool passwordSaid = false;   // that Network Control wants a password, since it last let us in
+    text::Time lastAnswer;       // steady reading of its last answer; the zero time: never
+    bool silenceSaid = false;    // why the history is read, since it last answered
+    std::vector<int64_t> othersSaid;  // ports told as served by another program
+    int64_t livePort = 0;             // the port named by the last live-reading line
+    FailureNotice failing;            // that posts fail
+  };
 
   site& service_;
-  LoopSettings settings_;
   platform::Env& env_;
-  platform::Clock& clock_;
   Console& console_;
   network::NetworkWatcher network_;
   history::HistoryWatcher history_;
   HistoryFolder folder_;  // asks history_ to follow the folder it finds
-  std::optional<Source> mode_;
-  bool passwordSaid_ = false;  // that Network Control wants a password, since it last let us in
-  text::Time lastAnswer_;      // steady reading of its last answer; the zero time: never
-  bool silenceSaid_ = false;   // why the history is read, since it last answered
-  std::vector<int64_t> othersSaid_;  // ports told as served by another program
-  int64_t livePort_ = 0;             // the port named by the last live-reading line
-  RetryWait retry_;
-  RefusedPosts refused_;   // what the next post carries after refusals of what posts carried
-  FailureNotice failing_;  // that posts fail
+  Said said_;
   RecentPlays plays_;
-  std::vector<music::Track> unsent_;
-  music::TrackList pendingUpNext_;
-  bool changed_ = false;     // the plays or the unsent list changed since the memory was kept
-  bool keepFailed_ = false;  // a failure to keep them was said
+  core::Outbox outbox_;
+  MemoryKeeper memory_;
 };
-
-// The body of a post: {"tracks":[…] or null} and "upNext" when a list is pending. Empty when a
-// track's time cannot be written.
-std::string payload(const std::vector<music::Track>& tracks, const music::TrackList& upNext,
-                    const platform::TimeZone& zone);
 
 }  // namespace app

@@ -322,7 +322,8 @@ TEST_F(LoopTest, AFailedPostKeepsEverythingForTheNextTry) {
                          "Couldn't send (boothline said 503 Service Unavailable). Will try again.",
                          "Sending works again.", "Now playing: One \xC2\xB7 A", "Now playing: Two",
                          "Marked 3 song request(s) as played."}));
-  EXPECT_TRUE(loop().unsent().empty());
+  ASSERT_TRUE(tick());  // nothing is left to send
+  EXPECT_EQ(service_.bodies().size(), 5u);
 }
 
 // A long outage: tries 3 s apart at first, each wait twice the one before up to a minute, and
@@ -367,7 +368,8 @@ TEST_F(LoopTest, ANewTrackWaitsForTheNextTry) {
   EXPECT_EQ(triesWithin(15), (std::vector<int>{6, 15}));  // fails: the next 6.6 s on
   EXPECT_EQ(postedTitles(),
             (std::vector<std::vector<std::string>>{{"One"}, {"One", "Two"}, {"One", "Two"}}));
-  EXPECT_TRUE(loop().unsent().empty());
+  ASSERT_TRUE(tick());  // the last try went through: nothing is left to send
+  EXPECT_EQ(service_.bodies().size(), 3u);
 }
 
 // A 503 that says when to come back is taken at its word, up to a minute; a Retry-After that
@@ -388,7 +390,7 @@ TEST_F(LoopTest, ARetryAfterIsHonouredUpToAMinute) {
   ASSERT_TRUE(tick());
   // 20 s; 60 s; the third failure's 12 s less a fifth; the fourth's 24 s less a fifth.
   EXPECT_EQ(triesWithin(120), (std::vector<int>{21, 81, 93, 114}));
-  EXPECT_TRUE(loop().unsent().empty());
+  EXPECT_EQ(lines().back(), "Now playing: Song \xC2\xB7 A");  // the fifth try went through
 }
 
 // The loop does not sit out a wait: the interrupt that comes meanwhile is taken at the next wait
@@ -426,16 +428,17 @@ TEST_F(LoopTest, HistoryReadingPostsNewEntriesAndKeepsTheNewestFifty) {
   for (int i = 0; i < 2; ++i) service_.queue(503, "Service Unavailable");
   platform::writeFile(history::joinPath({settings_.history, "2025-03-01.m3u"}), playlist, 0600);
   ASSERT_TRUE(tick());
-  ASSERT_EQ(loop().unsent().size(), PollLoop::kMaxUnsent);
-  EXPECT_EQ(loop().unsent().front().Title, "T2");
-  EXPECT_EQ(loop().unsent().back().Title, "T51");
   ASSERT_TRUE(tick());                              // fails again, 3 s on
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(tick());  // and goes through 6 s after that
   auto printed = lines();
   ASSERT_EQ(printed.size(), 52u);  // the failure, that it works again, then 50 tracks
   EXPECT_EQ(printed[1], "Sending works again.");
   EXPECT_EQ(printed[2], "Now playing: T2 \xC2\xB7 A");
-  EXPECT_EQ(service_.bodies().size(), 3u);
+  EXPECT_EQ(printed[51], "Now playing: T51 \xC2\xB7 A");
+  // Every post carried the newest fifty, T2 to T51.
+  std::vector<std::string> newest;
+  for (int i = 2; i <= 51; ++i) newest.push_back("T" + std::to_string(i));
+  EXPECT_EQ(postedTitles(), (std::vector<std::vector<std::string>>(3, newest)));
 }
 
 TEST_F(LoopTest, WithoutAHistoryFolderItWarnsOnceAMinuteAndPostsNothing) {
@@ -444,7 +447,7 @@ TEST_F(LoopTest, WithoutAHistoryFolderItWarnsOnceAMinuteAndPostsNothing) {
   service_.queue(503, "Service Unavailable");
   vdj.setDeck(1, {true, true, "Pending", ""});
   for (int i = 0; i < 8; ++i) ASSERT_TRUE(tick());  // confirmed, post failed: one pending
-  ASSERT_EQ(loop().unsent().size(), 1u);
+  ASSERT_EQ(postedTitles(), (std::vector<std::vector<std::string>>{{"Pending"}}));
   lines();
   vdj.setDown(true);  // Network Control goes away, and no History folder exists
   // It answered, so VirtualDJ is there.
@@ -458,7 +461,6 @@ TEST_F(LoopTest, WithoutAHistoryFolderItWarnsOnceAMinuteAndPostsNothing) {
   ASSERT_TRUE(tick());                                      // 63 s
   EXPECT_EQ(lines(), std::vector<std::string>{warning});
   EXPECT_EQ(service_.bodies().size(), 1u);
-  EXPECT_EQ(loop().mode(), Source::Live);
 
   // A History folder appears: the next tick switches to it and posts what was pending.
   historyFolder();
@@ -570,7 +572,6 @@ TEST_F(LoopTest, AnotherProgramOnThePortIsToldOnceAndTheHistoryIsRead) {
     for (int i = 0; i < 30; ++i) ASSERT_TRUE(tick());
     EXPECT_EQ(lines(),
               std::vector<std::string>{std::string("Now playing: ") + c.name + " \xC2\xB7 Ann"});
-    EXPECT_EQ(loop().mode(), Source::History);
     EXPECT_EQ(other.requests().size(), c.asked);
   }
 }
@@ -657,7 +658,6 @@ TEST_F(LoopTest, AClockOnEveryPathIsAnotherProgramAndVirtualDjIsFoundBesideIt) {
                              "). Tracks show up about 20 seconds after they go on air.",
                          "Now playing: Live \xC2\xB7 Bo"}));
   for (const RecordedRequest& r : clock.requests()) EXPECT_FALSE(r.header("Authorization"));
-  EXPECT_EQ(loop().mode(), Source::Live);
 }
 
 TEST_F(LoopTest, WhenNoPortAnswersTheLineNamesEachPortAsked) {
@@ -797,9 +797,10 @@ TEST_F(LoopTest, APlayReadFromTheHistoryAndThenLiveIsPostedOnce) {
   vdj.setDown(false);
   vdj.setDeck(2, {true, true, "Song", "Ann"});
   for (int i = 0; i < 8; ++i) ASSERT_TRUE(tick());
-  EXPECT_EQ(loop().mode(), Source::Live);
+  EXPECT_EQ(lines(), (std::vector<std::string>{
+                         historyOnly(), "Reading VirtualDJ's history in " + settings_.history,
+                         "Now playing: Song \xC2\xB7 Ann", live()}));
   EXPECT_EQ(postedTitles(), (Posts{{"Song"}}));
-  EXPECT_TRUE(loop().unsent().empty());
 }
 
 TEST_F(LoopTest, SaysWhatIsWrongWithTheHistoryOption) {
@@ -1262,7 +1263,6 @@ TEST_F(LoopTest, ATrackTheServiceRefusesIsLeftOutAndTheRestGoOn) {
                          "Couldn't send \xE2\x80\x9COdd \xC2\xB7 B\xE2\x80\x9D (boothline said 422 "
                          "Unprocessable Entity), so it's left out. The other tracks go on.",
                          "Sending works again.", "Now playing: Three \xC2\xB7 C"}));
-  EXPECT_TRUE(loop().unsent().empty());
 
   logPlay("Four", "A", clock_.Now() + -20s);
   logPlay("Five", "A", clock_.Now() + -10s);
@@ -1279,17 +1279,6 @@ TEST_F(LoopTest, TheInterruptEndsTheRunWithoutSendingWhatIsPending) {
   EXPECT_EQ(printed[printed.size() - 2], "");
   EXPECT_EQ(printed.back(), "Stopped. Your page shows nothing new until you start me again.");
   EXPECT_TRUE(service_.bodies().empty());
-}
-
-TEST(PayloadTest, TracksAreNullWhenNoneAreWaitingAndAnUnwritableTimeEmptiesTheBody) {
-  Track t{"T", "", text::Time::fromUnix(0)};
-  std::string when = timeText(t.PlayedAt);
-  EXPECT_EQ(payload({}, std::nullopt, kUtc), "{\"tracks\":null}");
-  EXPECT_EQ(payload({t}, std::nullopt, kUtc),
-            "{\"tracks\":[{\"title\":\"T\",\"playedAt\":\"" + when + "\"}]}");
-  EXPECT_EQ(payload({}, std::vector<Track>{}, kUtc), "{\"tracks\":null,\"upNext\":[]}");
-  Track distant{"T", "", text::Time::fromUnix(300000000000)};  // year 11476
-  EXPECT_EQ(payload({distant}, std::nullopt, kUtc), "");
 }
 
 }  // namespace

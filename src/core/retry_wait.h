@@ -6,7 +6,7 @@
 
 #include "text/time.h"
 
-namespace app {
+namespace core {
 
 // The shortest and the longest wait after a failed post, before it is varied.
 inline constexpr std::chrono::seconds kFirstRetryWait{3};
@@ -44,4 +44,4 @@ class RetryWait {
 // Draws from a generator that the system seeds afresh for each run.
 RetryWait::Draw systemDraw();
 
-}  // namespace app
+}  // namespace core

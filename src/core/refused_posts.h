@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-namespace app {
+namespace core {
 
 // What one post carries: the oldest `tracks` of the unsent tracks, and the pending up-next list
 // or not.
@@ -46,4 +46,4 @@ class RefusedPosts {
   int refusals_ = 0;         // of that body
 };
 
-}  // namespace app
+}  // namespace core

@@ -1,6 +1,6 @@
-#include "app/refused_posts.h"
+#include "core/refused_posts.h"
 
-namespace app {
+namespace core {
 
 // How often the same body is refused for what it carries before the loop stops sending it so.
 constexpr int kRefusalsOfOneBody = 2;
@@ -39,4 +39,4 @@ void RefusedPosts::Sent(std::size_t unsentLeft) {
   if (unsentLeft == 0) oneByOne_ = false;
 }
 
-}  // namespace app
+}  // namespace core

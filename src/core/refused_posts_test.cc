@@ -1,4 +1,4 @@
-#include "app/refused_posts.h"
+#include "core/refused_posts.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace app {
+namespace core {
 namespace {
 
 // A service that refuses every post carrying `refused` for what it carries, answers the posts
@@ -110,4 +110,4 @@ TEST(RefusedPostsTest, ABodyRefusedTwiceGoesOneTrackAPostAndWhatIsRefusedAloneIs
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace core

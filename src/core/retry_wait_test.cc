@@ -1,4 +1,4 @@
-#include "app/retry_wait.h"
+#include "core/retry_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-namespace app {
+namespace core {
 namespace {
 
 using namespace std::chrono_literals;
@@ -90,4 +90,4 @@ TEST(RetryWaitTest, TheSystemsDrawsLieInRangeAndVary) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace core

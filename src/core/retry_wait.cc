@@ -1,11 +1,11 @@
-#include "app/retry_wait.h"
+#include "core/retry_wait.h"
 
 #include <algorithm>
 #include <memory>
 #include <random>
 #include <utility>
 
-namespace app {
+namespace core {
 
 namespace {
 
@@ -49,4 +49,4 @@ RetryWait::Draw systemDraw() {
   return [generator] { return std::uniform_real_distribution<double>(0, 1)(*generator); };
 }
 
-}  // namespace app
+}  // namespace core

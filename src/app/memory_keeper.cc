@@ -1,0 +1,40 @@
+#include "app/memory_keeper.h"
+
+#include <deque>
+#include <utility>
+
+namespace app {
+
+MemoryKeeper::MemoryKeeper(std::string path, std::string site, platform::Env& env,
+                           Console& console)
+    : path_(std::move(path)), site_(std::move(site)), env_(env), console_(console) {}
+
+PlayMemory MemoryKeeper::Load() const {
+  if (path_.empty()) return {};
+  return loadPlayMemory(env_, path_, site_, env_.clock().Now());
+}
+
+void MemoryKeeper::Keep(const RecentPlays& plays, const std::vector<music::Track>& unsent) {
+  if (path_.empty() || !changed_) return;
+  changed_ = false;
+  const std::deque<RecentPlays::Play>& kept = plays.plays();
+  const PlayMemory memory{site_, {kept.begin(), kept.end()}, unsent};
+  const platform::Error error = savePlayMemory(env_, path_, memory, env_.clock().Now());
+  if (!error) {
+    failed_ = false;
+  } else if (!failed_) {
+    failed_ = true;
+    console_.say("Couldn't keep tonight's plays for next time (%v).", error);
+  }
+}
+
+void MemoryKeeper::KeepForNextRun(const RecentPlays& plays,
+                                  const std::vector<music::Track>& unsent) {
+  Keep(plays, unsent);
+  if (path_.empty() || failed_ || unsent.empty()) return;
+  console_.say(
+      "%d track(s) didn't go out yet. I'll send them when you start me again within 12 hours.",
+      unsent.size());
+}
+
+}  // namespace app
