@@ -5,8 +5,7 @@
 
 namespace app {
 
-MemoryKeeper::MemoryKeeper(std::string path, std::string site, platform::Env& env,
-                           Console& console)
+MemoryKeeper::MemoryKeeper(std::string path, std::string site, platform::Env& env, Console& console)
     : path_(std::move(path)), site_(std::move(site)), env_(env), console_(console) {}
 
 PlayMemory MemoryKeeper::Load() const {

@@ -2,7 +2,7 @@
 
 namespace core {
 
-// How often the same body is refused for what it carries before the loop stops sending it so.
+// How often the same body is refused for what it carries before the outbox stops sending it so.
 constexpr int kRefusalsOfOneBody = 2;
 
 PostShape RefusedPosts::Next(std::size_t unsent, bool upNext) const {

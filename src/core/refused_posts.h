@@ -12,7 +12,7 @@ struct PostShape {
   bool upNext = false;
 };
 
-// What the loop does after a failed post.
+// What the outbox does after a failed post.
 enum class AfterFailure {
   Retry,       // the same post goes again after the wait
   OneByOne,    // from now on the tracks go one per post, without the up-next list

@@ -28,7 +28,7 @@ struct Outcome {
   std::vector<std::string> dropped;  // the tracks and up-next lists left out, in order
 };
 
-// Posts as the loop does until nothing is pending, or 20 posts.
+// Posts as the outbox does until nothing is pending, or 20 posts.
 Outcome play(Night night) {
   RefusedPosts rule;
   Outcome out;

@@ -12,7 +12,7 @@ namespace core {
 inline constexpr std::chrono::seconds kFirstRetryWait{3};
 inline constexpr std::chrono::seconds kLongestRetryWait{60};
 
-// When the loop may post again after failed posts. The first failure waits 3 s, each further
+// When the outbox may post again after failed posts. The first failure waits 3 s, each further
 // one twice as long as the one before, up to 60 s, and each wait is varied at random by up to a
 // fifth either way, so that many programs that lost the service at the same moment do not all
 // come back in step. A wait the service asked for (a Retry-After) replaces that, up to 60 s, and
