@@ -133,10 +133,10 @@ class PollLoop {
   Console& console_;
   network::NetworkWatcher network_;
   history::HistoryWatcher history_;
-  HistoryFolder folder_;  // asks history_ to follow the folder it finds
+  HistoryFolder folder_;     // asks history_ to follow the folder it finds
   core::Narrator narrator_;  // what the console says of the reading and the posts, and when
   RetryWait retry_;
-  RefusedPosts refused_;   // what the next post carries after refusals of what posts carried
+  RefusedPosts refused_;  // what the next post carries after refusals of what posts carried
   RecentPlays plays_;
   std::vector<music::Track> unsent_;
   music::TrackList pendingUpNext_;

@@ -34,8 +34,7 @@ std::string Narrator::PasswordLine(const std::vector<PortReport>& ports, bool li
          "password set in the plug-in.";
 }
 
-std::string Narrator::SilenceLine(const std::vector<PortReport>& ports, bool live,
-                                  text::Time now) {
+std::string Narrator::SilenceLine(const std::vector<PortReport>& ports, bool live, text::Time now) {
   // A 401 comes from a Network Control that is there, and the password line tells why it is not
   // read.
   if (live || !portsThatSaid(ports, PortAnswer::Password).empty()) {

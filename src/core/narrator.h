@@ -64,7 +64,7 @@ class Narrator {
   bool silenceSaid_ = false;   // why the history is read, since it last answered
   std::vector<int64_t> othersSaid_;  // ports told as served by another program
   std::optional<Source> source_;
-  int64_t livePort_ = 0;  // the port named by the last live-reading line
+  int64_t livePort_ = 0;   // the port named by the last live-reading line
   FailureNotice failing_;  // that posts fail
 };
 
