@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "app/version.h"
 #include "testing/fake_env.h"
 #include "testing/http_server.h"
 
@@ -54,7 +55,7 @@ TEST_F(SiteTest, GetSendsKeyTypeAndAgentWithoutBody) {
   EXPECT_EQ(req.raw.substr(0, req.raw.find("\r\n")), "GET /api/now-playing HTTP/1.1");
   EXPECT_EQ(ownHeaders(req), (Headers{{"Authorization", std::string("Bearer ") + kKey},
                                       {"Content-Type", "application/json"},
-                                      {"User-Agent", "boothline-now-playing/1.1.0"}}));
+                                      {"User-Agent", "boothline-now-playing/" + std::string(version)}}));
   EXPECT_EQ(req.raw.substr(req.raw.size() - 4), "\r\n\r\n");
 }
 
@@ -76,7 +77,7 @@ TEST_F(SiteTest, PostSendsTheBodyExactly) {
     EXPECT_EQ(req.raw.substr(0, req.raw.find("\r\n")), "POST /api/now-playing HTTP/1.1");
     EXPECT_EQ(ownHeaders(req), (Headers{{"Authorization", std::string("Bearer ") + kKey},
                                         {"Content-Type", "application/json"},
-                                        {"User-Agent", "boothline-now-playing/1.1.0"},
+                                        {"User-Agent", "boothline-now-playing/" + std::string(version)},
                                         {"Content-Length", std::to_string(c.body.size())}}));
     EXPECT_EQ(req.raw.substr(req.raw.size() - c.body.size() - 4), "\r\n\r\n" + c.body);
   }
