@@ -27,7 +27,11 @@ TEST(FailureNoticeTest, ToldWhenItStartsWhenItReadsOtherwiseAndEveryTenMinutes) 
     std::vector<Step> steps;
   } cases[] = {
       {"the same line",
-       {{0, "503", "503"}, {3, "503", ""}, {599, "503", ""}, {600, "503", "503"}, {603, "503", ""}}},
+       {{0, "503", "503"},
+        {3, "503", ""},
+        {599, "503", ""},
+        {600, "503", "503"},
+        {603, "503", ""}}},
       {"another cause at once, and back",
        {{0, "503", "503"}, {3, "500", "500"}, {6, "503", "503"}, {9, "503", ""}}},
       {"an end that was told, and the next trouble told at once",

@@ -68,7 +68,7 @@ TEST(FolderWarningsTest, TheTroubleIsSaidOnceAMinute) {
     const char* trouble;
     Lines said;
   } checks[] = {
-      {0, "A", {"A"}}, {3, "A", {}},  {60, "B", {}},    {61, "B", {"B"}},
+      {0, "A", {"A"}}, {3, "A", {}},   {60, "B", {}},  {61, "B", {"B"}},
       {90, "", {}},    {100, "A", {}}, {121, "A", {}}, {122, "A", {"A"}},
   };
   FolderWarnings warnings("");
@@ -103,12 +103,15 @@ struct Check {
   Lines said;
 };
 
+std::string goneLine(const std::string& folder) {
+  return "VirtualDJ's History folder is gone: " + folder +
+         ". I'll read it again once it's back, or once VirtualDJ keeps its history elsewhere.";
+}
+
 TEST(FolderWarningsTest, AFolderFoundIsLookedForAgainAfterAMinuteGone) {
   const std::string first = "C:\\Users\\dj\\Documents\\VirtualDJ\\History";
   const std::string moved = "E:\\VirtualDJ\\History";
-  const std::string gone = "VirtualDJ's History folder is gone: " + first +
-                           ". I'll read it again once it's back, or once VirtualDJ keeps its "
-                           "history elsewhere.";
+  const std::string gone = goneLine(first);
   const std::string movedLine =
       "VirtualDJ's History folder moved: reading VirtualDJ's history in " + moved;
   const struct {
@@ -141,9 +144,7 @@ TEST(FolderWarningsTest, AFolderFoundIsLookedForAgainAfterAMinuteGone) {
         {60, false, true, "", {gone}},
         {63, false, true, moved, {movedLine}},
         {66, false, false, "", {}},
-        {126, false, true, "", {"VirtualDJ's History folder is gone: " + moved +
-                                ". I'll read it again once it's back, or once VirtualDJ keeps "
-                                "its history elsewhere."}}}},
+        {126, false, true, "", {goneLine(moved)}}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

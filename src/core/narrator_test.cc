@@ -43,8 +43,8 @@ std::string live(int64_t port) {
 }
 
 std::string notAnswering(const std::string& ports) {
-  return "VirtualDJ's Network Control doesn't answer on " + ports + ", so I'm reading its history: " +
-         kLoss;
+  return "VirtualDJ's Network Control doesn't answer on " + ports +
+         ", so I'm reading its history: " + kLoss;
 }
 
 // One tick of the loop at `at` seconds, after "get_clock" gave `ports`: live through the port
@@ -126,7 +126,8 @@ TEST(NarratorTest, ReadingLinesThroughANight) {
       {"a password refused", true, {{0, kPassword, {kRefused, kReading}}, {3, kPassword, {}}}},
       {"another program on the port",
        false,
-       {{0, Ports{{8080, PortAnswer::Other}, {80, PortAnswer::Silent}},
+       {{0,
+         Ports{{8080, PortAnswer::Other}, {80, PortAnswer::Silent}},
          {"What answers on port 8080 isn't VirtualDJ's Network Control, and nothing answers on "
           "port 80, so I'm reading VirtualDJ's history: " +
               kLoss + kWayOut,
@@ -134,10 +135,11 @@ TEST(NarratorTest, ReadingLinesThroughANight) {
         {3, Ports{{8080, PortAnswer::Other}, {80, PortAnswer::Silent}}, {}},
         {63, Ports{{8080, PortAnswer::Other}, {80, PortAnswer::Silent}}, {}},
         {66, Ports{{8080, PortAnswer::Other}, {80, PortAnswer::Clock}}, {live(80)}},
-        // Told once a minute after the last answer, and a port newly taken by another program
-        // at once.
+        // 3 s after the last answer nothing is told, but a port newly taken by another program
+        // is told at once; and once told, not again.
         {69, Ports{{8080, PortAnswer::Other}, {80, PortAnswer::Silent}}, {kReading}},
-        {70, Ports{{8080, PortAnswer::Other}, {80, PortAnswer::Other}},
+        {70,
+         Ports{{8080, PortAnswer::Other}, {80, PortAnswer::Other}},
          {"What answers on ports 8080 and 80 isn't VirtualDJ's Network Control, so I'm reading "
           "VirtualDJ's history: " +
           kLoss + kWayOut}},
