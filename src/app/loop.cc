@@ -14,28 +14,7 @@ namespace app {
 
 using namespace std::chrono_literals;
 
-// How long Network Control stays silent, after it answered, before the loop says why it reads the
-// history.
-constexpr std::chrono::seconds kSilenceBeforeTelling{60};
-
-using PortAnswer = network::NetworkWatcher::PortAnswer;
-
 namespace {
-
-// The ports that gave this answer when last asked, in their order.
-std::vector<int64_t> portsThatSaid(const network::NetworkWatcher& network, PortAnswer answer) {
-  return core::portsThatSaid(network.reports(), answer);
-}
-
-// "port 8080", "port 8080 or 80", "ports 8080 and 80": the ports joined by the word given.
-std::string portNames(const std::vector<int64_t>& ports, const std::string& joiner) {
-  std::string names = ports.size() > 1 && joiner == "and" ? "ports " : "port ";
-  for (std::size_t i = 0; i < ports.size(); ++i) {
-    if (i > 0) names += i + 1 == ports.size() ? " " + joiner + " " : ", ";
-    names += std::to_string(ports[i]);
-  }
-  return names;
-}
 
 // What the outbox acts on of a failed post.
 core::PostFailure postFailure(const platform::Error& error) {
@@ -52,9 +31,9 @@ PollLoop::PollLoop(site& service, const LoopSettings& settings, platform::Env& e
       network_(settings.ports, settings.password, env),
       history_(env),
       folder_(settings.history, history_, env, console),
+      narrator_(!settings.password.empty()),
       outbox_(std::move(draw)),
       memory_(settings.memory, service.base(), env, console) {
-  said_.passwordGiven = !settings.password.empty();
   PlayMemory memory = memory_.Load();
   for (RecentPlays::Play& p : memory.plays) plays_.Restore(std::move(p));
   outbox_.Restore(std::move(memory.unsent));
@@ -134,14 +113,13 @@ void PollLoop::handOn(Source source, std::vector<music::Track>& tracks, text::Ti
 
 bool PollLoop::readHistory(std::vector<music::Track>& fresh) {
   if (!folder_.Check()) return false;
-  if (said_.mode != Source::History) {
-    console_.say("Reading VirtualDJ's history in %s", history_.folder());
+  if (const std::string reading = narrator_.HistoryLine(history_.folder()); !reading.empty()) {
+    console_.sayText(reading);
     if (history::historyOff(env_, history_.folder())) {
       console_.say(
           "VirtualDJ's history is turned off. In VirtualDJ: Settings \xE2\x86\x92 "
           "Options, search writeHistory, set it to Yes.");
     }
-    said_.mode = Source::History;
   }
   fresh = pollHistory();
   for (const std::string& playlist : history_.TakeSkippedLines()) {
@@ -151,68 +129,13 @@ bool PollLoop::readHistory(std::vector<music::Track>& fresh) {
 }
 
 void PollLoop::notePassword(bool live) {
-  if (live) said_.passwordSaid = false;
-  // Any other failure (not running, hanging) tells nothing about the password.
-  if (live || said_.passwordSaid || portsThatSaid(network_, PortAnswer::Password).empty()) return;
-  said_.passwordSaid = true;
-  if (!said_.passwordGiven) {
-    console_.say(
-        "VirtualDJ's Network Control wants a password. Start me with -password and the "
-        "password set in the plug-in.");
-  } else {
-    console_.say(
-        "VirtualDJ's Network Control refused the password. Start me with -password and "
-        "the password set in the plug-in.");
-  }
+  console_.sayIfAny(narrator_.PasswordLine(network_.reports(), live));
 }
 
 void PollLoop::noteSilence(bool live) {
-  const text::Time now = env_.clock().Steady();
-  // A 401 comes from a Network Control that is there, and notePassword tells why it is not read.
-  if (live || !portsThatSaid(network_, PortAnswer::Password).empty()) {
-    folder_.NetworkAnswered();
-    said_.lastAnswer = now;
-    said_.silenceSaid = false;
-    return;
-  }
-  // Another program on a port is told at once, the first time it answers there.
-  bool otherUnsaid = false;
-  for (int64_t port : portsThatSaid(network_, PortAnswer::Other)) {
-    if (std::find(said_.othersSaid.begin(), said_.othersSaid.end(), port) !=
-        said_.othersSaid.end()) {
-      continue;
-    }
-    said_.othersSaid.push_back(port);
-    otherUnsaid = true;
-  }
-  if (!otherUnsaid && (said_.silenceSaid || now - said_.lastAnswer < kSilenceBeforeTelling)) {
-    return;
-  }
-  said_.silenceSaid = true;
-  console_.sayText(silenceLine());
-}
-
-std::string PollLoop::silenceLine() const {
-  const std::string loss =
-      "tracks show up once VirtualDJ writes them down, and what comes next isn't shown.";
-  const std::vector<int64_t> silent = portsThatSaid(network_, PortAnswer::Silent);
-  const std::vector<int64_t> other = portsThatSaid(network_, PortAnswer::Other);
-  if (other.empty() && said_.lastAnswer.isZero()) {
-    // Most DJs have no Network Control (it needs a Pro licence): for them this is how it works.
-    return "Reading VirtualDJ's history: tracks show up about a minute after they start, and "
-           "your page shows no \"Up next\". For live reading, see \"Switching on Network "
-           "Control in VirtualDJ\" in the README.";
-  }
-  if (other.empty()) {
-    return "VirtualDJ's Network Control doesn't answer on " + portNames(silent, "or") +
-           ", so I'm reading its history: " + loss;
-  }
-  std::string line =
-      "What answers on " + portNames(other, "and") + " isn't VirtualDJ's Network Control";
-  if (!silent.empty()) line += ", and nothing answers on " + portNames(silent, "or");
-  return line + ", so I'm reading VirtualDJ's history: " + loss +
-         " Without Network Control, nothing needs doing. With it, give it a port of its own and "
-         "start me with -port and that port.";
+  const std::string line = narrator_.SilenceLine(network_.reports(), live, env_.clock().Steady());
+  if (narrator_.answered()) folder_.NetworkAnswered();
+  console_.sayIfAny(line);
 }
 
 bool PollLoop::readLive(std::vector<music::Track>& fresh, music::TrackList& upNext) {
@@ -224,15 +147,7 @@ bool PollLoop::readLive(std::vector<music::Track>& fresh, music::TrackList& upNe
   return true;
 }
 
-void PollLoop::noteLive() {
-  if (said_.mode == Source::Live && said_.livePort == network_.port()) return;
-  console_.say(
-      "Reading VirtualDJ live (Network Control on port %d). Tracks show up about 20 seconds "
-      "after they go on air.",
-      network_.port());
-  said_.mode = Source::Live;
-  said_.livePort = network_.port();
-}
+void PollLoop::noteLive() { console_.sayIfAny(narrator_.LiveLine(network_.port())); }
 
 bool PollLoop::send() {
   const core::Post post = outbox_.Next(env_.clock().zone());
@@ -256,7 +171,7 @@ bool PollLoop::send() {
     return true;
   }
   const std::vector<std::string> sent = outbox_.Sent(post);
-  if (said_.failing.End()) console_.say("Sending works again.");
+  console_.sayIfAny(narrator_.PostSentLine());
   for (const std::string& line : sent) console_.sayText(line);
   if (reply.value().RequestsPlayed > 0) {
     console_.say("Marked %d song request(s) as played.", reply.value().RequestsPlayed);
@@ -266,8 +181,7 @@ bool PollLoop::send() {
 }
 
 void PollLoop::noteFailure(const platform::Error& error) {
-  if (said_.failing.Tell(error.message(), env_.clock().Steady()))
-    console_.say("Couldn't send (%v). Will try again.", error);
+  console_.sayIfAny(narrator_.PostFailedLine(error.message(), env_.clock().Steady()));
 }
 
 }  // namespace app

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "app/console.h"
-#include "app/failure_notice.h"
 #include "app/history_folder.h"
 #include "app/memory_keeper.h"
 #include "app/recent_plays.h"
 #include "app/site.h"
+#include "core/narrator.h"
 #include "core/outbox.h"
 #include "core/retry_wait.h"
 #include "history/history_watcher.h"
@@ -88,19 +88,12 @@ class PollLoop {
   // Hands the tracks of one source, read in the tick that began at `start`, on to the unsent
   // list, as far as they are new plays.
   void handOn(Source source, std::vector<music::Track>& tracks, text::Time start);
-  // Says that Network Control wants a password (it answered 401: none was given, or it refused
-  // the one given), once each time this starts, after a tick's "get_clock". The history is read
-  // meanwhile.
+  // Says that Network Control wants a password, after a tick's "get_clock"
+  // (core::Narrator::PasswordLine).
   void notePassword(bool live);
   // Says why the history is read while Network Control does not answer, after a tick's
-  // "get_clock", and what the DJ loses by it: once while it never answered (calmly, as for a
-  // VirtualDJ without Network Control, unless another program answers); once it has
-  // answered (or asked for a password), again only after a minute of silence, so that a Network
-  // Control gone for a few seconds says nothing. A port where another program answers (no
-  // clock to "get_clock") is said at once the first time it answers so, with the way out.
+  // "get_clock" (core::Narrator::SilenceLine).
   void noteSilence(bool live);
-  // The line that says why: what each port gave.
-  std::string silenceLine() const;
   // Polls Network Control; false, with nothing read, when the poll's answers show another
   // program on the port.
   bool readLive(std::vector<music::Track>& fresh, music::TrackList& upNext);
@@ -113,28 +106,16 @@ class PollLoop {
   // through again, the console says so.
   bool send();
   // Says that a post failed: at the first failure, again when the cause changes, and otherwise
-  // at most every kFailureRepeat.
+  // at most every kFailureRepeat (core::Narrator::PostFailedLine).
   void noteFailure(const platform::Error& error);
-
-  // What the console told of the reading and the posts, so that each is said when it is news.
-  struct Said {
-    bool passwordGiven = false;  // with -password, the line says the password was refused
-    std::optional<Source> mode;  // the source that the last reading line named
-    bool passwordSaid = false;   // that Network Control wants a password, since it last let us in
-    text::Time lastAnswer;       // steady reading of its last answer; the zero time: never
-    bool silenceSaid = false;    // why the history is read, since it last answered
-    std::vector<int64_t> othersSaid;  // ports told as served by another program
-    int64_t livePort = 0;             // the port named by the last live-reading line
-    FailureNotice failing;            // that posts fail
-  };
 
   site& service_;
   platform::Env& env_;
   Console& console_;
   network::NetworkWatcher network_;
   history::HistoryWatcher history_;
-  HistoryFolder folder_;  // asks history_ to follow the folder it finds
-  Said said_;
+  HistoryFolder folder_;     // asks history_ to follow the folder it finds
+  core::Narrator narrator_;  // what the console says of the reading and the posts, and when
   RecentPlays plays_;
   core::Outbox outbox_;
   MemoryKeeper memory_;
