@@ -114,8 +114,8 @@ TEST_F(HttpClientTest, LocalhostGoesToThisComputerAndKeepsItsName) {
   ASSERT_EQ(server.requests().size(), 1u);
   const RecordedRequest req = server.requests()[0];
   EXPECT_EQ(req.header("Host"), "localhost:" + port);
-  EXPECT_EQ(ownHeaders(req), (Headers{{"Authorization", "Bearer k"},
-                                      {"User-Agent", "tester/9.8.7"}}));
+  EXPECT_EQ(ownHeaders(req),
+            (Headers{{"Authorization", "Bearer k"}, {"User-Agent", "tester/9.8.7"}}));
 }
 
 TEST_F(HttpClientTest, PostCarriesExactlyItsBody) {
