@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/recent_plays.h"
+#include "core/recent_plays.h"
 #include "music/track.h"
 #include "platform/env.h"
 #include "platform/error.h"
@@ -21,7 +21,7 @@ namespace app {
 // JSON object a line; it never holds the key.
 struct PlayMemory {
   std::string site;                      // the service address the plays were handed on to
-  std::vector<RecentPlays::Play> plays;  // in the order handed on
+  std::vector<core::RecentPlays::Play> plays;  // in the order handed on
   std::vector<music::Track> unsent;      // in the order they go out
 };
 

@@ -55,9 +55,9 @@ class HistoryWatcher {
 
   // The plays that the playlists show and no poll has handed out or counted as handled,
   // playlist by playlist in the order of their changes, each in file order, each with a play
-  // time no more than 6 hours old (older or missing ones get the current time; one more than 12
-  // hours ahead, a set begun before midnight logged in the new day's playlist, moves back a
-  // day first). Never fails: every problem reads as nothing new.
+  // time no more than 6 hours old (older or missing ones get the current time, and ownTime
+  // false; one more than 12 hours ahead, a set begun before midnight logged in the new day's
+  // playlist, moves back a day first). Never fails: every problem reads as nothing new.
   //
   // Plays, not positions. A play handed out or counted as handled is remembered by what it is:
   // its entry's title and artist, its anchor and its repeat count (see Entry: the entry's own
@@ -117,7 +117,7 @@ class HistoryWatcher {
 
   // The plays that the first look counted as handled and that may still stand for a play live
   // reading sees: those with a play time of their own in the last 6 hours, and the last of a
-  // playlist read when it has none (with the time it was read). The track on air at the start
+  // playlist read when it has none (with the time it was read, ownTime false). The track on air at the start
   // is news instead.
   std::vector<music::Track> TakeHandled();
 
@@ -187,12 +187,12 @@ class HistoryWatcher {
   void noteOnAir(music::Track track);
   // Hands out the track on air at the start in front of the news, and no longer as handled.
   void takeOnAir(std::vector<music::Track>& news);
+  // Whether this poll's listing was the first.
+  bool firstLook() const { return looks_ == 1; }
 
   platform::Env& env_;
   platform::Clock& clock_;
   size_t readPerPoll_;
-  bool looked_ = false;                                  // a poll has listed the folder
-  bool firstLook_ = false;                               // this poll's listing was the first
   uint64_t looks_ = 0;                                   // listings so far
   std::unordered_map<std::string, Playlist> playlists_;  // by file name, for the whole run
   std::vector<platform::FolderFile> files_;              // the last listing

@@ -22,8 +22,15 @@ struct Track {
   // How long the song lasts, as the history gives it; zero when unknown. Never written to JSON.
   text::Duration length{};
 
-  // The same track: title, then artist, equal under simple case folding. PlayedAt plays no
-  // part. Compares in place, stopping at the first pair of characters that differs.
+  // Whether PlayedAt is the time the source gave the play. False for a history entry
+  // without a time of its own, or with one over 6 hours old, which carries the time it was
+  // read instead. Never written to JSON.
+  bool ownTime = true;
+
+  // The same song, whichever source read it: the artists equal and the titles equal, under
+  // simple case folding and ignoring one pair of quotes (double or single) around either, as
+  // live reading drops them; a title also goes by its bareTitle, as live reading names the song
+  // without the remix. PlayedAt plays no part. Compares in place, without allocating.
   bool same(const Track& other) const;
 };
 

@@ -20,6 +20,13 @@ Track track(std::string title, std::string artist, Time playedAt = Time{}) {
   return Track{std::move(title), std::move(artist), playedAt};
 }
 
+// A history entry whose title history reading joined to its remix.
+Track remixed(std::string title, std::string bare, std::string artist) {
+  Track t = track(std::move(title), std::move(artist));
+  t.bareTitle = std::move(bare);
+  return t;
+}
+
 struct SameCase {
   const char* name;
   Track a;
@@ -65,6 +72,27 @@ TEST(TrackTest, Same) {
              ""),
        track("kilo", ""), true},
       {"single-byte code page letters", track("Caf\xE9", "X"), track("Caf\xE8", "x"), true},
+      // Live reading drops one pair of quotes around what VirtualDJ answers.
+      {"title in double quotes", track("\"Heroes\"", "David Bowie"),
+       track("heroes", "David Bowie"), true},
+      {"artist in single quotes", track("A", "'Ann'"), track("A", "Ann"), true},
+      {"each in other quotes", track("'Heroes'", "X"), track("\"Heroes\"", "X"), true},
+      {"a quote on one side only", track("\"Heroes", "X"), track("Heroes", "X"), false},
+      {"quotes that do not match", track("\"Heroes'", "X"), track("Heroes", "X"), false},
+      {"two pairs of quotes", track("''Heroes''", "X"), track("Heroes", "X"), false},
+      {"quotes inside", track("Say \"Hi\"", "X"), track("Say Hi", "X"), false},
+      // History reading joins the remix to the title; live reading names the song without.
+      {"title with its remix", remixed("Song (Club Mix)", "Song", "X"), track("SONG", "X"), true},
+      {"the remix in the live title", remixed("Song (Dub)", "Song", "X"),
+       track("song (dub)", "X"), true},
+      {"two remixes of the song", remixed("Song (Dub)", "Song", "X"),
+       remixed("Song (Club Mix)", "Song", "X"), true},
+      {"bare title in quotes", remixed("'Heroes' (Single Version)", "'Heroes'", "X"),
+       track("Heroes", "X"), true},
+      {"the remix's artist differs", remixed("Song (Club Mix)", "Song", "X"), track("Song", "Y"),
+       false},
+      {"only the remix matches", remixed("Song (Club Mix)", "Song", "X"), track("Club Mix", "X"),
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
