@@ -96,8 +96,9 @@ std::optional<PlayMemory> readPlayMemory(std::string_view text) {
     if (kind == kUnsent) {
       memory.unsent.push_back(std::move(t));
     } else if (kind == kLive || kind == kHistory || kind == kHandled) {
-      memory.plays.push_back(core::RecentPlays::Play{kind == kLive ? core::Source::Live : core::Source::History,
-                                               std::move(t), false, kind != kHandled, true});
+      memory.plays.push_back(
+          core::RecentPlays::Play{kind == kLive ? core::Source::Live : core::Source::History,
+                                  std::move(t), false, kind != kHandled, true});
     } else {
       return std::nullopt;
     }
@@ -111,7 +112,8 @@ namespace {
 // Leaves out what was played more than kPlayMemorySpan before `now`.
 void dropOlder(PlayMemory& memory, text::Time now) {
   const text::Time since = now + -text::Duration(kPlayMemorySpan);
-  std::erase_if(memory.plays, [&](const core::RecentPlays::Play& p) { return p.track.PlayedAt < since; });
+  std::erase_if(memory.plays,
+                [&](const core::RecentPlays::Play& p) { return p.track.PlayedAt < since; });
   std::erase_if(memory.unsent, [&](const music::Track& t) { return t.PlayedAt < since; });
 }
 

@@ -53,22 +53,6 @@ int number(std::string_view digits) {
 
 }  // namespace
 
-PlaylistFile newestHistoryFile(platform::Env& env, const std::string& folder) {
-  std::vector<platform::FolderFile> files;
-  if (env.ListFolder(folder, files)) return {};
-  PlaylistFile newest;
-  for (const platform::FolderFile& f : files) {
-    if (!isPlaylist(f)) continue;
-    // Later times first; of equal times the first by name.
-    const std::string path = joinPath({folder, f.name});
-    if (newest.path.empty() || f.modified > newest.modified ||
-        (f.modified == newest.modified && path < newest.path)) {
-      newest = PlaylistFile{path, f.modified};
-    }
-  }
-  return newest;
-}
-
 text::Time fileDay(const std::string& path, text::Time modified, const platform::TimeZone& zone) {
   std::string_view name = path;
   if (size_t slash = name.find_last_of("/\\"); slash != std::string_view::npos) {

@@ -18,17 +18,6 @@
 
 namespace history {
 
-// A playlist file of the History folder, as the folder's listing shows it.
-struct PlaylistFile {
-  std::string path;     // empty when there is none
-  text::Time modified;  // the zero time when there is none
-};
-
-// The newest playlist of the folder by modification time: a ".m3u" file (the name's ending in
-// any letter case) of the folder itself, not of its subfolders. Of several with the same time,
-// the first by name. None when there is none or the folder cannot be listed.
-PlaylistFile newestHistoryFile(platform::Env& env, const std::string& folder);
-
 // The day a playlist belongs to: midnight in the zone's local time of the date in its file name
 // ("2024-05-01.m3u", "History 2024-05-01 (2).m3u"), else its modification time.
 text::Time fileDay(const std::string& path, text::Time modified, const platform::TimeZone& zone);
@@ -117,8 +106,8 @@ class HistoryWatcher {
 
   // The plays that the first look counted as handled and that may still stand for a play live
   // reading sees: those with a play time of their own in the last 6 hours, and the last of a
-  // playlist read when it has none (with the time it was read, ownTime false). The track on air at the start
-  // is news instead.
+  // playlist read when it has none (with the time it was read, ownTime false). The track on air at
+  // the start is news instead.
   std::vector<music::Track> TakeHandled();
 
   // Notes the first poll without looking into the folder, for a tick on which the History

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "history/history_watcher.h"
+#include "history/playlist_test_support.h"
 #include "history/test_folder.h"
 #include "testing/fake_clock.h"
 #include "testing/fake_env.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "history/playlist.h"
+#include "history/playlist_test_support.h"
 #include "history/test_folder.h"
 #include "testing/fake_clock.h"
 #include "testing/fake_env.h"
@@ -184,6 +184,10 @@ TEST_F(WatcherTest, StalePlayTimesBecomeNow) {
   EXPECT_EQ(got[3].PlayedAt, now + hours(-5));
   EXPECT_EQ(got[4].PlayedAt, now + hours(1));
   EXPECT_EQ(got[5].PlayedAt, now);
+  // Each says whether its time is its own: a time ahead of the clock is one too.
+  std::vector<bool> own;
+  for (const music::Track& t : got) own.push_back(t.ownTime);
+  EXPECT_EQ(own, (std::vector<bool>{false, false, true, true, true, false}));
 }
 
 // What the watcher must hand out, worked out the simple way: every poll parses the whole
@@ -696,6 +700,7 @@ TEST_F(WatcherTest, TheTrackOnAirAtTheStart) {
     EXPECT_EQ(titles(got), c.want);
     if (!got.empty()) {
       EXPECT_LT(got[0].PlayedAt, start_);  // its own time
+      EXPECT_TRUE(got[0].ownTime);
     }
     // Not handed out again, and not among the handled plays either.
     clock_.Advance(std::chrono::seconds(3));

@@ -3,8 +3,8 @@
 #include <string_view>
 
 #include "text/case.h"
-#include "text/quotes.h"
 #include "text/json_writer.h"
+#include "text/quotes.h"
 
 namespace music {
 
@@ -24,7 +24,8 @@ bool goesBy(const Track& t, std::string_view title) {
 
 bool Track::same(const Track& other) const {
   return sameName(Artist, other.Artist) &&
-         (goesBy(*this, other.Title) || (!other.bareTitle.empty() && goesBy(*this, other.bareTitle)));
+         (goesBy(*this, other.Title) ||
+          (!other.bareTitle.empty() && goesBy(*this, other.bareTitle)));
 }
 
 text::Time playEnd(const Track& track) {

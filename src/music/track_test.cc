@@ -73,8 +73,8 @@ TEST(TrackTest, Same) {
        track("kilo", ""), true},
       {"single-byte code page letters", track("Caf\xE9", "X"), track("Caf\xE8", "x"), true},
       // Live reading drops one pair of quotes around what VirtualDJ answers.
-      {"title in double quotes", track("\"Heroes\"", "David Bowie"),
-       track("heroes", "David Bowie"), true},
+      {"title in double quotes", track("\"Heroes\"", "David Bowie"), track("heroes", "David Bowie"),
+       true},
       {"artist in single quotes", track("A", "'Ann'"), track("A", "Ann"), true},
       {"each in other quotes", track("'Heroes'", "X"), track("\"Heroes\"", "X"), true},
       {"a quote on one side only", track("\"Heroes", "X"), track("Heroes", "X"), false},
@@ -83,8 +83,8 @@ TEST(TrackTest, Same) {
       {"quotes inside", track("Say \"Hi\"", "X"), track("Say Hi", "X"), false},
       // History reading joins the remix to the title; live reading names the song without.
       {"title with its remix", remixed("Song (Club Mix)", "Song", "X"), track("SONG", "X"), true},
-      {"the remix in the live title", remixed("Song (Dub)", "Song", "X"),
-       track("song (dub)", "X"), true},
+      {"the remix in the live title", remixed("Song (Dub)", "Song", "X"), track("song (dub)", "X"),
+       true},
       {"two remixes of the song", remixed("Song (Dub)", "Song", "X"),
        remixed("Song (Club Mix)", "Song", "X"), true},
       {"bare title in quotes", remixed("'Heroes' (Single Version)", "'Heroes'", "X"),

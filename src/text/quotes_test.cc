@@ -20,7 +20,7 @@ TEST(QuotesTest, WithoutQuotes) {
       {"'Heroes\"", "'Heroes\""},
       {"\"Heroes", "\"Heroes"},  // one side only
       {"Heroes\"", "Heroes\""},
-      {"''Blue''", "'Blue'"},  // one pair only
+      {"''Blue''", "'Blue'"},    // one pair only
       {" 'Blue' ", " 'Blue' "},  // white space is not trimmed here
       {"\xE2\x80\x9CHeroes\xE2\x80\x9D", "\xE2\x80\x9CHeroes\xE2\x80\x9D"},  // typographic quotes
       {"", ""},
