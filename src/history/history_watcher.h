@@ -129,8 +129,6 @@ class HistoryWatcher {
   std::vector<std::string> TakeSkippedLines();
 
   // What carries over from one poll to the next, for a look from outside.
-  // The time of the first poll (or Begin); the zero time before it.
-  text::Time started() const { return started_; }
   // The playlist followed, once it has been read; empty before: the one whose change was seen
   // last; among those not seen to change since the first look, the one modified last, then the
   // first by name.

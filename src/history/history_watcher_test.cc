@@ -72,7 +72,7 @@ TEST_F(WatcherTest, OldPlaylistCountsAsHandled) {
   const std::string old = entries("Old", 0, 10, start_ + hours(-2));
   folder_.write("2025-03-01.m3u", old, start_ + hours(-1));
   EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.started(), start_);
+  EXPECT_TRUE(watcher_.Begun());
   EXPECT_EQ(watcher_.file(), folder_.at("2025-03-01.m3u"));
   EXPECT_EQ(watcher_.seen(), 10u);
 
@@ -84,10 +84,14 @@ TEST_F(WatcherTest, OldPlaylistCountsAsHandled) {
 
 TEST_F(WatcherTest, PlaylistCreatedAfterStartIsReturnedWhole) {
   EXPECT_TRUE(watcher_.Poll().empty());  // no playlist yet
-  EXPECT_EQ(watcher_.started(), start_);
+  EXPECT_TRUE(watcher_.Begun());
   writeLater("2025-03-01.m3u", entries("New", 0, 3, clock_.Now()));
   EXPECT_EQ(titles(watcher_.Poll()), (std::vector<std::string>{"New0", "New1", "New2"}));
-  EXPECT_EQ(watcher_.started(), start_);
+  // The first poll stays the start: a playlist that turns up now, written after it, is news.
+  folder_.write("2025-03-01 (2).m3u", entries("Later", 0, 1, start_),
+                start_ + std::chrono::seconds(30));
+  clock_.Advance(minutes(1));
+  EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Later0"});
 }
 
 TEST_F(WatcherTest, NewDaysPlaylistReplacesTheOld) {
@@ -141,7 +145,7 @@ TEST_F(WatcherTest, DeletedNewestFallsBackToOlder) {
 TEST_F(WatcherTest, MissingFolderReadsAsNothing) {
   watcher_.Follow(folder_.at("absent"));
   EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.started(), start_);
+  EXPECT_TRUE(watcher_.Begun());
   EXPECT_EQ(watcher_.file(), "");
   EXPECT_EQ(watcher_.seen(), 0u);
 }
