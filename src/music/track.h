@@ -27,11 +27,16 @@ struct Track {
   // read instead. Never written to JSON.
   bool ownTime = true;
 
-  // The same song, whichever source read it: the artists equal and the titles equal, under
-  // simple case folding and ignoring one pair of quotes (double or single) around either, as
-  // live reading drops them; a title also goes by its bareTitle, as live reading names the song
-  // without the remix. PlayedAt plays no part. Compares in place, without allocating.
+  // The same track as one source reads it: title, then artist, equal under simple case
+  // folding. PlayedAt plays no part. Compares in place, stopping at the first pair of
+  // characters that differs.
   bool same(const Track& other) const;
+
+  // The same song, whichever source read it: as `same`, and also ignoring one pair of quotes
+  // (double or single) around a title or an artist, as live reading drops them, and with a
+  // title that also goes by its bareTitle, as live reading names the song without the remix.
+  // Compares in place, without allocating.
+  bool sameSong(const Track& other) const;
 };
 
 // How long a song without a known length may still be playing after its play time.
