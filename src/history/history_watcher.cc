@@ -96,10 +96,6 @@ std::vector<music::Track> HistoryWatcher::Poll() {
     readOn(*p, steady, budget, added);
   }
   if (onAir_) takeOnAir(added);
-  if (followed->cursor.begun()) {
-    file_ = followed->cursor.path();
-    seen_ = followed->cursor.dealtWith();
-  }
   return added;
 }
 

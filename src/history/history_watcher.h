@@ -128,14 +128,6 @@ class HistoryWatcher {
   // to read, one per such line (a line is told once, even when its playlist is read again).
   std::vector<std::string> TakeSkippedLines();
 
-  // What carries over from one poll to the next, for a look from outside.
-  // The playlist followed, once it has been read; empty before: the one whose change was seen
-  // last; among those not seen to change since the first look, the one modified last, then the
-  // first by name.
-  const std::string& file() const { return file_; }
-  // How many of its entries, from its start, its reading has handed on to be sorted out.
-  size_t seen() const { return seen_; }
-
   // The most plays the watcher remembers; the oldest are forgotten first.
   static constexpr size_t kRemembered = 5000;
 
@@ -160,7 +152,9 @@ class HistoryWatcher {
   // the playlists hold as handled, a later one only for playlists last modified before the
   // first poll. False when the folder cannot be listed.
   bool observe(text::Time now, text::Time steady, Look look);
-  // Finds the followed playlist among those of the last listing; null when there is none.
+  // Finds the followed playlist among those of the last listing, null when there is none: the
+  // one whose change was seen last; among those not seen to change since the first look, the
+  // one modified last, then the first by name.
   Playlist* pickFollowed() const;
   // The playlists of the last listing with something to read, in the order of their changes.
   std::vector<Playlist*> duePlaylists() const;
@@ -191,8 +185,6 @@ class HistoryWatcher {
   std::optional<music::Track> onAir_;  // at the first look: the track on air, if any
   std::string folder_;                 // the History folder
   text::Time started_;                 // the time of the first poll (or Begin)
-  std::string file_;                   // the playlist followed, once it has been read
-  size_t seen_ = 0;                    // how many of its entries were read
 };
 
 }  // namespace history
