@@ -26,12 +26,15 @@ import unittest
 import urllib.request
 import zoneinfo
 
-BANNER = (b"boothline now playing 1.1.0\n"
+TOOLS = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tools")
+sys.path.insert(0, TOOLS)
+import project  # noqa: E402
+
+BANNER = (b"boothline now playing " + project.version().encode() + b"\n"
           b"Sends what you play in VirtualDJ to your boothline page. Leave this window open "
           b"while you play.\n\n")
 PROMPT = b"Paste your key from your boothline dashboard, then press Enter: "
 STAMP = re.compile(rb"\[(?:1[0-2]|[1-9]):[0-5][0-9] [ap]m\] ")
-TOOLS = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tools")
 WINE = os.path.join(TOOLS, "wine.sh")
 
 

@@ -12,6 +12,7 @@ import unittest
 import zipfile
 
 import package
+import project
 
 PACKAGE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "package.py")
 README = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "README.md")
@@ -45,8 +46,15 @@ class PlainText(unittest.TestCase):
                 self.assertEqual(package.plain_text(readme, "9.8.7")[3:], want)
 
     def test_title_and_end_of_file(self):
-        text = package.plain_text("## For DJs\nhello\n", "1.1.0")
-        self.assertEqual(text, ["boothline now playing 1.1.0", "=" * 27, "", "hello"])
+        text = package.plain_text("## For DJs\nhello\n", "9.8.7")
+        self.assertEqual(text, ["boothline now playing 9.8.7", "=" * 27, "", "hello"])
+
+    def test_the_readme_names_the_projects_version(self):
+        # The download names and the banner the README shows go with each release.
+        with open(README, encoding="utf-8") as f:
+            named = set(re.findall(r"boothline-now-playing-(\S+?)-windows-x64|"
+                                   r"^boothline now playing (\S+)$", f.read(), re.MULTILINE))
+        self.assertEqual({a or b for a, b in named}, {project.version()})
 
 
 class GuideCommands(unittest.TestCase):
@@ -62,7 +70,7 @@ class GuideCommands(unittest.TestCase):
     def setUpClass(cls):
         with open(README, encoding="utf-8") as f:
             cls.markdown = f.read()
-        cls.guide = package.plain_text(cls.markdown, "1.1.0")
+        cls.guide = package.plain_text(cls.markdown, project.version())
 
     def commands(self):
         """The command lines of README.txt: code lines that start with a program's name."""
@@ -125,16 +133,16 @@ class Zip(unittest.TestCase):
         with open(readme, "w", encoding="utf-8") as f:
             f.write("## For DJs\n\nCafé · line one\nline two\n")
         out = os.path.join(folder, "dist")
-        subprocess.run([sys.executable, PACKAGE, exe, icon, readme, "1.1.0", epoch, out], check=True,
+        subprocess.run([sys.executable, PACKAGE, exe, icon, readme, "9.8.7", epoch, out], check=True,
                        stdout=subprocess.DEVNULL)
         return out
 
     def test_zip_contents_and_sums(self):
         with tempfile.TemporaryDirectory() as folder:
             out = self.pack(folder)
-            name = "boothline-now-playing-1.1.0-windows-x64.zip"
+            name = "boothline-now-playing-9.8.7-windows-x64.zip"
             sums = ""
-            for packed in (name, "boothline-now-playing-1.1.0-windows-x64.msi"):
+            for packed in (name, "boothline-now-playing-9.8.7-windows-x64.msi"):
                 with open(os.path.join(out, packed), "rb") as f:
                     sums += "%s  %s\n" % (hashlib.sha256(f.read()).hexdigest(), packed)
             with open(os.path.join(out, "SHA256SUMS"), "rb") as f:
@@ -147,7 +155,7 @@ class Zip(unittest.TestCase):
                     self.assertEqual(info.external_attr, 0x20, info.filename)
                 self.assertEqual(z.read("boothline-now-playing.exe"), b"MZ" + bytes(range(256)) * 64)
                 self.assertEqual(z.read("README.txt").decode("utf-8"),
-                                 "\ufeffboothline now playing 1.1.0\r\n" + "=" * 27 +
+                                 "\ufeffboothline now playing 9.8.7\r\n" + "=" * 27 +
                                  "\r\n\r\nCafé · line one\r\nline two\r\n")
 
     def test_same_inputs_same_bytes(self):
@@ -162,7 +170,7 @@ class Zip(unittest.TestCase):
     def test_dates_before_1980_become_1980(self):
         with tempfile.TemporaryDirectory() as folder:
             out = self.pack(folder, "0")
-            with zipfile.ZipFile(os.path.join(out, "boothline-now-playing-1.1.0-windows-x64.zip")) as z:
+            with zipfile.ZipFile(os.path.join(out, "boothline-now-playing-9.8.7-windows-x64.zip")) as z:
                 self.assertEqual(z.infolist()[0].date_time, (1980, 1, 1, 0, 0, 0))
 
 

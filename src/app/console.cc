@@ -98,6 +98,10 @@ void Console::sayText(std::string_view message) {
   out_(line);
 }
 
+void Console::sayIfAny(std::string_view message) {
+  if (!message.empty()) sayText(message);
+}
+
 void Console::print(std::string_view line) {
   std::string text(line);
   text += '\n';

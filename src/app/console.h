@@ -94,6 +94,8 @@ class Console {
     sayText(fillMessage(format, {MessageArg(args)...}));
   }
   void sayText(std::string_view message);
+  // sayText for a line that a rule gave: an empty one means there is nothing to say.
+  void sayIfAny(std::string_view message);
 
   // The line as it is, without a time stamp, and its line feed.
   void print(std::string_view line);

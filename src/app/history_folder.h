@@ -1,28 +1,24 @@
 #pragma once
 
-#include <chrono>
-#include <optional>
 #include <string>
 
 #include "app/console.h"
+#include "core/folder_warnings.h"
 #include "history/history_watcher.h"
 #include "platform/clock.h"
 #include "platform/env.h"
-#include "text/time.h"
 
 namespace app {
 
 // The History folder the loop reads: found while none is known, handed to the watcher, and the
-// warnings of why none can be read. A folder given with -history is checked every time, so that
-// it is followed once it is there; once it can be read it is looked into once, for -history may
-// name VirtualDJ's own folder rather than its History folder. A folder found in VirtualDJ's
-// places that has been gone for kGoneFor is looked for again (VirtualDJ's drive back under
-// another letter, its home moved): another one found is followed, and said once.
+// warnings of why none can be read (core::FolderWarnings decides which line is said when). A
+// folder given with -history is checked every time, so that it is followed once it is there;
+// once it can be read it is looked into once, for -history may name VirtualDJ's own folder
+// rather than its History folder. A folder found in VirtualDJ's places that has been gone for
+// FolderWarnings::kGoneFor is looked for again (VirtualDJ's drive back under another letter,
+// its home moved): another one found is followed, and said once.
 class HistoryFolder {
  public:
-  // How long a folder found must be gone before it is looked for again.
-  static constexpr std::chrono::seconds kGoneFor{60};
-
   // `given` is the -history value, empty to look in VirtualDJ's usual places. The watcher and
   // `env` must outlive this.
   HistoryFolder(std::string given, history::HistoryWatcher& watcher, platform::Env& env,
@@ -30,7 +26,7 @@ class HistoryFolder {
 
   // Network Control answered, if only with 401: VirtualDJ is there, and the warning no longer
   // asks whether it is installed.
-  void NetworkAnswered() { networkAnswered_ = true; }
+  void NetworkAnswered() { warnings_.NetworkAnswered(); }
 
   // Finds the History folder while none is known and looks into the -history folder once it can
   // be read. The line that says why no History folder can be read; empty when one can.
@@ -50,19 +46,11 @@ class HistoryFolder {
   // The line that says why the History folder cannot be read; empty when it can.
   std::string folderWarning() const;
 
-  std::string given_;
   history::HistoryWatcher& watcher_;
   platform::Env& env_;
   platform::Clock& clock_;
   Console& console_;
-  text::Time lastFolderWarning_;         // steady reading; the zero time: never warned
-  bool networkAnswered_ = false;         // Network Control answered at some point, if only with 401
-  bool givenLooked_ = false;             // the -history folder was looked into for a History folder
-  bool insideUnsaid_ = false;            // a History folder found inside it, not yet told
-  std::optional<text::Time> goneSince_;  // steady reading: since when the folder found is gone
-  bool goneSaid_ = false;                // that it is gone was told, or is to be
-  bool goneUnsaid_ = false;              // that it is gone, looked for elsewhere, not yet told
-  bool movedUnsaid_ = false;             // another folder found, not yet told
+  core::FolderWarnings warnings_;
 };
 
 }  // namespace app

@@ -15,28 +15,7 @@ namespace app {
 
 using namespace std::chrono_literals;
 
-// How long Network Control stays silent, after it answered, before the loop says why it reads the
-// history.
-constexpr std::chrono::seconds kSilenceBeforeTelling{60};
-
-using PortAnswer = network::NetworkWatcher::PortAnswer;
-
 namespace {
-
-// The ports that gave this answer when last asked, in their order.
-std::vector<int64_t> portsThatSaid(const network::NetworkWatcher& network, PortAnswer answer) {
-  return core::portsThatSaid(network.reports(), answer);
-}
-
-// "port 8080", "port 8080 or 80", "ports 8080 and 80": the ports joined by the word given.
-std::string portNames(const std::vector<int64_t>& ports, const std::string& joiner) {
-  std::string names = ports.size() > 1 && joiner == "and" ? "ports " : "port ";
-  for (std::size_t i = 0; i < ports.size(); ++i) {
-    if (i > 0) names += i + 1 == ports.size() ? " " + joiner + " " : ", ";
-    names += std::to_string(ports[i]);
-  }
-  return names;
-}
 
 // "Title · Artist", or the title alone.
 std::string trackName(const music::Track& track) {
@@ -157,14 +136,13 @@ void PollLoop::handOn(Source source, std::vector<music::Track>& tracks) {
 
 bool PollLoop::readHistory(std::vector<music::Track>& fresh) {
   if (!folder_.Check()) return false;
-  if (mode_ != Source::History) {
-    console_.say("Reading VirtualDJ's history in %s", history_.folder());
+  if (const std::string reading = narrator_.HistoryLine(history_.folder()); !reading.empty()) {
+    console_.sayText(reading);
     if (history::historyOff(env_, history_.folder())) {
       console_.say(
           "VirtualDJ's history is turned off. In VirtualDJ: Settings \xE2\x86\x92 "
           "Options, search writeHistory, set it to Yes.");
     }
-    mode_ = Source::History;
   }
   fresh = pollHistory();
   for (const std::string& playlist : history_.TakeSkippedLines()) {
@@ -174,63 +152,13 @@ bool PollLoop::readHistory(std::vector<music::Track>& fresh) {
 }
 
 void PollLoop::notePassword(bool live) {
-  if (live) passwordSaid_ = false;
-  // Any other failure (not running, hanging) tells nothing about the password.
-  if (live || passwordSaid_ || portsThatSaid(network_, PortAnswer::Password).empty()) return;
-  passwordSaid_ = true;
-  if (settings_.password.empty()) {
-    console_.say(
-        "VirtualDJ's Network Control wants a password. Start me with -password and the "
-        "password set in the plug-in.");
-  } else {
-    console_.say(
-        "VirtualDJ's Network Control refused the password. Start me with -password and "
-        "the password set in the plug-in.");
-  }
+  console_.sayIfAny(narrator_.PasswordLine(network_.reports(), live, !settings_.password.empty()));
 }
 
 void PollLoop::noteSilence(bool live) {
-  const text::Time now = clock_.Steady();
-  // A 401 comes from a Network Control that is there, and notePassword tells why it is not read.
-  if (live || !portsThatSaid(network_, PortAnswer::Password).empty()) {
-    folder_.NetworkAnswered();
-    lastAnswer_ = now;
-    silenceSaid_ = false;
-    return;
-  }
-  // Another program on a port is told at once, the first time it answers there.
-  bool otherUnsaid = false;
-  for (int64_t port : portsThatSaid(network_, PortAnswer::Other)) {
-    if (std::find(othersSaid_.begin(), othersSaid_.end(), port) != othersSaid_.end()) continue;
-    othersSaid_.push_back(port);
-    otherUnsaid = true;
-  }
-  if (!otherUnsaid && (silenceSaid_ || now - lastAnswer_ < kSilenceBeforeTelling)) return;
-  silenceSaid_ = true;
-  console_.sayText(silenceLine());
-}
-
-std::string PollLoop::silenceLine() const {
-  const std::string loss =
-      "tracks show up once VirtualDJ writes them down, and what comes next isn't shown.";
-  const std::vector<int64_t> silent = portsThatSaid(network_, PortAnswer::Silent);
-  const std::vector<int64_t> other = portsThatSaid(network_, PortAnswer::Other);
-  if (other.empty() && lastAnswer_.isZero()) {
-    // Most DJs have no Network Control (it needs a Pro licence): for them this is how it works.
-    return "Reading VirtualDJ's history: tracks show up about a minute after they start, and "
-           "your page shows no \"Up next\". For live reading, see \"Switching on Network "
-           "Control in VirtualDJ\" in the README.";
-  }
-  if (other.empty()) {
-    return "VirtualDJ's Network Control doesn't answer on " + portNames(silent, "or") +
-           ", so I'm reading its history: " + loss;
-  }
-  std::string line =
-      "What answers on " + portNames(other, "and") + " isn't VirtualDJ's Network Control";
-  if (!silent.empty()) line += ", and nothing answers on " + portNames(silent, "or");
-  return line + ", so I'm reading VirtualDJ's history: " + loss +
-         " Without Network Control, nothing needs doing. With it, give it a port of its own and "
-         "start me with -port and that port.";
+  const std::string line = narrator_.SilenceLine(network_.reports(), live, clock_.Steady());
+  if (narrator_.answered()) folder_.NetworkAnswered();
+  console_.sayIfAny(line);
 }
 
 bool PollLoop::readLive(std::vector<music::Track>& fresh, music::TrackList& upNext) {
@@ -242,15 +170,7 @@ bool PollLoop::readLive(std::vector<music::Track>& fresh, music::TrackList& upNe
   return true;
 }
 
-void PollLoop::noteLive() {
-  if (mode_ == Source::Live && livePort_ == network_.port()) return;
-  console_.say(
-      "Reading VirtualDJ live (Network Control on port %d). Tracks show up about 20 seconds "
-      "after they go on air.",
-      network_.port());
-  mode_ = Source::Live;
-  livePort_ = network_.port();
-}
+void PollLoop::noteLive() { console_.sayIfAny(narrator_.LiveLine(network_.port())); }
 
 bool PollLoop::send() {
   const PostShape shape = refused_.Next(unsent_.size(), pendingUpNext_.has_value());
@@ -278,7 +198,7 @@ bool PollLoop::send() {
     return true;
   }
   retry_.Succeeded();
-  if (failing_.End()) console_.say("Sending works again.");
+  console_.sayIfAny(narrator_.PostSentLine());
   for (auto track = unsent_.begin(); track != carried; ++track) {
     console_.say("Now playing: %s", trackName(*track));
   }
@@ -310,8 +230,7 @@ void PollLoop::leaveOut(AfterFailure next, const platform::Error& error) {
 }
 
 void PollLoop::noteFailure(const platform::Error& error) {
-  if (failing_.Tell(error.message(), clock_.Steady()))
-    console_.say("Couldn't send (%v). Will try again.", error);
+  console_.sayIfAny(narrator_.PostFailedLine(error.message(), clock_.Steady()));
 }
 
 std::string payload(const std::vector<music::Track>& tracks, const music::TrackList& upNext,

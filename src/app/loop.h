@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "app/console.h"
-#include "app/failure_notice.h"
 #include "app/history_folder.h"
 #include "app/refused_posts.h"
 #include "app/retry_wait.h"
 #include "app/site.h"
+#include "core/narrator.h"
 #include "core/recent_plays.h"
 #include "core/source.h"
 #include "history/history_watcher.h"
@@ -84,7 +84,7 @@ class PollLoop {
   static constexpr size_t kMaxUnsent = 50;
 
   // The source that the last reading line named; nothing before the first.
-  std::optional<Source> mode() const { return mode_; }
+  std::optional<Source> mode() const { return narrator_.source(); }
   const std::vector<music::Track>& unsent() const { return unsent_; }
   const music::TrackList& pendingUpNext() const { return pendingUpNext_; }
 
@@ -98,19 +98,12 @@ class PollLoop {
   std::vector<music::Track> pollHistory();
   // Hands the tracks of one source on to the unsent list, as far as they are new plays.
   void handOn(Source source, std::vector<music::Track>& tracks);
-  // Says that Network Control wants a password (it answered 401: none was given, or it refused
-  // the one given), once each time this starts, after a tick's "get_clock". The history is read
-  // meanwhile.
+  // Says that Network Control wants a password, after a tick's "get_clock"
+  // (core::Narrator::PasswordLine).
   void notePassword(bool live);
   // Says why the history is read while Network Control does not answer, after a tick's
-  // "get_clock", and what the DJ loses by it: once while it never answered (calmly, as for a
-  // VirtualDJ without Network Control, unless another program answers); once it has
-  // answered (or asked for a password), again only after a minute of silence, so that a Network
-  // Control gone for a few seconds says nothing. A port where another program answers (no
-  // clock to "get_clock") is said at once the first time it answers so, with the way out.
+  // "get_clock" (core::Narrator::SilenceLine).
   void noteSilence(bool live);
-  // The line that says why: what each port gave.
-  std::string silenceLine() const;
   // Polls Network Control; false, with nothing read, when the poll's answers show another
   // program on the port.
   bool readLive(std::vector<music::Track>& fresh, music::TrackList& upNext);
@@ -124,7 +117,7 @@ class PollLoop {
   // after refusals of what posts carried, one track at a time.
   bool send();
   // Says that a post failed: at the first failure, again when the cause changes, and otherwise
-  // at most every kFailureRepeat.
+  // at most every kFailureRepeat (core::Narrator::PostFailedLine).
   void noteFailure(const platform::Error& error);
   // Leaves out the track or the up-next list that the service refused alone (RefusedPosts), and
   // says so with the refusal's `error`.
@@ -142,16 +135,10 @@ class PollLoop {
   Console& console_;
   network::NetworkWatcher network_;
   history::HistoryWatcher history_;
-  HistoryFolder folder_;  // asks history_ to follow the folder it finds
-  std::optional<Source> mode_;
-  bool passwordSaid_ = false;  // that Network Control wants a password, since it last let us in
-  text::Time lastAnswer_;      // steady reading of its last answer; the zero time: never
-  bool silenceSaid_ = false;   // why the history is read, since it last answered
-  std::vector<int64_t> othersSaid_;  // ports told as served by another program
-  int64_t livePort_ = 0;             // the port named by the last live-reading line
+  HistoryFolder folder_;     // asks history_ to follow the folder it finds
+  core::Narrator narrator_;  // what the console says of the reading and the posts, and when
   RetryWait retry_;
-  RefusedPosts refused_;   // what the next post carries after refusals of what posts carried
-  FailureNotice failing_;  // that posts fail
+  RefusedPosts refused_;  // what the next post carries after refusals of what posts carried
   core::RecentPlays plays_;
   std::vector<music::Track> unsent_;
   music::TrackList pendingUpNext_;

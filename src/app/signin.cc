@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/failure_notice.h"
+#include "core/failure_notice.h"
 
 namespace app {
 namespace {
@@ -37,7 +37,7 @@ bool validKey(std::string_view key) {
 
 std::optional<apiReply> signIn(site& service, Console& console, InputReader& in,
                                platform::Env& env) {
-  FailureNotice unreachable;
+  core::FailureNotice unreachable;
   for (;;) {
     while (service.key().empty()) {
       std::optional<std::string> answer = console.askHidden(in, kPrompt);
@@ -58,9 +58,8 @@ std::optional<apiReply> signIn(site& service, Console& console, InputReader& in,
     platform::Result<apiReply> result = service.call("GET", std::nullopt);
     const bool refused = result.error().kind() == platform::ErrorKind::Refused;
     if (!result.ok() && !refused) {
-      if (unreachable.Tell(result.error().message(), env.clock().Steady())) {
-        console.say(kCantReach, result.error());
-      }
+      console.sayIfAny(
+          unreachable.Tell(fillMessage(kCantReach, {result.error()}), env.clock().Steady()));
       env.clock().Sleep(kSignInRetry);
       continue;
     }

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "app/version.h"
 #include "testing/fake_env.h"
 #include "testing/http_server.h"
 
@@ -52,9 +53,10 @@ TEST_F(SiteTest, GetSendsKeyTypeAndAgentWithoutBody) {
   ASSERT_EQ(server.requests().size(), 1u);
   RecordedRequest req = server.requests()[0];
   EXPECT_EQ(req.raw.substr(0, req.raw.find("\r\n")), "GET /api/now-playing HTTP/1.1");
-  EXPECT_EQ(ownHeaders(req), (Headers{{"Authorization", std::string("Bearer ") + kKey},
-                                      {"Content-Type", "application/json"},
-                                      {"User-Agent", "boothline-now-playing/1.1.0"}}));
+  EXPECT_EQ(ownHeaders(req),
+            (Headers{{"Authorization", std::string("Bearer ") + kKey},
+                     {"Content-Type", "application/json"},
+                     {"User-Agent", "boothline-now-playing/" + std::string(version)}}));
   EXPECT_EQ(req.raw.substr(req.raw.size() - 4), "\r\n\r\n");
 }
 
@@ -74,10 +76,11 @@ TEST_F(SiteTest, PostSendsTheBodyExactly) {
     ASSERT_EQ(server.requests().size(), 1u);
     RecordedRequest req = server.requests()[0];
     EXPECT_EQ(req.raw.substr(0, req.raw.find("\r\n")), "POST /api/now-playing HTTP/1.1");
-    EXPECT_EQ(ownHeaders(req), (Headers{{"Authorization", std::string("Bearer ") + kKey},
-                                        {"Content-Type", "application/json"},
-                                        {"User-Agent", "boothline-now-playing/1.1.0"},
-                                        {"Content-Length", std::to_string(c.body.size())}}));
+    EXPECT_EQ(ownHeaders(req),
+              (Headers{{"Authorization", std::string("Bearer ") + kKey},
+                       {"Content-Type", "application/json"},
+                       {"User-Agent", "boothline-now-playing/" + std::string(version)},
+                       {"Content-Length", std::to_string(c.body.size())}}));
     EXPECT_EQ(req.raw.substr(req.raw.size() - c.body.size() - 4), "\r\n\r\n" + c.body);
   }
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/folder_trouble.h"
 #include "platform/env.h"
 
 namespace history {
@@ -33,7 +34,7 @@ bool isPlaylistName(std::string_view name);
 std::string historyFolderInside(platform::Env& env, const std::string& folder);
 
 // What keeps a folder named by the user from being followed.
-enum class FolderTrouble { None, Missing, NotAFolder };
+using core::FolderTrouble;
 FolderTrouble folderTrouble(platform::Env& env, const std::string& path);
 
 // Whether VirtualDJ's settings.xml, beside the History folder, says that no history is

@@ -87,7 +87,7 @@ TEST_F(HttpClientTest, GetWithoutBodySendsNoLengthAndOurHeadersInOrder) {
   auto r = get(client, server.url() + "/api/now-playing", 1000,
                {{"Authorization", "Bearer k"},
                 {"Content-Type", "application/json"},
-                {"User-Agent", "boothline-now-playing/1.1.0"}});
+                {"User-Agent", "tester/9.8.7"}});
   ASSERT_TRUE(r.ok()) << r.error().message();
   ASSERT_EQ(server.requests().size(), 1u);
   RecordedRequest req = server.requests()[0];
@@ -95,7 +95,7 @@ TEST_F(HttpClientTest, GetWithoutBodySendsNoLengthAndOurHeadersInOrder) {
   EXPECT_EQ(req.header("Host"), "127.0.0.1:" + std::to_string(server.port()));
   EXPECT_EQ(ownHeaders(req), (Headers{{"Authorization", "Bearer k"},
                                       {"Content-Type", "application/json"},
-                                      {"User-Agent", "boothline-now-playing/1.1.0"}}));
+                                      {"User-Agent", "tester/9.8.7"}}));
   EXPECT_FALSE(req.header("Content-Length"));
   EXPECT_FALSE(req.header("Transfer-Encoding"));
   EXPECT_EQ(req.body, "");
@@ -108,14 +108,14 @@ TEST_F(HttpClientTest, LocalhostGoesToThisComputerAndKeepsItsName) {
   HttpClient client(env, milliseconds(5000));
   const std::string port = std::to_string(server.port());
   auto r = get(client, "http://LocalHost:" + port + "/api/now-playing", 1000,
-               {{"Authorization", "Bearer k"}, {"User-Agent", "boothline-now-playing/1.1.0"}});
+               {{"Authorization", "Bearer k"}, {"User-Agent", "tester/9.8.7"}});
   ASSERT_TRUE(r.ok()) << r.error().message();
   EXPECT_TRUE(r.value().sentAuthorization);
   ASSERT_EQ(server.requests().size(), 1u);
   const RecordedRequest req = server.requests()[0];
   EXPECT_EQ(req.header("Host"), "localhost:" + port);
-  EXPECT_EQ(ownHeaders(req), (Headers{{"Authorization", "Bearer k"},
-                                      {"User-Agent", "boothline-now-playing/1.1.0"}}));
+  EXPECT_EQ(ownHeaders(req),
+            (Headers{{"Authorization", "Bearer k"}, {"User-Agent", "tester/9.8.7"}}));
 }
 
 TEST_F(HttpClientTest, PostCarriesExactlyItsBody) {
