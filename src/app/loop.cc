@@ -37,7 +37,7 @@ PollLoop::PollLoop(site& service, const LoopSettings& settings, platform::Env& e
       retry_(std::move(draw)) {
   if (settings_.memory.empty()) return;
   PlayMemory memory = loadPlayMemory(env_, settings_.memory, service_.base(), clock_.Now());
-  for (RecentPlays::Play& p : memory.plays) plays_.Restore(std::move(p));
+  for (core::RecentPlays::Play& p : memory.plays) plays_.Restore(std::move(p));
   unsent_ = std::move(memory.unsent);
 }
 
@@ -61,7 +61,7 @@ void PollLoop::Run(platform::LoopEvents& events) {
 void PollLoop::keep() {
   if (settings_.memory.empty() || !changed_) return;
   changed_ = false;
-  const std::deque<RecentPlays::Play>& plays = plays_.plays();
+  const std::deque<core::RecentPlays::Play>& plays = plays_.plays();
   const PlayMemory memory{service_.base(), {plays.begin(), plays.end()}, unsent_};
   const platform::Error error = savePlayMemory(env_, settings_.memory, memory, clock_.Now());
   if (!error) {
@@ -84,7 +84,6 @@ bool PollLoop::Tick() {
   std::vector<music::Track> logged;  // from the history
   std::vector<music::Track> onAir;   // from live reading
   music::TrackList upNext;
-  const text::Time start = clock_.Now();
   bool live = network_.Available();
   // What answers with a clock may still be another program: the poll's answers tell, and the
   // other ports are asked then.
@@ -101,8 +100,8 @@ bool PollLoop::Tick() {
   } else if (!readHistory(logged)) {
     return true;
   }
-  handOn(Source::History, logged, start);
-  handOn(Source::Live, onAir, start);
+  handOn(Source::History, logged);
+  handOn(Source::Live, onAir);
   if (unsent_.size() > kMaxUnsent) {
     unsent_.erase(unsent_.begin(), unsent_.end() - kMaxUnsent);
   }
@@ -126,13 +125,9 @@ std::vector<music::Track> PollLoop::pollHistory() {
   return logged;
 }
 
-void PollLoop::handOn(Source source, std::vector<music::Track>& tracks, text::Time start) {
+void PollLoop::handOn(Source source, std::vector<music::Track>& tracks) {
   for (music::Track& track : tracks) {
-    if (track.PlayedAt.isZero()) track.PlayedAt = clock_.Now();
-    // The history watcher gives an entry without a time of its own, or with one over 6 hours
-    // old, the time it reads it: one not before the tick began.
-    const bool ownTime = source == Source::Live || track.PlayedAt < start;
-    if (!plays_.Take(source, track, ownTime)) continue;
+    if (!plays_.Take(source, track)) continue;
     if (source == Source::History) network_.PlayedElsewhere(track);
     unsent_.push_back(std::move(track));
     changed_ = true;
