@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "history/history_watcher.h"
+#include "history/playlist.h"
 #include "playlists.h"
 #include "testing/fake_clock.h"
 #include "testing/fake_env.h"
@@ -72,12 +73,37 @@ std::string entry(int n, size_t bytes) {
   return line + "</comment>\nD:\\Music\\Tune.mp3\n";
 }
 
+// How many polls read `bytes` of playlists to their end: each reads at most
+// HistoryWatcher::kReadPerPoll (and the rest of its line), and the first look comes first.
+uint64_t pollsToRead(uint64_t bytes) { return bytes / history::HistoryWatcher::kReadPerPoll + 2; }
+
+// The bytes of the playlists of the folder.
+uint64_t folderBytes(const Folder& folder) {
+  uint64_t bytes = 0;
+  for (const auto& f : fs::directory_iterator(folder.path())) bytes += f.file_size();
+  return bytes;
+}
+
+// The entries of a playlist file, as a reading of it finds them.
+size_t countEntries(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  history::PlaylistParser parser(platform::systemTimeZone(), text::Time{});
+  std::vector<music::Track> entries;
+  size_t count = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (history::overlongLine(line.size())) continue;
+    parser.Feed(line, entries);
+    count += entries.size();
+    entries.clear();
+  }
+  return count;
+}
+
 // A watcher that has read the playlist to its end.
 struct Following {
   explicit Following(const Folder& folder) : watcher(env) {
     watcher.Follow(folder.path());
-    for (uint64_t last = ~uint64_t{0}; last != watcher.seen();) {
-      last = watcher.seen();
+    for (uint64_t polls = pollsToRead(folderBytes(folder)); polls > 0; --polls) {
       clock.Advance(kTick);
       watcher.Poll();
     }
@@ -95,7 +121,7 @@ void BM_TickOnUnchangedPlaylist(benchmark::State& state) {
     f.clock.Advance(kTick);
     benchmark::DoNotOptimize(f.watcher.Poll());
   }
-  state.counters["entries"] = static_cast<double>(f.watcher.seen());
+  state.counters["entries"] = static_cast<double>(countEntries(folder.playlist()));
 }
 BENCHMARK(BM_TickOnUnchangedPlaylist)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
 
@@ -199,9 +225,8 @@ int firstRead(const std::string& file) {
   const double cpuBefore = cpuSeconds();
   const auto wallBefore = std::chrono::steady_clock::now();
   double longest = 0;
-  int polls = 0;
-  for (uint64_t last = ~uint64_t{0}; last != watcher.seen() || polls < 2; ++polls) {
-    last = watcher.seen();
+  const uint64_t polls = pollsToRead(fs::file_size(file));
+  for (uint64_t poll = 0; poll < polls; ++poll) {
     clock.Advance(kTick);
     const auto t0 = std::chrono::steady_clock::now();
     watcher.Poll();
@@ -210,12 +235,14 @@ int firstRead(const std::string& file) {
   }
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+  const double cpu = cpuSeconds() - cpuBefore;
+  const long peakAfter = peakKiB();
   std::printf(
-      "%s: %.1f MiB, %zu entries; %d polls, CPU %.2f s, wall %.2f s, longest poll %.0f ms; "
+      "%s: %.1f MiB, %zu entries; %llu polls, CPU %.2f s, wall %.2f s, longest poll %.0f ms; "
       "peak resident memory %ld KiB before, %ld KiB after (+%ld KiB)\n",
-      file.c_str(), static_cast<double>(fs::file_size(file)) / (1 << 20), watcher.seen(), polls,
-      cpuSeconds() - cpuBefore, wall, longest * 1000, peakBefore, peakKiB(),
-      peakKiB() - peakBefore);
+      file.c_str(), static_cast<double>(fs::file_size(file)) / (1 << 20), countEntries(file),
+      static_cast<unsigned long long>(polls), cpu, wall, longest * 1000, peakBefore, peakAfter,
+      peakAfter - peakBefore);
   return 0;
 }
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "history/playlist.h"
+#include "history/playlist_test_support.h"
 #include "playlists.h"
 
 namespace {

@@ -15,7 +15,6 @@
 
 #include "network/fake_vdj_test_support.h"
 #include "network/network_watcher.h"
-#include "network/query.h"
 #include "platform/env.h"
 #include "platform/http_client.h"
 

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "check.h"
-#include "history/playlist.h"
+#include "history/playlist_test_support.h"
 #include "music/track.h"
 #include "platform/local_time.h"
 

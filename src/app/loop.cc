@@ -35,7 +35,7 @@ PollLoop::PollLoop(site& service, const LoopSettings& settings, platform::Env& e
       outbox_(std::move(draw)),
       memory_(settings.memory, service.base(), env, console) {
   PlayMemory memory = memory_.Load();
-  for (RecentPlays::Play& p : memory.plays) plays_.Restore(std::move(p));
+  for (core::RecentPlays::Play& p : memory.plays) plays_.Restore(std::move(p));
   outbox_.Restore(std::move(memory.unsent));
 }
 
@@ -60,7 +60,6 @@ bool PollLoop::Tick() {
   std::vector<music::Track> logged;  // from the history
   std::vector<music::Track> onAir;   // from live reading
   music::TrackList upNext;
-  const text::Time start = env_.clock().Now();
   bool live = network_.Available();
   // What answers with a clock may still be another program: the poll's answers tell, and the
   // other ports are asked then.
@@ -77,8 +76,8 @@ bool PollLoop::Tick() {
   } else if (!readHistory(logged)) {
     return true;
   }
-  handOn(Source::History, logged, start);
-  handOn(Source::Live, onAir, start);
+  handOn(Source::History, logged);
+  handOn(Source::Live, onAir);
   outbox_.ReplaceUpNext(std::move(upNext));
   // What came during a wait after failed posts waits with the rest.
   if (!outbox_.Due(env_.clock().Steady())) return true;
@@ -98,13 +97,9 @@ std::vector<music::Track> PollLoop::pollHistory() {
   return logged;
 }
 
-void PollLoop::handOn(Source source, std::vector<music::Track>& tracks, text::Time start) {
+void PollLoop::handOn(Source source, std::vector<music::Track>& tracks) {
   for (music::Track& track : tracks) {
-    if (track.PlayedAt.isZero()) track.PlayedAt = env_.clock().Now();
-    // The history watcher gives an entry without a time of its own, or with one over 6 hours
-    // old, the time it reads it: one not before the tick began.
-    const bool ownTime = source == Source::Live || track.PlayedAt < start;
-    if (!plays_.Take(source, track, ownTime)) continue;
+    if (!plays_.Take(source, track)) continue;
     if (source == Source::History) network_.PlayedElsewhere(track);
     outbox_.Add(std::move(track));
     memory_.Changed();

@@ -8,11 +8,12 @@
 #include "app/console.h"
 #include "app/history_folder.h"
 #include "app/memory_keeper.h"
-#include "app/recent_plays.h"
 #include "app/site.h"
 #include "core/narrator.h"
 #include "core/outbox.h"
+#include "core/recent_plays.h"
 #include "core/retry_wait.h"
+#include "core/source.h"
 #include "history/history_watcher.h"
 #include "music/track.h"
 #include "network/network_watcher.h"
@@ -21,6 +22,8 @@
 #include "text/time.h"
 
 namespace app {
+
+using core::Source;
 
 // How often the loop reads VirtualDJ.
 inline constexpr std::chrono::seconds kTickPeriod{3};
@@ -84,9 +87,8 @@ class PollLoop {
   void firstLook(std::vector<music::Track>& logged);
   // The history's news; what it counted as handled joins the plays remembered.
   std::vector<music::Track> pollHistory();
-  // Hands the tracks of one source, read in the tick that began at `start`, on to the unsent
-  // list, as far as they are new plays.
-  void handOn(Source source, std::vector<music::Track>& tracks, text::Time start);
+  // Hands the tracks of one source on to the unsent list, as far as they are new plays.
+  void handOn(Source source, std::vector<music::Track>& tracks);
   // Says that Network Control wants a password, after a tick's "get_clock"
   // (core::Narrator::PasswordLine).
   void notePassword(bool live);
@@ -115,7 +117,7 @@ class PollLoop {
   history::HistoryWatcher history_;
   HistoryFolder folder_;     // asks history_ to follow the folder it finds
   core::Narrator narrator_;  // what the console says of the reading and the posts, and when
-  RecentPlays plays_;
+  core::RecentPlays plays_;
   core::Outbox outbox_;
   MemoryKeeper memory_;
 };

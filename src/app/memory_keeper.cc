@@ -13,10 +13,10 @@ PlayMemory MemoryKeeper::Load() const {
   return loadPlayMemory(env_, path_, site_, env_.clock().Now());
 }
 
-void MemoryKeeper::Keep(const RecentPlays& plays, const std::vector<music::Track>& unsent) {
+void MemoryKeeper::Keep(const core::RecentPlays& plays, const std::vector<music::Track>& unsent) {
   if (path_.empty() || !changed_) return;
   changed_ = false;
-  const std::deque<RecentPlays::Play>& kept = plays.plays();
+  const std::deque<core::RecentPlays::Play>& kept = plays.plays();
   const PlayMemory memory{site_, {kept.begin(), kept.end()}, unsent};
   const platform::Error error = savePlayMemory(env_, path_, memory, env_.clock().Now());
   if (!error) {
@@ -27,7 +27,7 @@ void MemoryKeeper::Keep(const RecentPlays& plays, const std::vector<music::Track
   }
 }
 
-void MemoryKeeper::KeepForNextRun(const RecentPlays& plays,
+void MemoryKeeper::KeepForNextRun(const core::RecentPlays& plays,
                                   const std::vector<music::Track>& unsent) {
   Keep(plays, unsent);
   if (path_.empty() || failed_ || unsent.empty()) return;

@@ -5,7 +5,7 @@
 
 #include "app/console.h"
 #include "app/play_memory.h"
-#include "app/recent_plays.h"
+#include "core/recent_plays.h"
 #include "music/track.h"
 #include "platform/env.h"
 
@@ -26,9 +26,9 @@ class MemoryKeeper {
   void Changed() { changed_ = true; }
   // Writes the file when something changed; the failure to write it is said once, until a
   // write works again.
-  void Keep(const RecentPlays& plays, const std::vector<music::Track>& unsent);
+  void Keep(const core::RecentPlays& plays, const std::vector<music::Track>& unsent);
   // At the end of the run: keeps, and says that the unsent tracks go out with the next run.
-  void KeepForNextRun(const RecentPlays& plays, const std::vector<music::Track>& unsent);
+  void KeepForNextRun(const core::RecentPlays& plays, const std::vector<music::Track>& unsent);
 
  private:
   std::string path_;

@@ -30,7 +30,7 @@ class MemoryKeeperTest : public ::testing::Test {
   std::string out_;
   Console console_;
   history::TestFolder folder_;
-  RecentPlays plays_;
+  core::RecentPlays plays_;
   const std::vector<music::Track> unsent_{{"Late", "Ann", clock_.Now()}};
 };
 

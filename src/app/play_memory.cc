@@ -40,9 +40,9 @@ void appendLine(std::string& out, std::string_view kind, const music::Track& t) 
   out += "}\n";
 }
 
-std::string_view kindOf(const RecentPlays::Play& p) {
+std::string_view kindOf(const core::RecentPlays::Play& p) {
   if (!p.handedOn) return kHandled;
-  return p.source == Source::Live ? kLive : kHistory;
+  return p.source == core::Source::Live ? kLive : kHistory;
 }
 
 // One line's track and kind; false when the line is none of the file's.
@@ -71,7 +71,7 @@ std::string playMemoryText(const PlayMemory& memory) {
   std::string out = "{\"site\":";
   text::appendJsonString(out, memory.site);
   out += "}\n";
-  for (const RecentPlays::Play& p : memory.plays) appendLine(out, kindOf(p), p.track);
+  for (const core::RecentPlays::Play& p : memory.plays) appendLine(out, kindOf(p), p.track);
   for (const music::Track& t : memory.unsent) appendLine(out, kUnsent, t);
   return out;
 }
@@ -96,8 +96,9 @@ std::optional<PlayMemory> readPlayMemory(std::string_view text) {
     if (kind == kUnsent) {
       memory.unsent.push_back(std::move(t));
     } else if (kind == kLive || kind == kHistory || kind == kHandled) {
-      memory.plays.push_back(RecentPlays::Play{kind == kLive ? Source::Live : Source::History,
-                                               std::move(t), false, kind != kHandled, true});
+      memory.plays.push_back(
+          core::RecentPlays::Play{kind == kLive ? core::Source::Live : core::Source::History,
+                                  std::move(t), false, kind != kHandled, true});
     } else {
       return std::nullopt;
     }
@@ -111,7 +112,8 @@ namespace {
 // Leaves out what was played more than kPlayMemorySpan before `now`.
 void dropOlder(PlayMemory& memory, text::Time now) {
   const text::Time since = now + -text::Duration(kPlayMemorySpan);
-  std::erase_if(memory.plays, [&](const RecentPlays::Play& p) { return p.track.PlayedAt < since; });
+  std::erase_if(memory.plays,
+                [&](const core::RecentPlays::Play& p) { return p.track.PlayedAt < since; });
   std::erase_if(memory.unsent, [&](const music::Track& t) { return t.PlayedAt < since; });
 }
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/recent_plays.h"
+#include "core/recent_plays.h"
 #include "music/track.h"
 #include "platform/env.h"
 #include "platform/error.h"
@@ -20,9 +20,9 @@ namespace app {
 // sent yet, for one service address. It lives in a small file beside the settings file, one
 // JSON object a line; it never holds the key.
 struct PlayMemory {
-  std::string site;                      // the service address the plays were handed on to
-  std::vector<RecentPlays::Play> plays;  // in the order handed on
-  std::vector<music::Track> unsent;      // in the order they go out
+  std::string site;                            // the service address the plays were handed on to
+  std::vector<core::RecentPlays::Play> plays;  // in the order handed on
+  std::vector<music::Track> unsent;            // in the order they go out
 };
 
 // How far back the memory reaches, and how many plays it keeps at most (the newest).

@@ -13,6 +13,7 @@ namespace app {
 namespace {
 
 using namespace std::chrono_literals;
+using core::Source;
 
 const text::Time kNow = text::Time::fromUnix(1740864240);
 

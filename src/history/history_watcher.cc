@@ -53,22 +53,6 @@ int number(std::string_view digits) {
 
 }  // namespace
 
-PlaylistFile newestHistoryFile(platform::Env& env, const std::string& folder) {
-  std::vector<platform::FolderFile> files;
-  if (env.ListFolder(folder, files)) return {};
-  PlaylistFile newest;
-  for (const platform::FolderFile& f : files) {
-    if (!isPlaylist(f)) continue;
-    // Later times first; of equal times the first by name.
-    const std::string path = joinPath({folder, f.name});
-    if (newest.path.empty() || f.modified > newest.modified ||
-        (f.modified == newest.modified && path < newest.path)) {
-      newest = PlaylistFile{path, f.modified};
-    }
-  }
-  return newest;
-}
-
 text::Time fileDay(const std::string& path, text::Time modified, const platform::TimeZone& zone) {
   std::string_view name = path;
   if (size_t slash = name.find_last_of("/\\"); slash != std::string_view::npos) {
@@ -97,9 +81,7 @@ bool birthBefore(const platform::FileStatus& status, text::Time t) { return stat
 std::vector<music::Track> HistoryWatcher::Poll() {
   const text::Time now = clock_.Now();
   Begin();
-  if (!observe(now, clock_.Steady(), looked_ ? Look::Later : Look::First)) return {};
-  firstLook_ = !looked_;
-  looked_ = true;
+  if (!observe(now, clock_.Steady(), looks_ > 0 ? Look::Later : Look::First)) return {};
 
   Playlist* followed = pickFollowed();
   if (!followed) return {};
@@ -114,10 +96,6 @@ std::vector<music::Track> HistoryWatcher::Poll() {
     readOn(*p, steady, budget, added);
   }
   if (onAir_) takeOnAir(added);
-  if (followed->cursor.begun()) {
-    file_ = followed->cursor.path();
-    seen_ = followed->cursor.dealtWith();
-  }
   return added;
 }
 
@@ -129,7 +107,7 @@ void HistoryWatcher::Begin() {
 
 void HistoryWatcher::Follow(std::string folder) {
   if (folder == folder_) return;
-  if (looked_) {
+  if (looks_ > 0) {
     listed_.clear();
     playlists_.clear();
   }
@@ -236,11 +214,12 @@ void HistoryWatcher::readOn(Playlist& p, text::Time steady, size_t& budget,
           lastTimed.reset();
         }
       });
-  if (lastHandled && firstLook_) {
+  if (lastHandled && firstLook()) {
     lastHandled->PlayedAt = clock_.Now();
+    lastHandled->ownTime = false;
     handled_.push_back(std::move(*lastHandled));
   }
-  if (lastTimed && firstLook_ && clock_.Now() - p.modified <= kMaxPlayAge) {
+  if (lastTimed && firstLook() && clock_.Now() - p.modified <= kMaxPlayAge) {
     noteOnAir(std::move(*lastTimed));
   }
   if (!step) return;
@@ -262,13 +241,16 @@ void HistoryWatcher::sortOut(Playlist& p, Entry& e, std::vector<music::Track>& n
   if (!known && place.again) known = ownTime ? placeKnown : place.songThere;
   const bool recent = ownTime && now - e.track.PlayedAt <= kMaxPlayAge;
   if (e.handled) {
-    if (recent && firstLook_) handled_.push_back(e.track);
+    if (recent && firstLook()) handled_.push_back(e.track);
     return;
   }
   // A play from days before the start (an old playlist copied into the folder); not one of a
   // clock set back since.
   if (known || (ownTime && !recent && started_ - e.track.PlayedAt > kMaxPlayAge)) return;
-  if (!recent) e.track.PlayedAt = now;
+  if (!recent) {
+    e.track.PlayedAt = now;
+    e.track.ownTime = false;
+  }
   news.push_back(std::move(e.track));
 }
 

@@ -18,17 +18,6 @@
 
 namespace history {
 
-// A playlist file of the History folder, as the folder's listing shows it.
-struct PlaylistFile {
-  std::string path;     // empty when there is none
-  text::Time modified;  // the zero time when there is none
-};
-
-// The newest playlist of the folder by modification time: a ".m3u" file (the name's ending in
-// any letter case) of the folder itself, not of its subfolders. Of several with the same time,
-// the first by name. None when there is none or the folder cannot be listed.
-PlaylistFile newestHistoryFile(platform::Env& env, const std::string& folder);
-
 // The day a playlist belongs to: midnight in the zone's local time of the date in its file name
 // ("2024-05-01.m3u", "History 2024-05-01 (2).m3u"), else its modification time.
 text::Time fileDay(const std::string& path, text::Time modified, const platform::TimeZone& zone);
@@ -55,9 +44,9 @@ class HistoryWatcher {
 
   // The plays that the playlists show and no poll has handed out or counted as handled,
   // playlist by playlist in the order of their changes, each in file order, each with a play
-  // time no more than 6 hours old (older or missing ones get the current time; one more than 12
-  // hours ahead, a set begun before midnight logged in the new day's playlist, moves back a
-  // day first). Never fails: every problem reads as nothing new.
+  // time no more than 6 hours old (older or missing ones get the current time, and ownTime
+  // false; one more than 12 hours ahead, a set begun before midnight logged in the new day's
+  // playlist, moves back a day first). Never fails: every problem reads as nothing new.
   //
   // Plays, not positions. A play handed out or counted as handled is remembered by what it is:
   // its entry's title and artist, its anchor and its repeat count (see Entry: the entry's own
@@ -117,8 +106,8 @@ class HistoryWatcher {
 
   // The plays that the first look counted as handled and that may still stand for a play live
   // reading sees: those with a play time of their own in the last 6 hours, and the last of a
-  // playlist read when it has none (with the time it was read). The track on air at the start
-  // is news instead.
+  // playlist read when it has none (with the time it was read, ownTime false). The track on air at
+  // the start is news instead.
   std::vector<music::Track> TakeHandled();
 
   // Notes the first poll without looking into the folder, for a tick on which the History
@@ -138,16 +127,6 @@ class HistoryWatcher {
   // The paths of the playlists in which the polls since the last call skipped a line too long
   // to read, one per such line (a line is told once, even when its playlist is read again).
   std::vector<std::string> TakeSkippedLines();
-
-  // What carries over from one poll to the next, for a look from outside.
-  // The time of the first poll (or Begin); the zero time before it.
-  text::Time started() const { return started_; }
-  // The playlist followed, once it has been read; empty before: the one whose change was seen
-  // last; among those not seen to change since the first look, the one modified last, then the
-  // first by name.
-  const std::string& file() const { return file_; }
-  // How many of its entries, from its start, its reading has handed on to be sorted out.
-  size_t seen() const { return seen_; }
 
   // The most plays the watcher remembers; the oldest are forgotten first.
   static constexpr size_t kRemembered = 5000;
@@ -173,7 +152,9 @@ class HistoryWatcher {
   // the playlists hold as handled, a later one only for playlists last modified before the
   // first poll. False when the folder cannot be listed.
   bool observe(text::Time now, text::Time steady, Look look);
-  // Finds the followed playlist among those of the last listing; null when there is none.
+  // Finds the followed playlist among those of the last listing, null when there is none: the
+  // one whose change was seen last; among those not seen to change since the first look, the
+  // one modified last, then the first by name.
   Playlist* pickFollowed() const;
   // The playlists of the last listing with something to read, in the order of their changes.
   std::vector<Playlist*> duePlaylists() const;
@@ -187,12 +168,12 @@ class HistoryWatcher {
   void noteOnAir(music::Track track);
   // Hands out the track on air at the start in front of the news, and no longer as handled.
   void takeOnAir(std::vector<music::Track>& news);
+  // Whether this poll's listing was the first.
+  bool firstLook() const { return looks_ == 1; }
 
   platform::Env& env_;
   platform::Clock& clock_;
   size_t readPerPoll_;
-  bool looked_ = false;                                  // a poll has listed the folder
-  bool firstLook_ = false;                               // this poll's listing was the first
   uint64_t looks_ = 0;                                   // listings so far
   std::unordered_map<std::string, Playlist> playlists_;  // by file name, for the whole run
   std::vector<platform::FolderFile> files_;              // the last listing
@@ -204,8 +185,6 @@ class HistoryWatcher {
   std::optional<music::Track> onAir_;  // at the first look: the track on air, if any
   std::string folder_;                 // the History folder
   text::Time started_;                 // the time of the first poll (or Begin)
-  std::string file_;                   // the playlist followed, once it has been read
-  size_t seen_ = 0;                    // how many of its entries were read
 };
 
 }  // namespace history

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "history/history_watcher.h"
+#include "history/playlist_test_support.h"
 #include "history/test_folder.h"
 #include "testing/fake_clock.h"
 #include "testing/fake_env.h"
@@ -29,7 +30,6 @@ TEST(HistoryWatcherPosix, AFifoNamedLikeTheNewestPlaylistIsNoPlaylist) {
   const std::vector<music::Track> got = watcher.Poll();  // must not hang
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].Title, "A");
-  EXPECT_EQ(watcher.file(), folder.at("2025-03-01.m3u"));
   EXPECT_EQ(newestHistoryFile(env, folder.path()).path, folder.at("2025-03-01.m3u"));
 }
 
@@ -54,7 +54,6 @@ TEST(HistoryWatcherPosix, AFailedStatusQueryChangesNothing) {
   folder.write("away", before + "#EXTVDJ:<title>After</title>\n", clock.Now());
   ASSERT_EQ(rename(away.c_str(), path.c_str()), 0);
   EXPECT_EQ(watcher.Poll().size(), 1u);
-  EXPECT_EQ(watcher.seen(), 2u);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "history/playlist.h"
+#include "history/playlist_test_support.h"
 #include "history/test_folder.h"
 #include "testing/fake_clock.h"
 #include "testing/fake_env.h"
@@ -72,22 +72,26 @@ TEST_F(WatcherTest, OldPlaylistCountsAsHandled) {
   const std::string old = entries("Old", 0, 10, start_ + hours(-2));
   folder_.write("2025-03-01.m3u", old, start_ + hours(-1));
   EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.started(), start_);
-  EXPECT_EQ(watcher_.file(), folder_.at("2025-03-01.m3u"));
-  EXPECT_EQ(watcher_.seen(), 10u);
+  EXPECT_TRUE(watcher_.Begun());
+  // Read to know its plays, which may stand for what live reading sees next.
+  EXPECT_EQ(titles(watcher_.TakeHandled()), titles(parseHistory(old, start_, kUtc)));
 
   writeLater("2025-03-01.m3u", old + entries("Old", 10, 11, clock_.Now()));
   EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Old10"});
   EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.seen(), 11u);
+  EXPECT_TRUE(watcher_.TakeHandled().empty()) << "only the first look counts plays as handled";
 }
 
 TEST_F(WatcherTest, PlaylistCreatedAfterStartIsReturnedWhole) {
   EXPECT_TRUE(watcher_.Poll().empty());  // no playlist yet
-  EXPECT_EQ(watcher_.started(), start_);
+  EXPECT_TRUE(watcher_.Begun());
   writeLater("2025-03-01.m3u", entries("New", 0, 3, clock_.Now()));
   EXPECT_EQ(titles(watcher_.Poll()), (std::vector<std::string>{"New0", "New1", "New2"}));
-  EXPECT_EQ(watcher_.started(), start_);
+  // The first poll stays the start: a playlist that turns up now, written after it, is news.
+  folder_.write("2025-03-01 (2).m3u", entries("Later", 0, 1, start_),
+                start_ + std::chrono::seconds(30));
+  clock_.Advance(minutes(1));
+  EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Later0"});
 }
 
 TEST_F(WatcherTest, NewDaysPlaylistReplacesTheOld) {
@@ -97,7 +101,6 @@ TEST_F(WatcherTest, NewDaysPlaylistReplacesTheOld) {
   const std::string day2 = entries("Day", 0, 2, clock_.Now());
   writeLater("2025-03-01.m3u", day2);
   EXPECT_EQ(titles(watcher_.Poll()), (std::vector<std::string>{"Day0", "Day1"}));
-  EXPECT_EQ(watcher_.file(), folder_.at("2025-03-01.m3u"));
 
   writeLater("2025-03-01.m3u", day2 + entries("Day", 2, 3, clock_.Now()));
   EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Day2"});
@@ -109,12 +112,11 @@ TEST_F(WatcherTest, AShrunkenPlaylistIsReadAgainByItsPlays) {
   const std::string ten = entries("A", 0, 10, start_ + hours(-2));
   folder_.write("2025-03-01.m3u", ten, start_ + hours(-1));
   EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.seen(), 10u);
+  EXPECT_EQ(watcher_.TakeHandled().size(), 10u);
 
   const std::string four = entries("A", 0, 4, start_ + hours(-2));
   writeLater("2025-03-01.m3u", four);
   EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.seen(), 4u);
   writeLater("2025-03-01.m3u", four + entries("A", 10, 11, clock_.Now()));
   EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"A10"});
 
@@ -134,16 +136,16 @@ TEST_F(WatcherTest, DeletedNewestFallsBackToOlder) {
 
   std::filesystem::remove(std::filesystem::path(folder_.at("2025-03-01.m3u")));
   EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.file(), folder_.at("2025-02-28.m3u"));
-  EXPECT_EQ(watcher_.seen(), 7u);
+  writeLater("2025-02-28.m3u",
+             entries("Old", 0, 7, start_ + hours(-30)) + entries("Old", 7, 8, clock_.Now()));
+  EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Old7"});
 }
 
 TEST_F(WatcherTest, MissingFolderReadsAsNothing) {
   watcher_.Follow(folder_.at("absent"));
   EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.started(), start_);
-  EXPECT_EQ(watcher_.file(), "");
-  EXPECT_EQ(watcher_.seen(), 0u);
+  EXPECT_TRUE(watcher_.Begun());
+  EXPECT_TRUE(watcher_.TakeHandled().empty());
 }
 
 TEST_F(WatcherTest, AClockTimeOfTheDayBeforeInTheNewDaysPlaylistIsNotADayAhead) {
@@ -184,6 +186,10 @@ TEST_F(WatcherTest, StalePlayTimesBecomeNow) {
   EXPECT_EQ(got[3].PlayedAt, now + hours(-5));
   EXPECT_EQ(got[4].PlayedAt, now + hours(1));
   EXPECT_EQ(got[5].PlayedAt, now);
+  // Each says whether its time is its own: a time ahead of the clock is one too.
+  std::vector<bool> own;
+  for (const music::Track& t : got) own.push_back(t.ownTime);
+  EXPECT_EQ(own, (std::vector<bool>{false, false, true, true, true, false}));
 }
 
 // What the watcher must hand out, worked out the simple way: every poll parses the whole
@@ -508,22 +514,18 @@ TEST_F(WatcherTest, ModificationTimesThatLie) {
   const std::string today = entries("Day", 0, 2, start_ + hours(-1));
   folder_.write("2025-03-01.m3u", today, start_ + hours(-1));
   EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.file(), folder_.at("2025-03-09.m3u"));  // the newest by its time, handled
 
   const std::string today3 = today + entries("Day", 2, 3, clock_.Now());
   writeLater("2025-03-01.m3u", today3);
   EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Day2"});
-  EXPECT_EQ(watcher_.file(), folder_.at("2025-03-01.m3u"));
 
   clock_.Advance(minutes(1));  // an editor saves the old playlist unchanged
   TestFolder::setModified(folder_.at("2025-02-20.m3u"), clock_.Now());
   EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.file(), folder_.at("2025-02-20.m3u"));
   EXPECT_TRUE(watcher_.Poll().empty());
 
   writeLater("2025-03-01.m3u", today3 + entries("Day", 3, 4, clock_.Now()));
   EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Day3"});
-  EXPECT_EQ(watcher_.seen(), 4u);
 
   // The touched playlist grows after all: only what was added.
   clock_.Advance(minutes(1));
@@ -609,17 +611,14 @@ TEST_F(WatcherTest, APlaylistThatDropsOutOfAListingKeepsItsPlace) {
   folder_.write("2025-03-01.m3u", today, start_ + hours(-1));
   const std::string path = folder_.at("2025-03-01.m3u"), away = folder_.at("away.tmp");
   EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.file(), path);
 
   // Renamed away for one poll and back, unchanged.
   renameFile(path, away);
   clock_.Advance(std::chrono::seconds(3));
   EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.file(), folder_.at("2025-02-22.m3u"));
   renameFile(away, path);
   clock_.Advance(std::chrono::seconds(3));
   EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.file(), path);
   const std::string today5 = today + entries("Day", 4, 5, clock_.Now());
   writeLater("2025-03-01.m3u", today5);
   EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Day4"});
@@ -642,7 +641,6 @@ TEST_F(WatcherTest, APlaylistThatDropsOutOfAListingKeepsItsPlace) {
   EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Day6"});
   clock_.Advance(std::chrono::seconds(30));
   EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.seen(), 7u);
 
   // Last week's playlist, never read, away and back as another file: nothing of it is new.
   folder_.write("week.tmp", week, clock_.Now());
@@ -696,6 +694,7 @@ TEST_F(WatcherTest, TheTrackOnAirAtTheStart) {
     EXPECT_EQ(titles(got), c.want);
     if (!got.empty()) {
       EXPECT_LT(got[0].PlayedAt, start_);  // its own time
+      EXPECT_TRUE(got[0].ownTime);
     }
     // Not handed out again, and not among the handled plays either.
     clock_.Advance(std::chrono::seconds(3));
@@ -811,7 +810,6 @@ TEST_F(WatcherTest, APlaylistThatVanishesBeforeItIsReadIsReadWhenBack) {
   EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Day3"});
   clock_.Advance(std::chrono::seconds(30));
   EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.seen(), 4u);
 }
 
 // A playlist caught in the middle of being written again: a poll that lands inside the rewrite
@@ -878,10 +876,8 @@ TEST_F(WatcherTest, AnOldPlaylistSavedWithOtherLineEndsPostsNothingOld) {
         folder.write("2025-02-22.m3u", saved, clock_.Now());
       }
       EXPECT_TRUE(watcher.Poll().empty());
-      EXPECT_EQ(watcher.file(), folder.at("2025-02-22.m3u"));
       clock_.Advance(std::chrono::seconds(11));
       EXPECT_TRUE(watcher.Poll().empty());
-      EXPECT_EQ(watcher.seen(), 8u);
       clock_.Advance(minutes(1));
       folder.write("2025-02-22.m3u", saved + entries("Old", 8, 9, clock_.Now()), clock_.Now());
       EXPECT_EQ(titles(watcher.Poll()), std::vector<std::string>{"Old8"});
@@ -920,7 +916,14 @@ TEST_F(WatcherTest, ALineHalfWrittenAtTheStart) {
   EXPECT_TRUE(watcher.Poll().empty());
   clock_.Advance(std::chrono::seconds(30));
   EXPECT_TRUE(watcher.Poll().empty());
-  EXPECT_EQ(watcher.seen(), 4u);
+  // Its line end comes later: the same entry, no news; what follows is.
+  clock_.Advance(minutes(1));
+  const std::string left = done + "#EXTVDJ:<title>Left</title>\n";
+  folder.write("2025-03-01.m3u", left, clock_.Now());
+  EXPECT_TRUE(watcher.Poll().empty());
+  clock_.Advance(minutes(1));
+  folder.write("2025-03-01.m3u", left + entries("Day", 3, 4, clock_.Now()), clock_.Now());
+  EXPECT_EQ(titles(watcher.Poll()), std::vector<std::string>{"Day3"});
 }
 
 // A last line read after its 10 s of quiet is cut at its last whole character: a stall inside
@@ -952,14 +955,12 @@ TEST_F(WatcherTest, EveryPlaylistThatChangedIsReadInOnePoll) {
   folder_.write("a.m3u", a + entries("A", 2, 4, clock_.Now()),
                 clock_.Now() + std::chrono::seconds(1));
   EXPECT_EQ(titles(watcher_.Poll()), (std::vector<std::string>{"B2", "A2", "A3"}));
-  EXPECT_EQ(watcher_.file(), folder_.at("a.m3u"));
 
   clock_.Advance(minutes(1));
   folder_.write("a.m3u", a + entries("A", 2, 5, clock_.Now()), clock_.Now());
   folder_.write("b.m3u", b + entries("B", 2, 4, clock_.Now()),
                 clock_.Now() + std::chrono::seconds(1));
   EXPECT_EQ(titles(watcher_.Poll()), (std::vector<std::string>{"A4", "B3"}));
-  EXPECT_EQ(watcher_.file(), folder_.at("b.m3u"));
   clock_.Advance(std::chrono::seconds(3));
   EXPECT_TRUE(watcher_.Poll().empty());
 }
@@ -989,7 +990,6 @@ TEST_F(WatcherTest, SettingTheComputersClockMovesNoWait) {
   clock_.SetTimeOfDay(clock_.Now() + hours(-1));
   clock_.Advance(std::chrono::seconds(10));
   EXPECT_TRUE(watcher_.Poll().empty());
-  EXPECT_EQ(watcher_.seen(), 2u);
 
   // Set back two days: what VirtualDJ logs now is news, though long before the first poll.
   clock_.SetTimeOfDay(clock_.Now() + hours(-48));
@@ -1000,34 +1000,43 @@ TEST_F(WatcherTest, SettingTheComputersClockMovesNoWait) {
 
 // The newest playlist of the folder: a ".m3u" file (the ending in any letter case) of the
 // folder itself, by modification time; of equal times, the first by name. The watcher follows
-// the same one at its first look.
+// the same one at its first look: of playlists not written for a day, it alone is read, and
+// its last entry, without a time of its own, is the play that may still stand for what live
+// reading sees.
 TEST_F(WatcherTest, TheNewestPlaylist) {
   const auto newest = [&](const std::string& want) {
     EXPECT_EQ(newestHistoryFile(env_, folder_.path()).path, want);
     HistoryWatcher watcher(env_);
     watcher.Follow(folder_.path());
     EXPECT_TRUE(watcher.Poll().empty());
-    EXPECT_EQ(watcher.file(), want) << "followed at the first look";
+    std::vector<std::string> read;
+    if (!want.empty()) read.push_back(std::filesystem::path(want).filename().string());
+    EXPECT_EQ(titles(watcher.TakeHandled()), read) << "followed at the first look";
+  };
+  // A playlist whose one entry is titled with its name.
+  const auto write = [&](const std::string& name, text::Time modified) {
+    const std::string title = std::filesystem::path(name).filename().string();
+    folder_.write(name, "#EXTVDJ:<title>" + title + "</title>\n", modified);
   };
   newest("");
   EXPECT_EQ(newestHistoryFile(env_, folder_.at("absent")).path, "");
 
   const text::Time ten = local(2024, 5, 1, 10), eleven = local(2024, 5, 1, 11);
-  folder_.write("a.m3u", "", ten);
-  folder_.write("b.m3u", "", eleven);
-  folder_.write("z.m3u8", "", eleven + hours(1));
-  folder_.write("y.txt", "", eleven + hours(1));
+  write("a.m3u", ten);
+  write("b.m3u", eleven);
+  write("z.m3u8", eleven + hours(1));
+  write("y.txt", eleven + hours(1));
   folder_.makeFolder("c.m3u");  // modified now, later than every file here
   folder_.makeFolder("2024");
-  folder_.write("2024/newer.m3u", "", eleven + hours(3));
+  write("2024/newer.m3u", eleven + hours(3));
   newest(folder_.at("b.m3u"));
   EXPECT_EQ(newestHistoryFile(env_, folder_.path()).modified, eleven);
 
-  folder_.write("UPPER.M3U", "", eleven + hours(1));
+  write("UPPER.M3U", eleven + hours(1));
   newest(folder_.at("UPPER.M3U"));
-  folder_.write(".m3u", "", eleven + hours(2));
+  write(".m3u", eleven + hours(2));
   newest(folder_.at(".m3u"));
-  folder_.write("0.m3u", "", eleven + hours(2));
+  write("0.m3u", eleven + hours(2));
   newest(folder_.at(".m3u"));
 }
 
@@ -1112,7 +1121,6 @@ TEST_F(WatcherTest, AnotherFolderFollowedIsReadAsNew) {
     EXPECT_TRUE(watcher.Poll().empty());
     watcher.Follow(moved.path());
     EXPECT_EQ(titles(watcher.Poll()), (std::vector<std::string>{"U2", "U3"}));
-    EXPECT_EQ(watcher.file(), moved.at("2025-03-01.m3u"));
     clock_.Advance(std::chrono::seconds(30));
     EXPECT_TRUE(watcher.Poll().empty());
   }

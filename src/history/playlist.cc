@@ -148,30 +148,6 @@ EntryElements scanEntryLine(std::string_view line) {
   return found;
 }
 
-// Cuts the text into lines: at each LF, without the LF; the last line may lack the LF. An
-// overlong line is skipped.
-class PlaylistLines {
- public:
-  explicit PlaylistLines(std::string_view text) : text_(text) {}
-
-  bool next(std::string_view& line) {
-    while (pos_ < text_.size()) {
-      const size_t start = pos_;
-      const size_t lf = text_.find('\n', start);
-      const size_t end = lf == std::string_view::npos ? text_.size() : lf;
-      pos_ = lf == std::string_view::npos ? text_.size() : lf + 1;
-      if (overlongLine(end - start)) continue;
-      line = text_.substr(start, end - start);
-      return true;
-    }
-    return false;
-  }
-
- private:
-  std::string_view text_;
-  size_t pos_ = 0;
-};
-
 // One byte-order mark removed from the start, then white space from both ends. A line that is
 // no valid UTF-8 holds letters of the old Windows code page (ID3v1 tags are Latin-1), alone or
 // among UTF-8 ones (a tag editor that added one): its valid UTF-8 stays, and the bytes that
@@ -183,28 +159,6 @@ std::string_view prepare(std::string_view line, std::string& storage) {
   storage = text::decodeUtf8OrWindows1252(line);
   return text::trimSpace(storage);
 }
-
-// The number of entry and info lines: more than the entries can be, since each entry uses one
-// of them up.
-size_t countEntryLines(std::string_view text) {
-  size_t count = 0;
-  PlaylistLines lines(text);
-  std::string_view line;
-  while (lines.next(line)) {
-    if (!line.empty() && line[0] != '#') {
-      // Only a mark or white space can stand before the prefix; skip them the slow way.
-      const auto first = static_cast<unsigned char>(line[0]);
-      if (first < 0x80 && first > ' ') continue;
-      line = text::trimSpace(line.substr(startsWith(line, kBom) ? kBom.size() : 0));
-    }
-    if (startsWith(line, kEntryPrefix) || startsWith(line, kInfoPrefix)) ++count;
-  }
-  return count;
-}
-
-}  // namespace
-
-namespace {
 
 // The last element of a path, as fileTitle describes it. Playlists are written on Windows, so
 // its rules hold on every platform.
@@ -237,19 +191,6 @@ std::string_view fileTitle(std::string_view path) {
   const std::string_view name = fileName(path);
   const size_t dot = name.rfind('.');
   return dot == std::string_view::npos ? name : name.substr(0, dot);
-}
-
-std::vector<music::Track> parseHistory(std::string_view text, text::Time day,
-                                       const platform::TimeZone& zone) {
-  std::vector<music::Track> entries;
-  // Room for every entry at once: the result never grows (and so never holds two arrays)
-  // while the lines are read.
-  entries.reserve(countEntryLines(text));
-  PlaylistParser parser(zone, day);
-  PlaylistLines lines(text);
-  std::string_view line;
-  while (lines.next(line)) parser.Feed(line, entries);
-  return entries;
 }
 
 void PlaylistParser::Feed(std::string_view line, std::vector<music::Track>& out) {

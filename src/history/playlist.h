@@ -18,11 +18,11 @@ inline constexpr size_t kMaxPlaylistLine = 1 << 20;
 // (it is skipped, up to and with its line feed).
 constexpr bool overlongLine(size_t length) { return length >= kMaxPlaylistLine; }
 
-// The tracks that a VirtualDJ history playlist describes, in file order. `text` is the whole
-// file, taken as UTF-8; `day` is a point in time whose local date (in `zone`) is the day the
-// playlist belongs to, for the clock times ("<time>21:05</time>") inside it. Never fails: lines
-// that make no entry are skipped, and so is a line too long to read (the lines after it are read).
-// The same text and day always give the same entries.
+// Turns the lines of a VirtualDJ history playlist, fed one at a time in file order, into the
+// tracks it describes, in file order. The lines are taken as UTF-8; `day` is a point in time
+// whose local date (in `zone`) is the day the playlist belongs to, for the clock times
+// ("<time>21:05</time>") inside it. Never fails: lines that make no entry are skipped.
+// The same lines and day always give the same entries.
 //
 // Entry lines ("#EXTVDJ:" with <title>, <artist>, <remix>, <lastplaytime>, <time>,
 // <songlength> in seconds) make an entry each; one without a title takes its title from the
@@ -32,19 +32,16 @@ constexpr bool overlongLine(size_t length) { return length >= kMaxPlaylistLine; 
 // set that runs past midnight stays in the playlist of the day it began). A line that is no
 // valid UTF-8 keeps its UTF-8 sequences, and each byte outside them is read as Windows-1252,
 // the code page of old tags.
-std::vector<music::Track> parseHistory(std::string_view text, text::Time day,
-                                       const platform::TimeZone& zone);
-
-// Turns a playlist's lines, fed one at a time in file order, into its entries. What a line
-// leaves waiting for the next (an info line, an entry line without a title, the clock time
-// of the last entry line) carries over, so that a playlist can be read in pieces as it grows:
-// feeding all its lines gives what parseHistory gives for the whole text. Copyable, so that a
-// reader can try a last, unfinished line on a copy. The zone must outlive it.
+//
+// What a line leaves waiting for the next (an info line, an entry line without a title, the
+// clock time of the last entry line) carries over, so that a playlist can be read in pieces as
+// it grows: the pieces give what the whole text gives. Copyable, so that a reader can try a
+// last, unfinished line on a copy. The zone must outlive it.
 class PlaylistParser {
  public:
   PlaylistParser(const platform::TimeZone& zone, text::Time day) : zone_(&zone), day_(day) {}
 
-  // The day that clock times of the lines fed from now on refer to (see parseHistory), as
+  // The day that clock times of the lines fed from now on refer to (see above), as
   // far as the clock times before them have not moved on past midnight.
   void SetDay(text::Time day) {
     if (day != day_) date_.reset();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "history/playlist_test_support.h"
 #include "history/tag.h"
 #include "testing/fake_time_zone.h"
 

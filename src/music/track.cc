@@ -1,12 +1,35 @@
 #include "music/track.h"
 
+#include <string_view>
+
 #include "text/case.h"
 #include "text/json_writer.h"
+#include "text/quotes.h"
 
 namespace music {
 
+namespace {
+
+bool sameName(std::string_view a, std::string_view b) {
+  return text::equalFold(text::withoutQuotes(a), text::withoutQuotes(b));
+}
+
+// Whether the track goes by the title: as given or, when history reading joined a remix to
+// it, without.
+bool goesBy(const Track& t, std::string_view title) {
+  return sameName(t.Title, title) || (!t.bareTitle.empty() && sameName(t.bareTitle, title));
+}
+
+}  // namespace
+
 bool Track::same(const Track& other) const {
   return text::equalFold(Title, other.Title) && text::equalFold(Artist, other.Artist);
+}
+
+bool Track::sameSong(const Track& other) const {
+  return sameName(Artist, other.Artist) &&
+         (goesBy(*this, other.Title) ||
+          (!other.bareTitle.empty() && goesBy(*this, other.bareTitle)));
 }
 
 text::Time playEnd(const Track& track) {

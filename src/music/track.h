@@ -22,9 +22,21 @@ struct Track {
   // How long the song lasts, as the history gives it; zero when unknown. Never written to JSON.
   text::Duration length{};
 
-  // The same track: title, then artist, equal under simple case folding. PlayedAt plays no
-  // part. Compares in place, stopping at the first pair of characters that differs.
+  // Whether PlayedAt is the time the source gave the play. False for a history entry
+  // without a time of its own, or with one over 6 hours old, which carries the time it was
+  // read instead. Never written to JSON.
+  bool ownTime = true;
+
+  // The same track as one source reads it: title, then artist, equal under simple case
+  // folding. PlayedAt plays no part. Compares in place, stopping at the first pair of
+  // characters that differs.
   bool same(const Track& other) const;
+
+  // The same song, whichever source read it: as `same`, and also ignoring one pair of quotes
+  // (double or single) around a title or an artist, as live reading drops them, and with a
+  // title that also goes by its bareTitle, as live reading names the song without the remix.
+  // Compares in place, without allocating.
+  bool sameSong(const Track& other) const;
 };
 
 // How long a song without a known length may still be playing after its play time.

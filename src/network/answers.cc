@@ -2,6 +2,7 @@
 
 #include "text/ascii.h"
 #include "text/case.h"
+#include "text/quotes.h"
 #include "text/space.h"
 #include "text/utf8.h"
 
@@ -59,16 +60,8 @@ bool yes(std::string_view answer) {
   return word == "true" || word == "yes" || word == "on" || word == "1";
 }
 
-std::string_view withoutQuotes(std::string_view text) {
-  if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') &&
-      text.back() == text.front()) {
-    return text.substr(1, text.size() - 2);
-  }
-  return text;
-}
-
 std::string unquote(std::string_view answer) {
-  std::string value(withoutQuotes(text::trimSpace(answer)));
+  std::string value(text::withoutQuotes(text::trimSpace(answer)));
   const std::string lower = text::toLower(value);
   if (lower.size() >= 5 && lower.compare(0, 5, "error") == 0) return "";
   return value;

@@ -15,9 +15,6 @@ bool yes(std::string_view answer);
 // script.
 std::string unquote(std::string_view answer);
 
-// The text without one pair of double quotes or apostrophes around it, as unquote drops them.
-std::string_view withoutQuotes(std::string_view text);
-
 // True when the answer may be the time of day that "get_clock" gives, as the computer writes
 // its clock in any language: one short line with a digit of any script, made of digits, ".",
 // ":", "h", blanks, the letters of "AM" and "PM" and characters beyond ASCII (the words and

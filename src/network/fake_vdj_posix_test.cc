@@ -210,7 +210,7 @@ TEST_F(FakeVdjProcess, AnswersAnyClockOrAsAnotherProgram) {
     SCOPED_TRACE(c.state);
     setState(c.state);
     EXPECT_TRUE(availableBecomes(w, c.want == NetworkWatcher::PortAnswer::Clock));
-    EXPECT_EQ(w.ports()[0].answer, c.want);
+    EXPECT_EQ(w.reports()[0].answer, c.want);
   }
   // Another program serves every path, and asks for no password.
   setState(R"({"other": {"type": "application/json", "body": "{\"ok\": true}"}})");
@@ -265,13 +265,15 @@ TEST_F(FakeVdjProcess, AnswersAsThePlugInDoes) {
   }
 }
 
-// Real time: a closed port and a hanging one, then back.
+// Real time: a closed port and a hanging one, then back. A short time-out stands for the
+// watcher's own, which QueryTest shows.
 TEST_F(FakeVdjProcess, GoesSilentAndComesBack) {
   setState("{}");
   start();
   platform::FakeClock clock;
   testing_support::FakeEnv env{clock};
-  NetworkWatcher w({port_}, "", env);
+  const std::chrono::milliseconds timeout{200};
+  NetworkWatcher w({port_}, "", env, timeout);
   ASSERT_TRUE(w.Available());
 
   setState(R"({"silent": "closed"})");
@@ -282,7 +284,8 @@ TEST_F(FakeVdjProcess, GoesSilentAndComesBack) {
   setState(R"({"silent": "hang"})");
   const auto start = platform::systemEnv().clock().Steady();
   EXPECT_FALSE(w.Available());
-  EXPECT_GE(platform::systemEnv().clock().Steady() - start, std::chrono::milliseconds(1400));
+  // It waited for the time-out (which libcurl may end a little early), not refused at once.
+  EXPECT_GE(platform::systemEnv().clock().Steady() - start, timeout / 2);
   setState("{}");
   EXPECT_TRUE(availableBecomes(w, true));
 }

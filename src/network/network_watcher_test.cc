@@ -165,73 +165,18 @@ TEST(PollTest, QueryOrder) {
   }
 }
 
-TEST(PollTest, OnAirDetection) {
-  std::vector<TimedCase> cases = {
-      {"reported once, 20 s after it was first seen, with that time",
-       {{0, "1+A/X", "", ""},
-        {3, "1+A/X", "", ""},
-        {19, "1+A/X", "", ""},
-        {20, "1+A/X", "A/X@0", ""},
-        {23, "1+A/X", "", ""},
-        {500, "1+A/X", "", ""}}},
-      {"19 s then a new track: the first is never reported",
-       {{0, "1+A", "", ""},
-        {19, "1+A", "", ""},
-        {22, "1+B", "", ""},
-        {41, "1+B", "", ""},
-        {42, "1+B", "B@22", ""}}},
-      {"a pause does not restart the 20 s",
-       {{0, "1+A", "", ""},
-        {6, "1-A", "", ""},
-        {9, "", "", ""},
-        {12, "down", "unavailable", ""},
-        {15, "1+A", "", ""},
-        {20, "1+A", "A@0", ""}}},
-      {"another track in between restarts them",
-       {{0, "1+A", "", ""},
-        {6, "1+B", "", ""},
-        {12, "1+A", "", ""},
-        {30, "1+A", "", ""},
-        {32, "1+A", "A@12", ""}}},
-      {"the track reported last, played again",
-       {{0, "1+A", "", ""},
-        {20, "1+A", "A@0", ""},
-        {25, "", "", ""},
-        {30, "1+A", "", ""},
-        {60, "1+A", "", ""},
-        {63, "1+B", "", ""},
-        {83, "1+B", "B@63", ""},
-        {86, "1+A", "", ""},
-        {106, "1+A", "A@86", ""}}},
-      {"the track reported last, on air again, clears the unconfirmed track",
-       {{0, "1+A", "", ""},
-        {20, "1+A", "A@0", ""},
-        {23, "1+B", "", ""},
-        {26, "1+A", "", ""},
-        {29, "1+B", "", ""},
-        {46, "1+B", "", ""},
-        {49, "1+B", "B@29", ""}}},
-      {"two audible decks: the deck chosen last stays on air",
-       {{0, "2+B", "", ""},
-        {3, "1+A 2+B", "", ""},
-        {20, "1+A 2+B", "B@0", ""},
-        {23, "1+A 2-B", "", ""},
-        {43, "1+A 2-B", "A@23", ""}}},
-      {"two audible decks at the start: the lowest number",
-       {{0, "1+A 2+B", "", ""}, {20, "1+A 2+B", "A@0", ""}}},
-      {"no deck on air forgets the deck chosen last",
-       {{0, "2+B", "", ""}, {3, "", "", ""}, {6, "1+A 2+B", "", ""}, {26, "1+A 2+B", "A@6", ""}}},
-      {"sandbox freezes everything",
-       {{0, "1+A", "", ""},
-        {3, "sandbox 1+B", "", ""},
-        {30, "sandbox 1+B", "", ""},
-        {33, "1+A", "A@0", ""}}},
+// What the watcher reads and what failures do, through the rules that take its snapshots (the
+// rules themselves have their tables in the core).
+TEST(PollTest, ReadsTheDecksAndAutomixIntoTheRules) {
+  const std::vector<LiveCase> cases = {
       {"failed queries of sandbox, deck 1 and deck 2 change nothing",
        {{0, "1+A", "", ""},
         {5, "sandbox! 1+B", "error", ""},
         {10, "1! 2+B", "error", ""},
         {15, "1+B 2!", "error", ""},
         {20, "1+A", "A@0", ""}}},
+      {"a silent Network Control changes nothing",
+       {{0, "1+A", "", ""}, {12, "down", "unavailable", ""}, {20, "1+A", "A@0", ""}}},
       {"deck 3 failing: decks 1 and 2 are used, deck 4 is not",
        {{0, "2+B 3! 4+D", "", ""},
         {20, "2+B 3! 4+D", "B@0", ""},
@@ -239,83 +184,31 @@ TEST(PollTest, OnAirDetection) {
         {43, "3! 4+D", "", ""},
         {46, "4+D", "", ""},
         {66, "4+D", "D@46", ""}}},
-      {"other upper and lower case is the same track, spelled as last read",
-       {{0, "1+A/X", "", ""}, {10, "1+a/x", "", ""}, {20, "1+a/x", "a/x@0", ""}}},
-      {"a changed artist makes a new track",
-       {{0, "1+A/X", "", ""},
-        {10, "1+A/Y", "", ""},
-        {29, "1+A/Y", "", ""},
-        {30, "1+A/Y", "A/Y@10", ""}}},
       {"a deck without title, or with an error for title, is never on air",
        {{0, "1+ 2+ERROR 3+C", "", ""}, {20, "1+ 2+error:-2147024891 3+C", "C@0", ""}}},
+      {"sandbox freezes everything",
+       {{0, "1+A auto:N", "", ""},
+        {3, "sandbox 1+B", "", ""},
+        {30, "sandbox 1+B", "", ""},
+        {33, "1+A auto:N", "A@0", "N"}}},
+      {"sandbox and failed polls leave the up-next state alone",
+       {{0, "auto:A", "", ""},
+        {4, "sandbox auto:B", "", ""},
+        {7, "1! auto:B", "error", ""},
+        {10, "auto:A", "", "A"}}},
+      {"automix with more than five songs: the first five, 10 s after they appeared",
+       {{0, "auto:A/X,B,C,D,E,F", "", ""},
+        {9, "auto:A/X,B,C,D,E,F", "", ""},
+        {10, "auto:A/X,B,C,D,E,F", "", "A/X,B,C,D,E"},
+        {13, "auto:A/X,B,C,D,E,F", "", ""}}},
+      {"automix with an empty third title",
+       {{0, "auto:A,B,,D", "", ""}, {10, "auto:A,B,,D", "", "A,B"}}},
+      {"automix with an error for a title ends the list there",
+       {{0, "auto:A,Error:-2147024891,C", "", ""}, {10, "auto:A,Error:-2147024891,C", "", "A"}}},
+      {"automix naming no song: the decks are searched",
+       {{0, "auto: 2-B", "", ""}, {59, "auto: 2-B", "", ""}, {60, "auto: 2-B", "", "B"}}},
   };
-
-  // Eleven tracks reported one after another: the first leaves the recent list.
-  TimedCase eleven{
-      "the eleventh report pushes the first out of recent", {}, "T2,T3,T4,T5,T6,T7,T8,T9,T10,T11"};
-  for (int i = 0; i < 11; ++i) {
-    const std::string title = "T" + std::to_string(i + 1);
-    eleven.ticks.push_back({i * 30, "1+" + title, "", ""});
-    eleven.ticks.push_back({i * 30 + 20, "1+" + title, title + "@" + std::to_string(i * 30), ""});
-  }
-  cases.push_back(eleven);
-
-  for (const TimedCase& c : cases) runTimedCase(c);
-}
-
-TEST(PollTest, RecentHoldsTheTenLatestReportsAndLastSentTheNewest) {
-  FakeVirtualDj vdj;
-  platform::FakeClock clock;
-  testing_support::FakeEnv env{clock};
-  NetworkWatcher w({vdj.port()}, "", env);
-  for (int i = 1; i <= 12; ++i) {
-    vdj.setDeck(1, FakeDeck{true, true, "T" + std::to_string(i), ""});
-    ASSERT_FALSE(w.Poll().value());
-    clock.Advance(std::chrono::seconds(20));
-    ASSERT_TRUE(w.Poll().value());
-  }
-  ASSERT_EQ(w.recent().size(), 10u);
-  EXPECT_EQ(w.recent().front().Title, "T3");
-  EXPECT_EQ(w.recent().back().Title, "T12");
-  EXPECT_EQ(w.lastSent().Title, "T12");
-  EXPECT_EQ(w.lastSent().PlayedAt, w.recent().back().PlayedAt);
-  EXPECT_TRUE(w.unconfirmed().Title.empty());
-}
-
-// A play that the history handed on is the last play for live reading too.
-TEST(PollTest, APlayHandedOnByTheHistoryIsTheLastPlay) {
-  using std::chrono::seconds;
-  FakeVirtualDj vdj;
-  platform::FakeClock clock;
-  testing_support::FakeEnv env{clock};
-  const text::Time start = clock.Now();
-  NetworkWatcher w({vdj.port()}, "", env);
-  // Polls with the deck holding the song for `count` ticks 3 s apart; the titles reported.
-  auto polls = [&](const std::string& title, int count) {
-    vdj.setDeck(1, FakeDeck{true, true, title, "A"});
-    std::string got;
-    for (int i = 0; i < count; ++i) {
-      clock.Advance(seconds(3));
-      platform::Result<music::TrackList> r = w.Poll();
-      if (r.value()) got += r.value()->front().Title + ";";
-    }
-    return got;
-  };
-
-  EXPECT_EQ(polls("Xtal", 8), "Xtal;");
-  w.PlayedElsewhere({"Rej", "A", clock.Now()});
-  EXPECT_EQ(w.lastSent().Title, "Rej");
-  EXPECT_EQ(w.recent().back().Title, "Rej");
-  EXPECT_EQ(polls("Xtal", 14), "Xtal;") << "Xtal again, after Rej, is a new play";
-
-  // Named with its remix by the history, as the deck does not: still the song on air.
-  w.PlayedElsewhere({"Song (Club Mix)", "A", clock.Now(), "Song"});
-  EXPECT_EQ(polls("Song", 14), "");
-
-  // The history catching up on an older play changes nothing.
-  w.PlayedElsewhere({"Old", "A", start});
-  EXPECT_EQ(w.lastSent().Title, "Song");
-  EXPECT_EQ(polls("Song", 14), "");
+  for (const LiveCase& c : cases) runTimedCase(c);
 }
 
 // The waits run on the steady clock: the computer's clock set back an hour (or on a day)

@@ -1,6 +1,6 @@
 #pragma once
 
-// Timed scripts that drive a NetworkWatcher against a FakeVirtualDj on a fake clock, as the
+// Timed cases that drive a NetworkWatcher against a FakeVirtualDj on a fake clock, as the
 // poll-and-send loop would, and check what each tick gives.
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/live_case_test_support.h"
 #include "music/track.h"
 #include "network/fake_vdj_test_support.h"
 #include "network/network_watcher.h"
@@ -19,32 +20,11 @@
 
 namespace network {
 
-// Timed scripts for the watcher: what VirtualDJ shows at each tick and what the tick must give.
-//
-// A scene is a list of words: "1+Title/Artist" deck 1 loaded and audible, "2-Title" deck 2
-// loaded and silent (the artist is optional), "3!" deck 3's "loaded" query fails,
-// "auto:A,B/X,C" automix on with those songs (an empty name is an empty title), "sandbox"
-// sandbox on, "sandbox!" the sandbox query fails, "down" every query fails. Decks left out are
-// empty; automix is off unless named.
-struct Tick {
-  int at;  // seconds from the start of the case
-  std::string scene;
-  std::string poll;  // "" nothing, "A/X@0" the track reported with its time, "error",
-                     // "unavailable" when Available is false and no poll runs
-  std::string next;  // "" absent, "[]" present and empty, "A,B/X" the list
-};
-
-struct TimedCase {
-  std::string name;
-  std::vector<Tick> ticks;
-  std::string recent = "*";  // the watcher's recent list after the last tick; "*" unchecked
-};
-
-inline std::pair<std::string, std::string> splitSong(const std::string& s) {
-  const std::size_t slash = s.find('/');
-  if (slash == std::string::npos) return {s, ""};
-  return {s.substr(0, slash), s.substr(slash + 1)};
-}
+// The scenes of core::Tick, with words for what fails: "3!" deck 3's "loaded" query fails,
+// "sandbox!" the sandbox query fails, "down" every query fails. Automix's songs are the
+// stand-in's, read as the watcher reads them: "auto:A,,C" has an empty second title.
+using core::LiveCase;
+using core::Tick;
 
 inline void applyScene(FakeVirtualDj& vdj, const std::string& scene) {
   vdj.reset();
@@ -64,7 +44,7 @@ inline void applyScene(FakeVirtualDj& vdj, const std::string& scene) {
         std::istringstream items(rest);
         std::string item;
         while (std::getline(items, item, ',')) {
-          auto [title, artist] = splitSong(item);
+          auto [title, artist] = core::splitSong(item);
           songs.push_back({title, artist});
         }
         if (rest.back() == ',') songs.push_back({});
@@ -76,7 +56,7 @@ inline void applyScene(FakeVirtualDj& vdj, const std::string& scene) {
         vdj.failScript("deck " + std::to_string(n) + " loaded");
         continue;
       }
-      auto [title, artist] = splitSong(w.substr(2));
+      auto [title, artist] = core::splitSong(w.substr(2));
       vdj.setDeck(n, FakeDeck{true, w[1] == '+', title, artist});
     } else {
       ADD_FAILURE() << "unknown word in scene: " << w;
@@ -84,34 +64,9 @@ inline void applyScene(FakeVirtualDj& vdj, const std::string& scene) {
   }
 }
 
-inline std::string describeList(const music::TrackList& list, bool withTime, text::Time start) {
-  if (!list) return "";
-  if (list->empty()) return "[]";
-  std::string out;
-  for (const music::Track& t : *list) {
-    if (!out.empty()) out += ",";
-    out += t.Title;
-    if (!t.Artist.empty()) out += "/" + t.Artist;
-    if (withTime) {
-      out +=
-          "@" + std::to_string(
-                    std::chrono::duration_cast<std::chrono::seconds>(t.PlayedAt - start).count());
-    } else if (!t.PlayedAt.isZero()) {
-      out += "@set";  // up-next tracks carry no time
-    }
-  }
-  return out;
-}
-
-inline std::string describeRecent(const std::vector<music::Track>& recent) {
-  std::string out;
-  for (const music::Track& t : recent) out += (out.empty() ? "" : ",") + t.Title;
-  return out;
-}
-
 // Runs one case as the loop would: at each tick Available, then Poll, then TakeUpNext after a
 // poll without error.
-inline void runTimedCase(const TimedCase& c) {
+inline void runTimedCase(const LiveCase& c) {
   SCOPED_TRACE("case: " + c.name);
   FakeVirtualDj vdj;
   platform::FakeClock clock;
@@ -131,16 +86,13 @@ inline void runTimedCase(const TimedCase& c) {
       if (!got.ok()) {
         poll = "error";
       } else {
-        poll = describeList(got.value(), true, start);
-        next = describeList(w.TakeUpNext(), false, start);
+        poll = core::describeList(got.value(), true, start);
+        next = core::describeList(w.TakeUpNext(), false, start);
       }
     }
     EXPECT_EQ(poll, t.poll);
     EXPECT_EQ(next, t.next);
     EXPECT_LE(vdj.takeScripts().size(), 29u);
-  }
-  if (c.recent != "*") {
-    EXPECT_EQ(describeRecent(w.recent()), c.recent);
   }
 }
 

@@ -26,6 +26,13 @@ std::size_t schemeLength(std::string_view s) {
 
 int defaultPort(const std::string& scheme) { return scheme == "https" ? 443 : 80; }
 
+// Appends the byte as "%XX".
+void appendPercentEncoded(std::string& out, unsigned char c) {
+  out += '%';
+  out += text::kUpperHexDigits[c >> 4];
+  out += text::kUpperHexDigits[c & 15];
+}
+
 // Percent-encodes the bytes that may not stand in a request line as they are.
 std::string encodeTarget(std::string_view s) {
   std::string out;
@@ -36,9 +43,7 @@ std::string encodeTarget(std::string_view s) {
     if (plain) {
       out += ch;
     } else {
-      out += '%';
-      out += text::kUpperHexDigits[c >> 4];
-      out += text::kUpperHexDigits[c & 15];
+      appendPercentEncoded(out, c);
     }
   }
   return out;
@@ -239,6 +244,22 @@ bool mayCarryCredentials(const Url& first, const Url& to) {
   if (first.host != to.host) return false;
   if (first.scheme == to.scheme) return first.port == to.port;
   return first.scheme == "http" && first.port == 80 && to.scheme == "https" && to.port == 443;
+}
+
+std::string escapeQueryComponent(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() * 3);
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (isAsciiLetter(ch) || isDigit(ch) || ch == '-' || ch == '_' || ch == '.' || ch == '~') {
+      out += ch;
+    } else if (ch == ' ') {
+      out += '+';
+    } else {
+      appendPercentEncoded(out, c);
+    }
+  }
+  return out;
 }
 
 std::string redactUrl(std::string_view text) {

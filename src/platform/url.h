@@ -71,6 +71,10 @@ bool isLoopbackHost(std::string_view host);
 // 127.0.0.1 for localhost, the host itself otherwise. Nothing for any other host.
 std::optional<std::string> loopbackAddress(std::string_view host);
 
+// Escapes text as a URL query component: ASCII letters, digits and "-_.~" pass, a space becomes
+// "+", every other byte becomes "%XX" in upper-case hexadecimal.
+std::string escapeQueryComponent(std::string_view s);
+
 // The address for messages: any password in it replaced by "***".
 std::string redactUrl(std::string_view text);
 

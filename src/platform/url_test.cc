@@ -193,5 +193,26 @@ TEST(UrlTest, TextsForMessages) {
   EXPECT_EQ(quoteText("a\"b\\c\nd\x01\xc3\xa9"), "\"a\\\"b\\\\c\\nd\\x01\xc3\xa9\"");
 }
 
+TEST(UrlTest, EscapesAQueryComponent) {
+  struct Case {
+    std::string in;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"deck 1 get_loaded_song 'title'", "deck+1+get_loaded_song+%27title%27"},
+      {"get_automix_song 'artist' 5", "get_automix_song+%27artist%27+5"},
+      {"AZaz09-_.~", "AZaz09-_.~"},
+      {"a+b&c/d%e=f?g#h", "a%2Bb%26c%2Fd%25e%3Df%3Fg%23h"},
+      {"\"x\"", "%22x%22"},
+      {"Caf\xC3\xA9", "Caf%C3%A9"},
+      {std::string("\t\n\x7F\0", 4), "%09%0A%7F%00"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(escapeQueryComponent(c.in), c.want);
+  }
+}
+
 }  // namespace
 }  // namespace platform

@@ -7,9 +7,7 @@
 #include "core/source.h"
 #include "music/track.h"
 
-namespace app {
-
-using core::Source;
+namespace core {
 
 // The plays the loop handed on lately, so that one play read by both sources goes out once.
 class RecentPlays {
@@ -19,13 +17,10 @@ class RecentPlays {
   static constexpr std::size_t kKept = 1000;
 
   // True when the track, with its play time set, is a new play (it is then remembered); false
-  // when it is a play already handed on. `ownTime` is false for a
-  // history entry that carries the time it was read instead of one of its own.
+  // when it is a play already handed on.
   //
   // A track from one source is a play the other source already handed on when that source
-  // handed on the same song (title and artist, ignoring case and one pair of quotes around
-  // either, as live reading drops them; a history title also counts without the remix that
-  // history reading joined to it, as live reading names it without) at a play time no more than
+  // handed on the same song (music::Track::sameSong) at a play time no more than
   // kSamePlayWithin apart, or up to kOnAirWithin apart when no other song was handed on with a
   // time between the two: the song stayed on air, and one source timed it from the middle (live
   // reading that came back during a long track), the other from its start. Of several such
@@ -36,8 +31,8 @@ class RecentPlays {
   // The history may bring a play long after live reading posted it: going back to the history
   // after hours of live reading reads everything VirtualDJ logged meanwhile, in order. So the
   // newest kKept plays are kept, more than a night holds. A history entry without a play time of
-  // its own (the history watcher gives it the time it was read, as it does to one over 6 hours
-  // old) is the oldest unpaired play of the same song that live reading handed on, if any.
+  // its own (music::Track::ownTime false: it carries the time it was read, as one over 6 hours
+  // old does) is the oldest unpaired play of the same song that live reading handed on, if any.
   //
   // VirtualDJ logs a play again when it is closed and opened again. A history entry with a
   // time of its own is a play already remembered when a remembered play of the same song has
@@ -50,7 +45,7 @@ class RecentPlays {
   // A live track is the play handed on last by an earlier run (Restore) when that play is of
   // the same song and the track came on air within kOnAirWithin of it, or before its song's
   // length was over: the song was still on air when the program started again.
-  bool Take(Source source, const music::Track& track, bool ownTime = true);
+  bool Take(Source source, const music::Track& track);
 
   // Remembers a play that history reading counted as handled at its first look (logged before
   // the start), with its play time, without handing it on: a live track that is such a play
@@ -81,4 +76,4 @@ class RecentPlays {
   std::deque<Play> plays_;  // in the order handed on
 };
 
-}  // namespace app
+}  // namespace core

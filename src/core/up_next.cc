@@ -1,14 +1,17 @@
-#include "network/up_next.h"
+#include "core/up_next.h"
 
 #include <chrono>
 
-#include "network/same_list.h"
+#include "core/same_list.h"
 
-namespace network {
+namespace core {
 
 namespace {
 
 constexpr std::chrono::seconds kResendAfter{300};
+// How long an up-next list must stand: automix's, and that of a silent loaded deck.
+constexpr std::chrono::seconds kAutomixWait{10};
+constexpr std::chrono::seconds kDeckWait{60};
 
 }  // namespace
 
@@ -27,30 +30,44 @@ music::TrackList deckUpNext(const std::vector<deckState>& decks, const deckState
   return std::nullopt;
 }
 
-void UpNext::Update(const music::TrackList& list, text::Duration wait) {
-  const text::Time now = clock_.Steady();
-  if (!sameList(list, seen_)) {
-    seen_ = list;
-    seenSince_ = now;
+void UpNext::Step(const DeckSnapshot& snapshot, const OnAir& onAir, text::Time steady) {
+  if (snapshot.sandbox) return;
+  if (snapshot.automix && !snapshot.automix->empty()) {
+    Update(snapshot.automix, kAutomixWait, steady);
     return;
   }
-  if (now - seenSince_ < wait) return;
+  const std::vector<deckState>& decks = snapshot.decks;
+  if (music::TrackList deck =
+          deckUpNext(decks, onAir.choose(decks), onAir.unconfirmed(), onAir.recent())) {
+    Update(deck, kDeckWait, steady);
+    return;
+  }
+  Update(std::nullopt, kAutomixWait, steady);
+}
+
+void UpNext::Update(const music::TrackList& list, text::Duration wait, text::Time steady) {
+  if (!sameList(list, seen_)) {
+    seen_ = list;
+    seenSince_ = steady;
+    return;
+  }
+  if (steady - seenSince_ < wait) return;
   if (!sameList(seen_, confirmed_)) {
     confirmed_ = seen_;
     ready_ = true;
     return;
   }
   if (!confirmed_ || confirmed_->empty()) return;
-  if (now - taken_ < kResendAfter) return;
+  if (steady - taken_ < kResendAfter) return;
   ready_ = true;
 }
 
-music::TrackList UpNext::Take() {
+music::TrackList UpNext::Take(text::Time steady) {
   if (!ready_) return std::nullopt;
   ready_ = false;
-  taken_ = clock_.Steady();
+  taken_ = steady;
   if (!confirmed_) return std::vector<music::Track>{};
   return confirmed_;
 }
 
-}  // namespace network
+}  // namespace core

@@ -1,29 +1,10 @@
-#include "app/recent_plays.h"
+#include "core/recent_plays.h"
 
 #include <algorithm>
-#include <string_view>
 
-#include "network/answers.h"
-#include "text/case.h"
-
-namespace app {
+namespace core {
 
 namespace {
-
-bool equalNames(std::string_view a, std::string_view b) {
-  return text::equalFold(network::withoutQuotes(a), network::withoutQuotes(b));
-}
-
-// Whether the track goes by the title: as given or, when history reading joined a remix to
-// it, without.
-bool goesBy(const music::Track& t, std::string_view title) {
-  return equalNames(t.Title, title) || (!t.bareTitle.empty() && equalNames(t.bareTitle, title));
-}
-
-bool sameSong(const music::Track& a, const music::Track& b) {
-  return equalNames(a.Artist, b.Artist) &&
-         (goesBy(a, b.Title) || (!b.bareTitle.empty() && goesBy(a, b.bareTitle)));
-}
 
 text::Duration apart(text::Time a, text::Time b) { return a > b ? a - b : b - a; }
 
@@ -33,7 +14,7 @@ bool RecentPlays::otherSongBetween(const music::Track& track, text::Time a, text
   const text::Time from = std::min(a, b);
   const text::Time to = std::max(a, b);
   return std::any_of(plays_.begin(), plays_.end(), [&](const Play& p) {
-    return from < p.track.PlayedAt && p.track.PlayedAt < to && !sameSong(p.track, track);
+    return from < p.track.PlayedAt && p.track.PlayedAt < to && !p.track.sameSong(track);
   });
 }
 
@@ -44,18 +25,19 @@ const RecentPlays::Play* RecentPlays::lastHandedOn() const {
   return nullptr;
 }
 
-bool RecentPlays::Take(Source source, const music::Track& track, bool ownTime) {
+bool RecentPlays::Take(Source source, const music::Track& track) {
   const text::Time t = track.PlayedAt;
+  const bool ownTime = track.ownTime;
   const bool timedEntry = source == Source::History && ownTime;
   const Play* last = lastHandedOn();
-  if (source == Source::Live && last != nullptr && last->earlier && sameSong(last->track, track) &&
+  if (source == Source::Live && last != nullptr && last->earlier && last->track.sameSong(track) &&
       last->track.PlayedAt <= t &&
       (t - last->track.PlayedAt <= kOnAirWithin || t < music::playEnd(last->track))) {
     return false;  // still on air when the program started again
   }
   Play* nearest = nullptr;
   for (Play& p : plays_) {
-    if (p.source == source || p.paired || !sameSong(p.track, track)) continue;
+    if (p.source == source || p.paired || !p.track.sameSong(track)) continue;
     if (!ownTime) {  // its time tells nothing: the oldest play
       if (nearest == nullptr || p.track.PlayedAt < nearest->track.PlayedAt) nearest = &p;
       continue;
@@ -74,11 +56,11 @@ bool RecentPlays::Take(Source source, const music::Track& track, bool ownTime) {
     if (nearest->handedOn) return false;
   }
   if (timedEntry && std::any_of(plays_.begin(), plays_.end(), [&](const Play& p) {
-        return p.track.PlayedAt.sec == t.sec && sameSong(p.track, track);
+        return p.track.PlayedAt.sec == t.sec && p.track.sameSong(track);
       })) {
     return false;  // logged again with its time
   }
-  if (timedEntry && last != nullptr && sameSong(last->track, track) && last->track.PlayedAt <= t &&
+  if (timedEntry && last != nullptr && last->track.sameSong(track) && last->track.PlayedAt <= t &&
       t < music::playEnd(last->track) && !otherSongBetween(track, last->track.PlayedAt, t)) {
     return false;  // logged again with a new time, the song not over yet
   }
@@ -102,4 +84,4 @@ void RecentPlays::remember(Play play) {
   if (plays_.size() > kKept) plays_.pop_front();
 }
 
-}  // namespace app
+}  // namespace core

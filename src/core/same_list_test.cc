@@ -1,8 +1,8 @@
-#include "network/same_list.h"
+#include "core/same_list.h"
 
 #include <gtest/gtest.h>
 
-namespace network {
+namespace core {
 namespace {
 
 using music::Track;
@@ -39,4 +39,4 @@ TEST(SameListTest, Table) {
 }
 
 }  // namespace
-}  // namespace network
+}  // namespace core

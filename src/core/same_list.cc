@@ -1,6 +1,6 @@
-#include "network/same_list.h"
+#include "core/same_list.h"
 
-namespace network {
+namespace core {
 
 bool sameList(const music::TrackList& a, const music::TrackList& b) {
   const size_t n = a ? a->size() : 0;
@@ -11,4 +11,4 @@ bool sameList(const music::TrackList& a, const music::TrackList& b) {
   return true;
 }
 
-}  // namespace network
+}  // namespace core

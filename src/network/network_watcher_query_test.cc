@@ -1,5 +1,3 @@
-#include "network/query.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,26 +25,10 @@ using testing_support::RecordedRequest;
 using testing_support::Reply;
 using PortAnswer = NetworkWatcher::PortAnswer;
 
-TEST(EscapeQueryComponentTest, Table) {
-  struct Case {
-    std::string in;
-    std::string want;
-  };
-  const Case cases[] = {
-      {"deck 1 get_loaded_song 'title'", "deck+1+get_loaded_song+%27title%27"},
-      {"get_automix_song 'artist' 5", "get_automix_song+%27artist%27+5"},
-      {"AZaz09-_.~", "AZaz09-_.~"},
-      {"a+b&c/d%e=f?g#h", "a%2Bb%26c%2Fd%25e%3Df%3Fg%23h"},
-      {"\"x\"", "%22x%22"},
-      {"Caf\xC3\xA9", "Caf%C3%A9"},
-      {std::string("\t\n\x7F\0", 4), "%09%0A%7F%00"},
-      {"", ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.in);
-    EXPECT_EQ(escapeQueryComponent(c.in), c.want);
-  }
+TEST(QueryUrlTest, EscapesTheScript) {
   EXPECT_EQ(queryUrl(8080, "deck 1 loaded"), "http://127.0.0.1:8080/query?script=deck+1+loaded");
+  EXPECT_EQ(queryUrl(80, "deck 1 get_loaded_song 'title'"),
+            "http://127.0.0.1:80/query?script=deck+1+get_loaded_song+%27title%27");
 }
 
 // A server that gives every request the same reply.
@@ -144,18 +126,18 @@ TEST_F(QueryTest, ThePasswordGoesOnlyToAPortThatAsksForIt) {
   ASSERT_FALSE(w.query("sandbox").error());
   EXPECT_EQ(sent(), (Sent{"Bearer secret", "Bearer secret"}));
   EXPECT_FALSE(none.Available());
-  EXPECT_EQ(none.ports()[0].answer, PortAnswer::Password);
+  EXPECT_EQ(none.reports()[0].answer, PortAnswer::Password);
   EXPECT_EQ(sent(), Sent{""});
 
   // The port answers 200 without a clock: it gets the password no more, whatever it says next.
   set(Reply::with(200, "OK", "<html><body>Now Playing</body></html>"));
   EXPECT_FALSE(w.Available());
-  EXPECT_EQ(w.ports()[0].answer, PortAnswer::Other);
+  EXPECT_EQ(w.reports()[0].answer, PortAnswer::Other);
   EXPECT_EQ(sent(), Sent{"Bearer secret"});
   for (const Reply& next : {Reply::with(401, "Unauthorized"), Reply::with(200, "OK", "21:18")}) {
     set(next);
     EXPECT_FALSE(w.Available());
-    EXPECT_EQ(w.ports()[0].answer, PortAnswer::Other);
+    EXPECT_EQ(w.reports()[0].answer, PortAnswer::Other);
     EXPECT_EQ(sent(), Sent{""});
   }
 }
@@ -184,7 +166,8 @@ TEST_F(QueryTest, AnyStatusBut200Fails) {
     EXPECT_EQ(got.error().message(), c.error);
     EXPECT_FALSE(got.ok());
     EXPECT_FALSE(watcher_->Available());
-    EXPECT_EQ(watcher_->lastStatus(), c.status);
+    EXPECT_EQ(watcher_->reports()[0].answer,
+              c.status == 401 ? PortAnswer::Password : PortAnswer::Other);
   }
 }
 
@@ -203,35 +186,45 @@ TEST_F(QueryTest, ReadsAtMost4096BytesAndTrimsAfterwards) {
   EXPECT_EQ(got.value(), std::string(4095, 'x'));
 }
 
+// The client is made by the first query, and serves every query after it.
 TEST_F(QueryTest, OneClientForEveryQuery) {
+  // Counts the HTTP transports made: one per client.
+  class Counting : public platform::EnvWrapper {
+   public:
+    using EnvWrapper::EnvWrapper;
+    std::unique_ptr<platform::HttpTransport> NewHttpTransport() override {
+      ++made;
+      return EnvWrapper::NewHttpTransport();
+    }
+    int made = 0;
+  };
   serve(ok("09:18 AM"));
-  EXPECT_EQ(watcher_->client(), nullptr);
-  ASSERT_TRUE(watcher_->Available());
-  const platform::HttpClient* first = watcher_->client();
-  ASSERT_NE(first, nullptr);
-  ASSERT_TRUE(watcher_->Available());
-  EXPECT_EQ(watcher_->client(), first);
-  EXPECT_EQ(server_->requests().size(), 2u);
+  Counting env(env_);
+  NetworkWatcher w({server_->port()}, "", env);
+  EXPECT_EQ(env.made, 0);
+  ASSERT_TRUE(w.Available());
+  ASSERT_TRUE(w.Available());
+  EXPECT_FALSE(w.query("sandbox").error());
+  EXPECT_EQ(env.made, 1);
+  ASSERT_EQ(server_->requests().size(), 3u);
   EXPECT_EQ(server_->requests()[1].target, "/query?script=get_clock");
 }
 
+// A port that asked for a password and then stops answering is silent, not a Network Control
+// that wants a password.
 TEST_F(QueryTest, NothingListening) {
   {
-    // A reply before the server goes.
-    Reply refused = ok("");
-    refused.status = 401;
-    refused.reason = "Unauthorized";
-    HttpServer gone([refused](const RecordedRequest&) { return refused; });
+    HttpServer gone([](const RecordedRequest&) { return Reply::with(401, "Unauthorized"); });
     watch(gone.port());
-    EXPECT_TRUE(watcher_->query("get_clock").error());
-    EXPECT_EQ(watcher_->lastStatus(), 401);
+    EXPECT_FALSE(watcher_->Available());
+    EXPECT_EQ(watcher_->reports()[0].answer, PortAnswer::Password);
   }
   const auto start = platform::systemEnv().clock().Steady();
   platform::Result<std::string> got = watcher_->query("get_clock");
   EXPECT_TRUE(got.error());
   EXPECT_FALSE(got.ok());
-  EXPECT_EQ(watcher_->lastStatus(), 0);
   EXPECT_FALSE(watcher_->Available());
+  EXPECT_EQ(watcher_->reports()[0].answer, PortAnswer::Silent);
   EXPECT_LT(platform::systemEnv().clock().Steady() - start, std::chrono::milliseconds(3000));
 }
 
@@ -300,9 +293,9 @@ TEST_F(QueryTest, OnlyAClockIsNetworkControl) {
     SCOPED_TRACE(c.name);
     serve(c.reply);
     EXPECT_EQ(watcher_->Available(), c.want == PortAnswer::Clock);
-    ASSERT_EQ(watcher_->ports().size(), 1u);
-    EXPECT_EQ(watcher_->ports()[0].answer, c.want);
-    EXPECT_EQ(watcher_->ports()[0].port, server_->port());
+    ASSERT_EQ(watcher_->reports().size(), 1u);
+    EXPECT_EQ(watcher_->reports()[0].answer, c.want);
+    EXPECT_EQ(watcher_->reports()[0].port, server_->port());
     EXPECT_EQ(server_->requests().size(), 1u);
   }
 }
@@ -320,14 +313,14 @@ TEST_F(QueryTest, NetworkControlIsToldByItsAnswersToTheDecks) {
     ASSERT_TRUE(w.Available());
     EXPECT_FALSE(w.Poll().error());
     EXPECT_TRUE(w.Available());
-    EXPECT_EQ(w.ports()[0].answer, PortAnswer::Clock);
+    EXPECT_EQ(w.reports()[0].answer, PortAnswer::Clock);
   }
   for (const char* every : {"21:18:05", "", "09:18 AM"}) {
     SCOPED_TRACE(std::string("every path \"") + every + "\"");
     serve(ok(every));
     ASSERT_TRUE(watcher_->Available());
     EXPECT_EQ(watcher_->Poll().error().kind(), platform::ErrorKind::OtherProgram);
-    EXPECT_EQ(watcher_->ports()[0].answer, PortAnswer::Other);
+    EXPECT_EQ(watcher_->reports()[0].answer, PortAnswer::Other);
     EXPECT_EQ(server_->requests().size(), 2u);  // "get_clock", "sandbox"
     for (int tick = 1; tick < 20; ++tick) {
       clock_.Advance(std::chrono::seconds(3));
@@ -345,7 +338,7 @@ TEST_F(QueryTest, NetworkControlIsToldByItsAnswersToTheDecks) {
   watch(decks.port());
   ASSERT_TRUE(watcher_->Available());
   EXPECT_EQ(watcher_->Poll().error().kind(), platform::ErrorKind::OtherProgram);
-  EXPECT_EQ(watcher_->ports()[0].answer, PortAnswer::Other);
+  EXPECT_EQ(watcher_->reports()[0].answer, PortAnswer::Other);
 }
 
 // Two ports to try, as without -port: the stand-ins for 8080 and 80 are servers on free ports.
@@ -389,8 +382,8 @@ TEST_F(PortsTest, TheSecondPortIsFoundAndThenAskedAlone) {
   EXPECT_EQ(w.port(), first_.server.port());
   ASSERT_TRUE(w.Available());
   EXPECT_EQ(w.port(), second_.server.port());
-  EXPECT_EQ(w.ports()[0].answer, PortAnswer::Other);
-  EXPECT_EQ(w.ports()[1].answer, PortAnswer::Clock);
+  EXPECT_EQ(w.reports()[0].answer, PortAnswer::Other);
+  EXPECT_EQ(w.reports()[1].answer, PortAnswer::Clock);
   EXPECT_EQ(first_.asked(), 1u);
   EXPECT_EQ(second_.asked(), 1u);
 
@@ -428,7 +421,7 @@ TEST_F(PortsTest, APortThatWantsAPasswordIsAskedFirst) {
   NetworkWatcher& w = watchBoth();
   EXPECT_FALSE(w.Available());
   EXPECT_EQ(w.port(), second_.server.port());
-  EXPECT_EQ(w.ports()[1].answer, PortAnswer::Password);
+  EXPECT_EQ(w.reports()[1].answer, PortAnswer::Password);
 }
 
 // The Env of a test whose named ports time out at once, as a port that takes the connection and
@@ -486,8 +479,7 @@ TEST_F(PortsTest, AHangingSecondPortIsAskedOnceAMinute) {
     }
   };
   tick(1);
-  EXPECT_EQ(w.ports()[1].answer, PortAnswer::Silent);
-  EXPECT_FALSE(w.ports()[1].hungAt.isZero());
+  EXPECT_EQ(w.reports()[1].answer, PortAnswer::Silent);
   tick(19);  // 57 s after the hang
   EXPECT_EQ(first_.asked(), 20u);
   EXPECT_EQ(env.asked(), 1);
@@ -501,7 +493,6 @@ TEST_F(PortsTest, AHangingSecondPortIsAskedOnceAMinute) {
   EXPECT_EQ(second_.asked(), 0u);
   ASSERT_TRUE(w.Available());
   EXPECT_EQ(w.port(), second_.server.port());
-  EXPECT_TRUE(w.ports()[1].hungAt.isZero());
 }
 
 // A hung port is asked at most once a minute, whatever answers on the other port and whichever
@@ -532,7 +523,7 @@ TEST_F(PortsTest, AHungPortIsAskedAtMostOnceAMinute) {
     };
     EXPECT_EQ(ticks(14), 1);  // 40 s
     EXPECT_EQ(ticks(11), 1);  // 75 s: asked again at 60 s
-    EXPECT_EQ(w.ports()[0].answer, PortAnswer::Silent);
+    EXPECT_EQ(w.reports()[0].answer, PortAnswer::Silent);
     second_.asked();
   }
 

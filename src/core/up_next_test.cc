@@ -1,4 +1,4 @@
-#include "network/up_next.h"
+#include "core/up_next.h"
 
 #include <gtest/gtest.h>
 
@@ -6,25 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "network/timed_case_test_support.h"
-#include "testing/fake_clock.h"
+#include "core/live_case_test_support.h"
 
-namespace network {
+namespace core {
 namespace {
 
 TEST(UpNextTest, Table) {
-  std::vector<TimedCase> cases = {
-      {"automix with more than five songs: the first five, 10 s after they appeared",
-       {{0, "auto:A/X,B,C,D,E,F", "", ""},
-        {9, "auto:A/X,B,C,D,E,F", "", ""},
-        {10, "auto:A/X,B,C,D,E,F", "", "A/X,B,C,D,E"},
-        {13, "auto:A/X,B,C,D,E,F", "", ""}}},
-      {"automix with an empty third title",
-       {{0, "auto:A,B,,D", "", ""}, {10, "auto:A,B,,D", "", "A,B"}}},
-      {"automix with an error for a title ends the list there",
-       {{0, "auto:A,Error:-2147024891,C", "", ""}, {10, "auto:A,Error:-2147024891,C", "", "A"}}},
-      {"automix naming no song: the decks are searched",
-       {{0, "auto: 2-B", "", ""}, {59, "auto: 2-B", "", ""}, {60, "auto: 2-B", "", "B"}}},
+  std::vector<LiveCase> cases = {
       {"automix wins over a silent loaded deck",
        {{0, "2-B auto:A", "", ""}, {10, "2-B auto:A", "", "A"}}},
       {"a silent loaded deck, after 60 s",
@@ -33,6 +21,13 @@ TEST(UpNextTest, Table) {
         {57, "1+A 2-B/Y", "", ""},
         {60, "1+A 2-B/Y", "", "B/Y"},
         {63, "1+A 2-B/Y", "", ""}}},
+      {"a deck pre-listened with its volume down is next, not on air, until it is heard",
+       {{0, "1+A/X 2-B/Y", "", ""},
+        {20, "1+A/X 2-B/Y", "A/X@0", ""},
+        {60, "1+A/X 2-B/Y", "", "B/Y"},
+        {90, "1-A/X 2+B/Y", "", ""},
+        {100, "1-A/X 2+B/Y", "", "[]"},
+        {110, "1-A/X 2+B/Y", "B/Y@90", ""}}},
       {"the just-ended track still loaded is not next",
        {{0, "1+A", "", ""},
         {20, "1+A", "A@0", ""},
@@ -80,16 +75,23 @@ TEST(UpNextTest, Table) {
         {310, "auto:a/x", "", "A/X"}}},
       {"nothing ever comes next: nothing is handed over",
        {{0, "", "", ""}, {10, "", "", ""}, {400, "", "", ""}}},
-      {"sandbox and failed polls leave the up-next state alone",
+      {"sandbox and polls that failed leave the up-next state alone",
        {{0, "auto:A", "", ""},
         {4, "sandbox auto:B", "", ""},
-        {7, "1! auto:B", "error", ""},
+        {7, "gone", "", ""},
         {10, "auto:A", "", "A"}}},
+      {"a rehearsal in sandbox mode neither ends nor resends the list",
+       {{0, "1+A auto:N", "", ""},
+        {10, "1+A auto:N", "", "N"},
+        {20, "1+A auto:N", "A@0", ""},
+        {23, "sandbox", "", ""},
+        {320, "sandbox", "", ""},
+        {323, "1+A auto:N", "", "N"}}},
   };
 
   // After eleven reports the first track leaves recent, so on a silent deck it is next again;
   // the second is still recent.
-  TimedCase eleven{"a track reported eleven reports ago counts as next again", {}};
+  LiveCase eleven{"a track reported eleven reports ago counts as next again", {}};
   for (int i = 0; i < 11; ++i) {
     const std::string title = "T" + std::to_string(i + 1);
     eleven.ticks.push_back({i * 30, "1+" + title, "", ""});
@@ -99,51 +101,52 @@ TEST(UpNextTest, Table) {
   eleven.ticks.push_back({460, "2-T2 3-T1", "", "T1"});
   cases.push_back(eleven);
 
-  for (const TimedCase& c : cases) runTimedCase(c);
+  for (const LiveCase& c : cases) runLiveCase(c);
 }
 
-// The steadying alone, on a fake clock.
+// The steadying alone: a due list goes once, and again 300 s after that hand-over.
 TEST(UpNextTest, TakeHandsADueListOverOnce) {
   using std::chrono::seconds;
-  platform::FakeClock clock;
-  UpNext upNext(clock);
+  const text::Time t0 = text::Time::fromUnix(5000);
+  UpNext upNext;
   const music::TrackList a = std::vector<music::Track>{{"A", "X", {}}};
-  upNext.Update(a, seconds(10));
-  clock.Advance(seconds(10));
-  upNext.Update(a, seconds(10));
-  const music::TrackList first = upNext.Take();
+  upNext.Update(a, seconds(10), t0);
+  upNext.Update(a, seconds(10), t0 + seconds(10));
+  const music::TrackList first = upNext.Take(t0 + seconds(12));
   ASSERT_TRUE(first);
   ASSERT_EQ(first->size(), 1u);
   EXPECT_EQ((*first)[0].Title, "A");
-  EXPECT_EQ(upNext.lastTaken(), clock.Steady());
-  clock.Advance(seconds(3));
-  EXPECT_FALSE(upNext.Take());
-  EXPECT_EQ(upNext.lastTaken(), clock.Steady() + seconds(-3));
+  EXPECT_FALSE(upNext.Take(t0 + seconds(15)));
+  // The 300 s count from the hand-over, not from when the list was due.
+  upNext.Update(a, seconds(10), t0 + seconds(311));
+  EXPECT_FALSE(upNext.Take(t0 + seconds(311)));
+  upNext.Update(a, seconds(10), t0 + seconds(312));
+  EXPECT_TRUE(upNext.Take(t0 + seconds(312)));
 }
 
 // Nothing due reads as an absent list; the news that nothing comes next, as a present and
 // empty one.
 TEST(UpNextTest, AbsentDiffersFromPresentAndEmpty) {
   using std::chrono::seconds;
-  platform::FakeClock clock;
-  UpNext upNext(clock);
-  EXPECT_FALSE(upNext.Take());
-  upNext.Update(std::nullopt, seconds(10));
-  clock.Advance(seconds(10));
-  upNext.Update(std::nullopt, seconds(10));
-  EXPECT_FALSE(upNext.Take()) << "nothing ever came next: nothing to tell";
+  text::Time t = text::Time::fromUnix(5000);
+  UpNext upNext;
+  EXPECT_FALSE(upNext.Take(t));
+  upNext.Update(std::nullopt, seconds(10), t);
+  t = t + seconds(10);
+  upNext.Update(std::nullopt, seconds(10), t);
+  EXPECT_FALSE(upNext.Take(t)) << "nothing ever came next: nothing to tell";
 
-  upNext.Update(std::vector<music::Track>{{"A", "", {}}}, seconds(10));
-  clock.Advance(seconds(10));
-  upNext.Update(std::vector<music::Track>{{"A", "", {}}}, seconds(10));
-  ASSERT_TRUE(upNext.Take());
-  upNext.Update(std::nullopt, seconds(10));
-  clock.Advance(seconds(10));
-  upNext.Update(std::nullopt, seconds(10));
-  const music::TrackList got = upNext.Take();
+  upNext.Update(std::vector<music::Track>{{"A", "", {}}}, seconds(10), t);
+  t = t + seconds(10);
+  upNext.Update(std::vector<music::Track>{{"A", "", {}}}, seconds(10), t);
+  ASSERT_TRUE(upNext.Take(t));
+  upNext.Update(std::nullopt, seconds(10), t);
+  t = t + seconds(10);
+  upNext.Update(std::nullopt, seconds(10), t);
+  const music::TrackList got = upNext.Take(t);
   ASSERT_TRUE(got);
   EXPECT_TRUE(got->empty());
 }
 
 }  // namespace
-}  // namespace network
+}  // namespace core

@@ -1,11 +1,11 @@
-#include "app/recent_plays.h"
+#include "core/recent_plays.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace app {
+namespace core {
 namespace {
 
 using namespace std::chrono_literals;
@@ -176,16 +176,21 @@ TEST(RecentPlaysTest, ThePlaysOfAnEarlierRun) {
 TEST(RecentPlaysTest, AnEntryWithoutItsOwnTimeIsTheOldestLivePlayOfItsSong) {
   const text::Time start = text::Time::fromUnix(1740859200);
   const text::Time read = start + 8h;
+  const auto untimed = [&](const char* title) {
+    music::Track t{title, "X", read};
+    t.ownTime = false;
+    return t;
+  };
   RecentPlays plays;
   ASSERT_TRUE(plays.Take(Source::Live, {"A", "X", start}));
   ASSERT_TRUE(plays.Take(Source::Live, {"B", "X", start + 1h}));
   ASSERT_TRUE(plays.Take(Source::Live, {"A", "X", start + 7h}));
-  EXPECT_FALSE(plays.Take(Source::History, {"A", "X", read}, false));
-  EXPECT_FALSE(plays.Take(Source::History, {"B", "X", read}, false));
+  EXPECT_FALSE(plays.Take(Source::History, untimed("A")));
+  EXPECT_FALSE(plays.Take(Source::History, untimed("B")));
   // The later A pairs with its own entry by time, and an A beyond that is a new play.
   EXPECT_FALSE(plays.Take(Source::History, {"A", "X", start + 7h}));
-  EXPECT_TRUE(plays.Take(Source::History, {"A", "X", read}, false));
-  EXPECT_TRUE(plays.Take(Source::History, {"C", "X", read}, false));
+  EXPECT_TRUE(plays.Take(Source::History, untimed("A")));
+  EXPECT_TRUE(plays.Take(Source::History, untimed("C")));
 }
 
 // A play that history reading counted as handled (logged before the start) is not posted by
@@ -218,4 +223,4 @@ TEST(RecentPlaysTest, OnlyTheNewestPlaysAreRemembered) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace core
