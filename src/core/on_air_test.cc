@@ -164,6 +164,14 @@ TEST(OnAirTest, APlayHandedOnByTheHistoryIsTheLastPlay) {
   onAir.PlayedElsewhere({"Old", "A", start});
   EXPECT_EQ(describeTitles(onAir.recent()), "Xtal,Rej,Xtal,Song");
   EXPECT_EQ(polls("Song", 14), "");
+
+  // Written in quotes by the history, as the deck does not: still the song on air, and no song
+  // to come when it waits on a silent deck.
+  onAir.PlayedElsewhere({"\"Heroes\"", "A", now});
+  EXPECT_EQ(polls("Heroes", 14), "");
+  const std::vector<deckState> decks = {deckState{1, true, {"Song", "A", text::Time{}}},
+                                        deckState{2, false, {"Heroes", "A", text::Time{}}}};
+  EXPECT_FALSE(deckUpNext(decks, &decks[0], onAir.unconfirmed(), onAir.recent()));
 }
 
 TEST(OnAirTest, RecentHoldsTheTenLatestPlays) {

@@ -14,7 +14,7 @@ bool RecentPlays::otherSongBetween(const music::Track& track, text::Time a, text
   const text::Time from = std::min(a, b);
   const text::Time to = std::max(a, b);
   return std::any_of(plays_.begin(), plays_.end(), [&](const Play& p) {
-    return from < p.track.PlayedAt && p.track.PlayedAt < to && !p.track.sameSong(track);
+    return from < p.track.PlayedAt && p.track.PlayedAt < to && !p.track.same(track);
   });
 }
 
@@ -30,14 +30,14 @@ bool RecentPlays::Take(Source source, const music::Track& track) {
   const bool ownTime = track.ownTime;
   const bool timedEntry = source == Source::History && ownTime;
   const Play* last = lastHandedOn();
-  if (source == Source::Live && last != nullptr && last->earlier && last->track.sameSong(track) &&
+  if (source == Source::Live && last != nullptr && last->earlier && last->track.same(track) &&
       last->track.PlayedAt <= t &&
       (t - last->track.PlayedAt <= kOnAirWithin || t < music::playEnd(last->track))) {
     return false;  // still on air when the program started again
   }
   Play* nearest = nullptr;
   for (Play& p : plays_) {
-    if (p.source == source || p.paired || !p.track.sameSong(track)) continue;
+    if (p.source == source || p.paired || !p.track.same(track)) continue;
     if (!ownTime) {  // its time tells nothing: the oldest play
       if (nearest == nullptr || p.track.PlayedAt < nearest->track.PlayedAt) nearest = &p;
       continue;
@@ -56,11 +56,11 @@ bool RecentPlays::Take(Source source, const music::Track& track) {
     if (nearest->handedOn) return false;
   }
   if (timedEntry && std::any_of(plays_.begin(), plays_.end(), [&](const Play& p) {
-        return p.track.PlayedAt.sec == t.sec && p.track.sameSong(track);
+        return p.track.PlayedAt.sec == t.sec && p.track.same(track);
       })) {
     return false;  // logged again with its time
   }
-  if (timedEntry && last != nullptr && last->track.sameSong(track) && last->track.PlayedAt <= t &&
+  if (timedEntry && last != nullptr && last->track.same(track) && last->track.PlayedAt <= t &&
       t < music::playEnd(last->track) && !otherSongBetween(track, last->track.PlayedAt, t)) {
     return false;  // logged again with a new time, the song not over yet
   }

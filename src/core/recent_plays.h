@@ -20,7 +20,7 @@ class RecentPlays {
   // when it is a play already handed on.
   //
   // A track from one source is a play the other source already handed on when that source
-  // handed on the same song (music::Track::sameSong) at a play time no more than
+  // handed on the same song (music::Track::same) at a play time no more than
   // kSamePlayWithin apart, or up to kOnAirWithin apart when no other song was handed on with a
   // time between the two: the song stayed on air, and one source timed it from the middle (live
   // reading that came back during a long track), the other from its start. Of several such

@@ -23,10 +23,6 @@ bool goesBy(const Track& t, std::string_view title) {
 }  // namespace
 
 bool Track::same(const Track& other) const {
-  return text::equalFold(Title, other.Title) && text::equalFold(Artist, other.Artist);
-}
-
-bool Track::sameSong(const Track& other) const {
   return sameName(Artist, other.Artist) &&
          (goesBy(*this, other.Title) ||
           (!other.bareTitle.empty() && goesBy(*this, other.bareTitle)));

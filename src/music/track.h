@@ -27,16 +27,11 @@ struct Track {
   // read instead. Never written to JSON.
   bool ownTime = true;
 
-  // The same track as one source reads it: title, then artist, equal under simple case
-  // folding. PlayedAt plays no part. Compares in place, stopping at the first pair of
-  // characters that differs.
+  // The same song, whichever source read it: title and artist equal under simple case
+  // folding, ignoring one pair of quotes (double or single) around either, as live reading
+  // drops them, and with a title that also goes by its bareTitle, as live reading names the
+  // song without the remix. PlayedAt plays no part. Compares in place, without allocating.
   bool same(const Track& other) const;
-
-  // The same song, whichever source read it: as `same`, and also ignoring one pair of quotes
-  // (double or single) around a title or an artist, as live reading drops them, and with a
-  // title that also goes by its bareTitle, as live reading names the song without the remix.
-  // Compares in place, without allocating.
-  bool sameSong(const Track& other) const;
 };
 
 // How long a song without a known length may still be playing after its play time.

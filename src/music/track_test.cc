@@ -32,78 +32,74 @@ struct SameCase {
   Track a;
   Track b;
   bool same;
-  bool sameSong;
 };
 
-// The same track as one source reads it, and the same song whichever source read it: the two
-// differ only in the quotes live reading drops and in the remix history reading joins.
-TEST(TrackTest, SameAndSameSong) {
+// The same song, whichever source read it: case folded, one pair of quotes around a name
+// ignored, as live reading drops them, and a history title also by its bare title.
+TEST(TrackTest, Same) {
   const Time early = Time::fromUnix(kMarch1);
   const Time late = Time::fromUnix(kMarch1 + 5 * 3600);
   const SameCase cases[] = {
       {"identical", track("Dancing Queen", "ABBA", early), track("Dancing Queen", "ABBA", early),
-       true, true},
+       true},
       {"case only, hours apart", track("DANCING QUEEN", "ABBA", early),
-       track("Dancing Queen", "Abba", late), true, true},
+       track("Dancing Queen", "Abba", late), true},
       {"unset and set time", track("Dancing Queen", "ABBA"), track("Dancing Queen", "ABBA", late),
-       true, true},
-      {"title differs", track("Dancing Queen", "ABBA"), track("Waterloo", "ABBA"), false, false},
-      {"artist differs", track("Dancing Queen", "ABBA"), track("Dancing Queen", "Abba Gold"), false,
+       true},
+      {"title differs", track("Dancing Queen", "ABBA"), track("Waterloo", "ABBA"), false},
+      {"artist differs", track("Dancing Queen", "ABBA"), track("Dancing Queen", "Abba Gold"),
        false},
       {"trailing space in title", track("Dancing Queen ", "ABBA"), track("Dancing Queen", "ABBA"),
-       false, false},
+       false},
       {"trailing space in artist", track("Dancing Queen", "ABBA "), track("Dancing Queen", "ABBA"),
-       false, false},
+       false},
       {"empty artist against one", track("Dancing Queen", ""), track("Dancing Queen", "ABBA"),
-       false, false},
+       false},
       {"both artists empty, titles match", track("Dancing Queen", ""), track("dancing queen", ""),
-       true, true},
+       true},
       {"both artists empty, titles differ", track("Dancing Queen", ""), track("Waterloo", ""),
-       false, false},
-      {"both empty", track("", ""), track("", ""), true, true},
+       false},
+      {"both empty", track("", ""), track("", ""), true},
       {"E acute", track("\xC3\x89t\xC3\xA9", "\xC3\x89lodie"),
-       track("\xC3\xA9T\xC3\x89", "\xC3\xA9LODIE"), true, true},
+       track("\xC3\xA9T\xC3\x89", "\xC3\xA9LODIE"), true},
       {"sharp s and ss",
        track("Stra\xC3\x9F"
              "e",
              ""),
-       track("Strasse", ""), false, false},
-      {"capital sharp s and sharp s", track("\xE1\xBA\x9E", ""), track("\xC3\x9F", ""), true, true},
+       track("Strasse", ""), false},
+      {"capital sharp s and sharp s", track("\xE1\xBA\x9E", ""), track("\xC3\x9F", ""), true},
       {"Kelvin sign and k",
        track("\xE2\x84\xAA"
              "ilo",
              ""),
-       track("kilo", ""), true, true},
-      {"single-byte code page letters", track("Caf\xE9", "X"), track("Caf\xE8", "x"), true, true},
+       track("kilo", ""), true},
+      {"single-byte code page letters", track("Caf\xE9", "X"), track("Caf\xE8", "x"), true},
       // Live reading drops one pair of quotes around what VirtualDJ answers.
       {"title in double quotes", track("\"Heroes\"", "David Bowie"), track("heroes", "David Bowie"),
-       false, true},
-      {"artist in single quotes", track("A", "'Ann'"), track("A", "Ann"), false, true},
-      {"each in other quotes", track("'Heroes'", "X"), track("\"Heroes\"", "X"), false, true},
-      {"a quote on one side only", track("\"Heroes", "X"), track("Heroes", "X"), false, false},
-      {"quotes that do not match", track("\"Heroes'", "X"), track("Heroes", "X"), false, false},
-      {"two pairs of quotes", track("''Heroes''", "X"), track("Heroes", "X"), false, false},
-      {"quotes inside", track("Say \"Hi\"", "X"), track("Say Hi", "X"), false, false},
-      // History reading joins the remix to the title; live reading names the song without.
-      {"title with its remix", remixed("Song (Club Mix)", "Song", "X"), track("SONG", "X"), false,
        true},
+      {"artist in single quotes", track("A", "'Ann'"), track("A", "Ann"), true},
+      {"each in other quotes", track("'Heroes'", "X"), track("\"Heroes\"", "X"), true},
+      {"a quote on one side only", track("\"Heroes", "X"), track("Heroes", "X"), false},
+      {"quotes that do not match", track("\"Heroes'", "X"), track("Heroes", "X"), false},
+      {"two pairs of quotes", track("''Heroes''", "X"), track("Heroes", "X"), false},
+      {"quotes inside", track("Say \"Hi\"", "X"), track("Say Hi", "X"), false},
+      // History reading joins the remix to the title; live reading names the song without.
+      {"title with its remix", remixed("Song (Club Mix)", "Song", "X"), track("SONG", "X"), true},
       {"the remix in the live title", remixed("Song (Dub)", "Song", "X"), track("song (dub)", "X"),
-       true, true},
+       true},
       {"two remixes of the song", remixed("Song (Dub)", "Song", "X"),
-       remixed("Song (Club Mix)", "Song", "X"), false, true},
+       remixed("Song (Club Mix)", "Song", "X"), true},
       {"bare title in quotes", remixed("'Heroes' (Single Version)", "'Heroes'", "X"),
-       track("Heroes", "X"), false, true},
+       track("Heroes", "X"), true},
       {"the remix's artist differs", remixed("Song (Club Mix)", "Song", "X"), track("Song", "Y"),
-       false, false},
+       false},
       {"only the remix matches", remixed("Song (Club Mix)", "Song", "X"), track("Club Mix", "X"),
-       false, false},
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.a.same(c.b), c.same);
     EXPECT_EQ(c.b.same(c.a), c.same);
-    EXPECT_EQ(c.a.sameSong(c.b), c.sameSong);
-    EXPECT_EQ(c.b.sameSong(c.a), c.sameSong);
   }
 }
 
