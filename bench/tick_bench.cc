@@ -52,7 +52,7 @@ void BM_LiveTick(benchmark::State& state) {
       state.SkipWithError("get_clock failed");
       break;
     }
-    platform::Result<music::TrackList> polled = w.Poll();
+    platform::Result<std::optional<music::Track>> polled = w.Poll();
     benchmark::DoNotOptimize(polled);
     music::TrackList next = w.TakeUpNext();
     benchmark::DoNotOptimize(next);

@@ -99,7 +99,7 @@ std::vector<music::Track> PollLoop::pollHistory() {
 
 void PollLoop::handOn(Source source, std::vector<music::Track>& tracks) {
   for (music::Track& track : tracks) {
-    if (!plays_.Take(source, track)) continue;
+    if (!plays_.Admit(source, track)) continue;
     if (source == Source::History) network_.PlayedElsewhere(track);
     outbox_.Add(std::move(track));
     memory_.Changed();
@@ -134,10 +134,10 @@ void PollLoop::noteSilence(bool live) {
 }
 
 bool PollLoop::readLive(std::vector<music::Track>& fresh, music::TrackList& upNext) {
-  platform::Result<music::TrackList> polled = network_.Poll();
+  platform::Result<std::optional<music::Track>> polled = network_.Poll();
   if (polled.error().kind() == platform::ErrorKind::OtherProgram) return false;
   if (!polled.ok()) return true;
-  if (polled.value()) fresh = std::move(*polled.value());
+  if (polled.value()) fresh.push_back(std::move(*polled.value()));
   upNext = network_.TakeUpNext();
   return true;
 }

@@ -48,9 +48,6 @@ class Narrator {
   // That history reading begins, from `folder`.
   std::string HistoryLine(const std::string& folder);
 
-  // The source that the last reading line named; nothing before the first.
-  std::optional<Source> source() const { return source_; }
-
   // A post failed with the error `message`: told at the first failure, again when the message
   // reads otherwise, and otherwise at most every kFailureRepeat.
   std::string PostFailedLine(const std::string& message, text::Time now);

@@ -147,11 +147,9 @@ TEST(NarratorTest, ReadingLinesThroughANight) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Narrator narrator(c.passwordGiven);
-    EXPECT_EQ(narrator.source(), std::nullopt);
     for (const Tick& t : c.ticks) {
       SCOPED_TRACE(t.at);
       EXPECT_EQ(tick(narrator, t), t.said);
-      EXPECT_EQ(narrator.source(), readsLive(t.ports) ? Source::Live : Source::History);
     }
   }
 }

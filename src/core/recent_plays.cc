@@ -25,7 +25,7 @@ const RecentPlays::Play* RecentPlays::lastHandedOn() const {
   return nullptr;
 }
 
-bool RecentPlays::Take(Source source, const music::Track& track) {
+bool RecentPlays::Admit(Source source, const music::Track& track) {
   const text::Time t = track.PlayedAt;
   const bool ownTime = track.ownTime;
   const bool timedEntry = source == Source::History && ownTime;

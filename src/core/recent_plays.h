@@ -45,7 +45,7 @@ class RecentPlays {
   // A live track is the play handed on last by an earlier run (Restore) when that play is of
   // the same song and the track came on air within kOnAirWithin of it, or before its song's
   // length was over: the song was still on air when the program started again.
-  bool Take(Source source, const music::Track& track);
+  bool Admit(Source source, const music::Track& track);
 
   // Remembers a play that history reading counted as handled at its first look (logged before
   // the start), with its play time, without handing it on: a live track that is such a play
@@ -61,7 +61,7 @@ class RecentPlays {
     bool handedOn = false;  // false for a play counted as handled
     bool earlier = false;   // remembered from an earlier run
   };
-  // Remembers a play of an earlier run, in the order they were handed on, before any Take.
+  // Remembers a play of an earlier run, in the order they were handed on, before any Admit.
   void Restore(Play play);
   // The plays remembered, in the order handed on.
   const std::deque<Play>& plays() const { return plays_; }

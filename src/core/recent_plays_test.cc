@@ -18,7 +18,7 @@ struct Step {
   std::string title;  // "Song|Club Mix": the title with the remix history reading joins to it
   const char* artist;
   text::Duration at;  // play time after the case's start
-  bool fresh;         // what Take must answer
+  bool fresh;         // what Admit must answer
   text::Duration length{};
 };
 
@@ -39,7 +39,7 @@ void expectSteps(const char* name, const std::vector<Step>& steps) {
   RecentPlays plays;
   for (size_t i = 0; i < steps.size(); ++i) {
     const Step& s = steps[i];
-    EXPECT_EQ(plays.Take(s.source, trackOf(s, start)), s.fresh) << "step " << i;
+    EXPECT_EQ(plays.Admit(s.source, trackOf(s, start)), s.fresh) << "step " << i;
   }
 }
 
@@ -167,7 +167,7 @@ TEST(RecentPlaysTest, ThePlaysOfAnEarlierRun) {
     SCOPED_TRACE(c.name);
     RecentPlays plays;
     for (const Step& s : c.earlier) plays.Restore({s.source, trackOf(s, start), false, true});
-    EXPECT_EQ(plays.Take(c.now.source, trackOf(c.now, start)), c.now.fresh);
+    EXPECT_EQ(plays.Admit(c.now.source, trackOf(c.now, start)), c.now.fresh);
   }
 }
 
@@ -182,15 +182,15 @@ TEST(RecentPlaysTest, AnEntryWithoutItsOwnTimeIsTheOldestLivePlayOfItsSong) {
     return t;
   };
   RecentPlays plays;
-  ASSERT_TRUE(plays.Take(Source::Live, {"A", "X", start}));
-  ASSERT_TRUE(plays.Take(Source::Live, {"B", "X", start + 1h}));
-  ASSERT_TRUE(plays.Take(Source::Live, {"A", "X", start + 7h}));
-  EXPECT_FALSE(plays.Take(Source::History, untimed("A")));
-  EXPECT_FALSE(plays.Take(Source::History, untimed("B")));
+  ASSERT_TRUE(plays.Admit(Source::Live, {"A", "X", start}));
+  ASSERT_TRUE(plays.Admit(Source::Live, {"B", "X", start + 1h}));
+  ASSERT_TRUE(plays.Admit(Source::Live, {"A", "X", start + 7h}));
+  EXPECT_FALSE(plays.Admit(Source::History, untimed("A")));
+  EXPECT_FALSE(plays.Admit(Source::History, untimed("B")));
   // The later A pairs with its own entry by time, and an A beyond that is a new play.
-  EXPECT_FALSE(plays.Take(Source::History, {"A", "X", start + 7h}));
-  EXPECT_TRUE(plays.Take(Source::History, untimed("A")));
-  EXPECT_TRUE(plays.Take(Source::History, untimed("C")));
+  EXPECT_FALSE(plays.Admit(Source::History, {"A", "X", start + 7h}));
+  EXPECT_TRUE(plays.Admit(Source::History, untimed("A")));
+  EXPECT_TRUE(plays.Admit(Source::History, untimed("C")));
 }
 
 // A play that history reading counted as handled (logged before the start) is not posted by
@@ -201,25 +201,25 @@ TEST(RecentPlaysTest, APlayLoggedBeforeTheStartPairsWithTheLivePlay) {
   music::Track logged{"A", "X", start + -60s};
   logged.length = 120s;  // over by the time it is logged again
   plays.Handled(logged);
-  EXPECT_TRUE(plays.Take(Source::Live, {"A", "X", start}));
-  EXPECT_TRUE(plays.Take(Source::History, {"A", "X", start + 150s}));  // played again
-  EXPECT_FALSE(plays.Take(Source::Live, {"A", "X", start + 170s}));    // and seen live
+  EXPECT_TRUE(plays.Admit(Source::Live, {"A", "X", start}));
+  EXPECT_TRUE(plays.Admit(Source::History, {"A", "X", start + 150s}));  // played again
+  EXPECT_FALSE(plays.Admit(Source::Live, {"A", "X", start + 170s}));    // and seen live
   // One logged long before pairs with no live play, which meets its own entry.
   plays.Handled({"B", "X", start + -30min});
-  EXPECT_TRUE(plays.Take(Source::Live, {"B", "X", start + 200s}));
-  EXPECT_FALSE(plays.Take(Source::History, {"B", "X", start + 230s}));
+  EXPECT_TRUE(plays.Admit(Source::Live, {"B", "X", start + 200s}));
+  EXPECT_FALSE(plays.Admit(Source::History, {"B", "X", start + 230s}));
 }
 
 TEST(RecentPlaysTest, OnlyTheNewestPlaysAreRemembered) {
   const text::Time start = text::Time::fromUnix(1740859200);
   RecentPlays plays;
-  ASSERT_TRUE(plays.Take(Source::Live, {"First", "", start}));
-  ASSERT_TRUE(plays.Take(Source::Live, {"Second", "", start}));
+  ASSERT_TRUE(plays.Admit(Source::Live, {"First", "", start}));
+  ASSERT_TRUE(plays.Admit(Source::Live, {"Second", "", start}));
   for (size_t i = 0; i < RecentPlays::kKept - 1; ++i) {
-    ASSERT_TRUE(plays.Take(Source::Live, {"T" + std::to_string(i), "", start}));
+    ASSERT_TRUE(plays.Admit(Source::Live, {"T" + std::to_string(i), "", start}));
   }
-  EXPECT_FALSE(plays.Take(Source::History, {"Second", "", start}));  // still remembered
-  EXPECT_TRUE(plays.Take(Source::History, {"First", "", start}));    // forgotten
+  EXPECT_FALSE(plays.Admit(Source::History, {"Second", "", start}));  // still remembered
+  EXPECT_TRUE(plays.Admit(Source::History, {"First", "", start}));    // forgotten
 }
 
 }  // namespace

@@ -233,7 +233,7 @@ void HistoryWatcher::sortOut(Playlist& p, Entry& e, std::vector<music::Track>& n
   e.track.PlayedAt = dayBack(e.track.PlayedAt, now);
   e.anchor = dayBack(e.anchor, now);
   if (!p.rereading) p.rereading = std::make_unique<Rereading>();
-  const Rereading::Place place = p.rereading->Take(e);
+  const Rereading::Place place = p.rereading->Note(e);
   bool known = !remembered_.Add(playKey(e));
   const bool placeKnown = ownTime && !places_.Add(place.place);
   // Read again after an edit: a timed entry where a play of that time stood is that play under

@@ -82,8 +82,6 @@ class PlaylistCursor {
   const std::string& path() const { return path_; }
   // Whether a read has opened the playlist.
   bool begun() const { return begun_; }
-  // How many of its entries, from its start, the reading has handed out.
-  size_t dealtWith() const { return dealt_; }
 
  private:
   // What counts as handled without having been read: the entries of the lines that end at or

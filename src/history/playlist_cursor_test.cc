@@ -21,7 +21,6 @@ struct Read {
   std::string text;
   bool quiet;
   std::string want;  // the titles handed out, each followed by ";", in brackets when handled
-  size_t dealtWith;
   bool settled;
 };
 
@@ -44,30 +43,30 @@ TEST(PlaylistCursorTest, TheHandledMark) {
   } cases[] = {
       {"appended after the mark: not handled",
        two,
-       {{two, false, "(A);(B);", 2, true}, {two + line("C"), false, "C;", 3, true}}},
+       {{two, false, "(A);(B);", true}, {two + line("C"), false, "C;", true}}},
       {"a line half-written at the mark is not handled once its line end comes",
        two + "#EXTVDJ:<title>C</ti",
-       {{two + "#EXTVDJ:<title>C</ti", false, "(A);(B);", 2, false},
-        {two + line("C"), false, "C;", 3, true}}},
+       {{two + "#EXTVDJ:<title>C</ti", false, "(A);(B);", false},
+        {two + line("C"), false, "C;", true}}},
       {"a line half-written at the mark that only stays quiet is handled",
        two + "#EXTVDJ:<title>C</title>",
-       {{two + "#EXTVDJ:<title>C</title>", true, "(A);(B);(C);", 3, true},
-        {two + line("C") + line("D"), false, "D;", 4, true}}},
+       {{two + "#EXTVDJ:<title>C</title>", true, "(A);(B);(C);", true},
+        {two + line("C") + line("D"), false, "D;", true}}},
       {"rewritten before the reading reached the mark: all handled until quiet",
        two,
-       {{line("X") + line("Y") + line("Z"), false, "(X);(Y);(Z);", 3, false},
-        {line("X") + line("Y") + line("Z"), true, "", 3, true},
-        {line("X") + line("Y") + line("Z") + line("W"), false, "W;", 4, true}}},
+       {{line("X") + line("Y") + line("Z"), false, "(X);(Y);(Z);", false},
+        {line("X") + line("Y") + line("Z"), true, "", true},
+        {line("X") + line("Y") + line("Z") + line("W"), false, "W;", true}}},
       {"shorter than the mark: the same",
        two,
-       {{line("X"), false, "(X);", 1, false},
-        {line("X"), true, "", 1, true},
-        {line("X") + line("Y"), false, "Y;", 2, true}}},
+       {{line("X"), false, "(X);", false},
+        {line("X"), true, "", true},
+        {line("X") + line("Y"), false, "Y;", true}}},
       {"rewritten after the reading: read again from the start",
        "",
-       {{two, false, "A;B;", 2, true},
-        {line("A") + line("X") + line("B"), false, "A;X;B;", 3, true},
-        {line("A"), false, "A;", 1, true}}},
+       {{two, false, "A;B;", true},
+        {line("A") + line("X") + line("B"), false, "A;X;B;", true},
+        {line("A"), false, "A;", true}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -87,7 +86,6 @@ TEST(PlaylistCursorTest, TheHandledMark) {
           });
       ASSERT_TRUE(got);
       EXPECT_EQ(titles, s.want);
-      EXPECT_EQ(cursor.dealtWith(), s.dealtWith);
       EXPECT_EQ(got->settled, s.settled);
     }
   }

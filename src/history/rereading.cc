@@ -7,7 +7,7 @@
 
 namespace history {
 
-Rereading::Place Rereading::Take(const Entry& e) {
+Rereading::Place Rereading::Note(const Entry& e) {
   const size_t index = e.index;
   if (index == 0) {
     // Of two readings cut short, the one that read further.

@@ -36,7 +36,7 @@ class Rereading {
 
   // Notes the next entry handed out; entry number 0 begins a new reading, the one before it
   // kept as long as the new one has not read as far.
-  Place Take(const Entry& e);
+  Place Note(const Entry& e);
 
  private:
   size_t mostSongs_;

@@ -27,7 +27,7 @@ std::vector<uint64_t> reading(Rereading& r, const std::vector<Read>& entries) {
     e.track.Artist = "Ann";
     e.anchor = text::Time::fromUnix(want.anchor);
     e.index = i;
-    const Rereading::Place got = r.Take(e);
+    const Rereading::Place got = r.Note(e);
     EXPECT_EQ(got.again, want.again);
     EXPECT_EQ(got.songThere, want.songThere);
     places.push_back(got.place);

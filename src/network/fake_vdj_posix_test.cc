@@ -136,9 +136,9 @@ TEST_F(FakeVdjProcess, AnswersTheWatcherFromTheStateFile) {
 
   ASSERT_FALSE(w.Poll().value());
   clock.Advance(std::chrono::seconds(20));
-  platform::Result<music::TrackList> got = w.Poll();
+  platform::Result<std::optional<music::Track>> got = w.Poll();
   ASSERT_TRUE(got.value());
-  EXPECT_EQ((*got.value())[0].Title, "Blue Monday");
+  EXPECT_EQ(got.value()->Title, "Blue Monday");
 
   // Automix comes on: 10 s later its list is due.
   setState(R"({"automix": {"on": true, "songs": [{"title": "One", "artist": "A"},

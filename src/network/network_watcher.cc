@@ -208,16 +208,14 @@ platform::Result<core::DeckSnapshot> NetworkWatcher::readSnapshot() {
   return snapshot;
 }
 
-platform::Result<music::TrackList> NetworkWatcher::Poll() {
+platform::Result<std::optional<music::Track>> NetworkWatcher::Poll() {
   const platform::Result<core::DeckSnapshot> snapshot = readSnapshot();
   if (!snapshot.ok()) return snapshot.error();
   platform::Clock& clock = env_.clock();
   const text::Time steady = clock.Steady();
   // The up-next step first: it judges the decks by what was on air before this poll.
   upNext_.Step(snapshot.value(), onAir_, steady);
-  std::optional<music::Track> played = onAir_.Update(snapshot.value(), clock.Now(), steady);
-  if (!played) return music::TrackList();
-  return music::TrackList(std::vector<music::Track>{std::move(*played)});
+  return onAir_.Update(snapshot.value(), clock.Now(), steady);
 }
 
 }  // namespace network

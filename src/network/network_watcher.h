@@ -88,11 +88,11 @@ class NetworkWatcher {
 
   // One poll: sandbox, decks 1 to 4 and automix make a snapshot, which the up-next step and
   // then on-air detection take. Returns the newly confirmed on-air track (carrying the time it
-  // was first seen) or an absent list. A failed "sandbox" or deck 1 or 2 "loaded" query is
+  // was first seen), or none. A failed "sandbox" or deck 1 or 2 "loaded" query is
   // returned as the error and changes nothing, as does a sandbox "yes", after which nothing
   // else is asked; a "sandbox" answer that is not Network Control's is errOtherProgram, as in
   // readDeck. A failed deck 3 leaves decks 3 and 4 out.
-  platform::Result<music::TrackList> Poll();
+  platform::Result<std::optional<music::Track>> Poll();
 
   // Hears of a play that the history handed on (core::OnAir::PlayedElsewhere).
   void PlayedElsewhere(const music::Track& played) { onAir_.PlayedElsewhere(played); }

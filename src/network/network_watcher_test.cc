@@ -230,10 +230,9 @@ TEST(PollTest, SettingTheComputersClockMovesNoWait) {
     EXPECT_FALSE(w.Poll().value());
     EXPECT_FALSE(w.TakeUpNext());
     clock.Advance(std::chrono::seconds(1));
-    const platform::Result<music::TrackList> got = w.Poll();
+    const platform::Result<std::optional<music::Track>> got = w.Poll();
     ASSERT_TRUE(got.value());
-    ASSERT_EQ(got.value()->size(), 1u);
-    EXPECT_EQ((*got.value())[0].PlayedAt, onAir);
+    EXPECT_EQ(got.value()->PlayedAt, onAir);
     clock.Advance(std::chrono::seconds(40));
     w.Poll();
     const music::TrackList next = w.TakeUpNext();

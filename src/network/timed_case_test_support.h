@@ -82,11 +82,13 @@ inline void runTimedCase(const LiveCase& c) {
     if (!w.Available()) {
       poll = "unavailable";
     } else {
-      platform::Result<music::TrackList> got = w.Poll();
+      platform::Result<std::optional<music::Track>> got = w.Poll();
       if (!got.ok()) {
         poll = "error";
       } else {
-        poll = core::describeList(got.value(), true, start);
+        poll = got.value()
+                   ? core::describeList(std::vector<music::Track>{*got.value()}, true, start)
+                   : "";
         next = core::describeList(w.TakeUpNext(), false, start);
       }
     }

@@ -10,7 +10,7 @@ std::chrono::milliseconds Ticker::Remaining(TimePoint now) const {
   return std::chrono::ceil<std::chrono::milliseconds>(due_ - now);
 }
 
-void Ticker::Take(TimePoint now) {
+void Ticker::Advance(TimePoint now) {
   due_ = due_ + period_;
   if (due_ <= now) due_ = due_ + ((now - due_) / period_ + 1) * period_;
 }
@@ -24,7 +24,7 @@ LoopEvent TickerAndInterrupt::Next() {
     const text::Time now = clock_.Steady();
     auto left = ticker_.Remaining(now);
     if (left.count() == 0) {
-      ticker_.Take(now);
+      ticker_.Advance(now);
       return LoopEvent::Tick;
     }
     if (ConsoleInterrupt::Wait(left)) return LoopEvent::Interrupt;

@@ -31,8 +31,8 @@ class Ticker {
 
   // How long until the next tick is due; zero when one is due now.
   std::chrono::milliseconds Remaining(TimePoint now) const;
-  // Takes the tick that is due at `now`.
-  void Take(TimePoint now);
+  // Moves on past the tick that is due at `now`.
+  void Advance(TimePoint now);
 
  private:
   std::chrono::milliseconds period_;

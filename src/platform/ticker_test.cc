@@ -25,7 +25,7 @@ TEST(TickerTest, RemainingRoundsUpToWholeMilliseconds) {
 TEST(TickerTest, TicksStayOnTheGridWhenTakenLate) {
   const Ticker::TimePoint start = text::Time::fromUnix(1000);
   Ticker t(seconds(3), start);
-  t.Take(start + milliseconds(3400));  // taken 0.4 s late
+  t.Advance(start + milliseconds(3400));  // taken 0.4 s late
   EXPECT_EQ(t.Remaining(start + milliseconds(3400)), milliseconds(2600));
 }
 
@@ -33,9 +33,9 @@ TEST(TickerTest, TicksMissedWhileBusyAreDroppedNotQueued) {
   const Ticker::TimePoint start = text::Time::fromUnix(1000);
   Ticker t(seconds(3), start);
   // A tick's work ran from 3 s to 10.5 s: the ticks due at 6 s and 9 s collapse into one.
-  t.Take(start + seconds(3));
+  t.Advance(start + seconds(3));
   EXPECT_EQ(t.Remaining(start + milliseconds(10500)), milliseconds(0));
-  t.Take(start + milliseconds(10500));
+  t.Advance(start + milliseconds(10500));
   EXPECT_EQ(t.Remaining(start + milliseconds(10500)), milliseconds(1500));  // next at 12 s
 }
 

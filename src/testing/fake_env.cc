@@ -32,7 +32,7 @@ class FakeEnv::Ticks : public platform::LoopEvents {
     if (env_.pending_.exchange(false)) return platform::LoopEvent::Interrupt;
     platform::FakeClock& clock = env_.fakeClock();
     clock.Advance(ticker_.Remaining(clock.Steady()));
-    ticker_.Take(clock.Steady());
+    ticker_.Advance(clock.Steady());
     ++env_.ticks;
     return platform::LoopEvent::Tick;
   }
