@@ -14,7 +14,7 @@ HistoryFolder::HistoryFolder(std::string given, history::HistoryWatcher& watcher
       console_(console),
       warnings_(std::move(given)) {}
 
-std::string HistoryFolder::Ready() {
+std::string HistoryFolder::Find() {
   const std::string& given = warnings_.given();
   if (watcher_.folder().empty()) {
     watcher_.Follow(history::findHistoryFolder(env_, given));
@@ -36,7 +36,7 @@ std::string HistoryFolder::Ready() {
 }
 
 bool HistoryFolder::Check() {
-  const std::string trouble = Ready();
+  const std::string trouble = Find();
   for (const std::string& line : warnings_.CheckLines(trouble, watcher_.folder(), clock_.Steady()))
     console_.sayText(line);
   return trouble.empty();

@@ -30,9 +30,9 @@ class HistoryFolder {
 
   // Finds the History folder while none is known and looks into the -history folder once it can
   // be read. The line that says why no History folder can be read; empty when one can.
-  std::string Ready();
+  std::string Find();
 
-  // Ready, saying why not at most once a minute, once that the History folder inside the
+  // Find, saying why not at most once a minute, once that the History folder inside the
   // -history folder is read, and once where a folder found is read when it moved (or that it
   // is gone, when it has been gone for kGoneFor and is found nowhere else). True when the
   // History folder can be read, or is a folder found that is gone.

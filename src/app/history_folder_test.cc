@@ -67,7 +67,7 @@ TEST_F(HistoryFolderTest, WithoutAFolderTheWarningComesOnceAMinute) {
   EXPECT_TRUE(lines().empty());
   EXPECT_FALSE(check());
   EXPECT_EQ(lines(), std::vector<std::string>{notFound});
-  EXPECT_EQ(folder().Ready(), notFound);  // asking without saying
+  EXPECT_EQ(folder().Find(), notFound);  // asking without saying
   EXPECT_TRUE(lines().empty());
   EXPECT_TRUE(watcher_.folder().empty());
   EXPECT_TRUE(watcher_.Begun());  // a folder that appears later is read from its start

@@ -85,7 +85,7 @@ bool PollLoop::Tick() {
 }
 
 void PollLoop::firstLook(std::vector<music::Track>& logged) {
-  if (folder_.Ready().empty()) logged = pollHistory();
+  if (folder_.Find().empty()) logged = pollHistory();
 }
 
 std::vector<music::Track> PollLoop::pollHistory() {
