@@ -5,7 +5,6 @@
 #include "app/console.h"
 #include "core/folder_warnings.h"
 #include "history/history_watcher.h"
-#include "platform/clock.h"
 #include "platform/env.h"
 
 namespace app {
@@ -24,19 +23,17 @@ class HistoryFolder {
   HistoryFolder(std::string given, history::HistoryWatcher& watcher, platform::Env& env,
                 Console& console);
 
-  // Network Control answered, if only with 401: VirtualDJ is there, and the warning no longer
-  // asks whether it is installed.
-  void NetworkAnswered() { warnings_.NetworkAnswered(); }
-
   // Finds the History folder while none is known and looks into the -history folder once it can
-  // be read. The line that says why no History folder can be read; empty when one can.
-  std::string Find();
+  // be read. The line that says why no History folder can be read; empty when one can. Once
+  // Network Control has answered (`networkAnswered`, if only with 401: core::Narrator::answered),
+  // VirtualDJ is there, and the line no longer asks whether it is installed.
+  std::string Find(bool networkAnswered);
 
   // Find, saying why not at most once a minute, once that the History folder inside the
   // -history folder is read, and once where a folder found is read when it moved (or that it
   // is gone, when it has been gone for kGoneFor and is found nowhere else). True when the
   // History folder can be read, or is a folder found that is gone.
-  bool Check();
+  bool Check(bool networkAnswered);
 
  private:
   // For a folder found: notes whether it is there, and after kGoneFor gone looks for VirtualDJ's
@@ -44,11 +41,10 @@ class HistoryFolder {
   void lookAgain();
 
   // The line that says why the History folder cannot be read; empty when it can.
-  std::string folderWarning() const;
+  std::string folderWarning(bool networkAnswered) const;
 
   history::HistoryWatcher& watcher_;
   platform::Env& env_;
-  platform::Clock& clock_;
   Console& console_;
   core::FolderWarnings warnings_;
 };

@@ -35,7 +35,7 @@ class HistoryFolderTest : public ::testing::Test {
   // Checks 3 seconds after the last check.
   bool check() {
     clock_.Advance(3s);
-    return folder().Check();
+    return folder().Check(networkAnswered_);
   }
 
   // The console lines since the last call, without their time stamps.
@@ -48,6 +48,7 @@ class HistoryFolderTest : public ::testing::Test {
   TestFolder home_;
   history::HistoryWatcher watcher_{env_};
   std::unique_ptr<HistoryFolder> folder_;
+  bool networkAnswered_ = false;
 };
 
 // The warning is said once a minute on the steady clock, even when the time of day goes back,
@@ -62,12 +63,12 @@ TEST_F(HistoryFolderTest, WithoutAFolderTheWarningComesOnceAMinute) {
   EXPECT_FALSE(check());
   EXPECT_EQ(lines(), std::vector<std::string>{notInstalled});
   clock_.SetTimeOfDay(clock_.Now() + std::chrono::hours(-1));
-  folder().NetworkAnswered();
+  networkAnswered_ = true;
   for (int i = 0; i < 20; ++i) EXPECT_FALSE(check());  // 60 s: not more than a minute
   EXPECT_TRUE(lines().empty());
   EXPECT_FALSE(check());
   EXPECT_EQ(lines(), std::vector<std::string>{notFound});
-  EXPECT_EQ(folder().Find(), notFound);  // asking without saying
+  EXPECT_EQ(folder().Find(networkAnswered_), notFound);  // asking without saying
   EXPECT_TRUE(lines().empty());
   EXPECT_TRUE(watcher_.folder().empty());
   EXPECT_TRUE(watcher_.Begun());  // a folder that appears later is read from its start

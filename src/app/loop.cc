@@ -85,7 +85,7 @@ bool PollLoop::Tick() {
 }
 
 void PollLoop::firstLook(std::vector<music::Track>& logged) {
-  if (folder_.Find().empty()) logged = pollHistory();
+  if (folder_.Find(narrator_.answered()).empty()) logged = pollHistory();
 }
 
 std::vector<music::Track> PollLoop::pollHistory() {
@@ -107,7 +107,7 @@ void PollLoop::handOn(Source source, std::vector<music::Track>& tracks) {
 }
 
 bool PollLoop::readHistory(std::vector<music::Track>& fresh) {
-  if (!folder_.Check()) return false;
+  if (!folder_.Check(narrator_.answered())) return false;
   if (const std::string reading = narrator_.HistoryLine(history_.folder()); !reading.empty()) {
     console_.sayText(reading);
     if (history::historyOff(env_, history_.folder())) {
@@ -128,9 +128,7 @@ void PollLoop::notePassword(bool live) {
 }
 
 void PollLoop::noteSilence(bool live) {
-  const std::string line = narrator_.SilenceLine(network_.reports(), live, env_.clock().Steady());
-  if (narrator_.answered()) folder_.NetworkAnswered();
-  console_.sayIfAny(line);
+  console_.sayIfAny(narrator_.SilenceLine(network_.reports(), live, env_.clock().Steady()));
 }
 
 bool PollLoop::readLive(std::vector<music::Track>& fresh, music::TrackList& upNext) {

@@ -8,9 +8,9 @@ namespace core {
 
 FolderWarnings::FolderWarnings(std::string given) : given_(std::move(given)) {}
 
-std::string FolderWarnings::notFoundLine() const {
+std::string FolderWarnings::notFoundLine(bool networkAnswered) const {
   // A Network Control that answered shows that VirtualDJ is there.
-  if (networkAnswered_) {
+  if (networkAnswered) {
     return "Can't find VirtualDJ's History folder yet. Start me with -history and the path of "
            "VirtualDJ's History folder.";
   }

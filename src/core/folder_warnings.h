@@ -27,12 +27,10 @@ class FolderWarnings {
 
   const std::string& given() const { return given_; }
 
-  // Network Control answered, if only with 401: VirtualDJ is there, and the line no longer asks
-  // whether it is installed.
-  void NetworkAnswered() { networkAnswered_ = true; }
-
-  // The line that says why no History folder can be read while none is known.
-  std::string notFoundLine() const;
+  // The line that says why no History folder can be read while none is known. Once Network
+  // Control has answered (`networkAnswered`, if only with 401), VirtualDJ is there, and the line
+  // no longer asks whether it is installed.
+  std::string notFoundLine(bool networkAnswered) const;
   // The line that says why the -history folder cannot be read, with what keeps it from being
   // followed; empty for none.
   std::string givenLine(FolderTrouble trouble) const;
@@ -61,7 +59,6 @@ class FolderWarnings {
  private:
   std::string given_;
   text::Time lastWarning_;               // the zero time: never warned
-  bool networkAnswered_ = false;         // Network Control answered at some point, if only with 401
   bool givenLooked_ = false;             // the -history folder was looked into for a History folder
   bool insideUnsaid_ = false;            // a History folder found inside it, not yet told
   std::optional<text::Time> goneSince_;  // since when the folder found is gone

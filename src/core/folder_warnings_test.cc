@@ -50,12 +50,11 @@ TEST(FolderWarningsTest, WhyNoHistoryFolderCanBeRead) {
   }
 
   // None found: whether VirtualDJ is installed is asked until Network Control has answered.
-  FolderWarnings warnings("");
-  EXPECT_EQ(warnings.notFoundLine(),
+  const FolderWarnings warnings("");
+  EXPECT_EQ(warnings.notFoundLine(false),
             "Can't find VirtualDJ's History folder yet. Is VirtualDJ installed on this computer? "
             "If it is, start me with -history and the path of VirtualDJ's History folder.");
-  warnings.NetworkAnswered();
-  EXPECT_EQ(warnings.notFoundLine(),
+  EXPECT_EQ(warnings.notFoundLine(true),
             "Can't find VirtualDJ's History folder yet. Start me with -history and the path of "
             "VirtualDJ's History folder.");
 }

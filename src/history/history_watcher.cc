@@ -79,9 +79,9 @@ text::Time fileDay(const std::string& path, text::Time modified, const platform:
 bool birthBefore(const platform::FileStatus& status, text::Time t) { return status.modified < t; }
 
 std::vector<music::Track> HistoryWatcher::Poll() {
-  const text::Time now = clock_.Now();
+  const text::Time now = env_.clock().Now();
   Begin();
-  if (!observe(now, clock_.Steady(), looks_ > 0 ? Look::Later : Look::First)) return {};
+  if (!observe(now, env_.clock().Steady(), looks_ > 0 ? Look::Later : Look::First)) return {};
 
   Playlist* followed = pickFollowed();
   if (!followed) return {};
@@ -90,7 +90,7 @@ std::vector<music::Track> HistoryWatcher::Poll() {
 
   std::vector<music::Track> added;
   size_t budget = readPerPoll_;
-  const text::Time steady = clock_.Steady();
+  const text::Time steady = env_.clock().Steady();
   for (Playlist* p : duePlaylists()) {
     if (budget == 0) break;
     readOn(*p, steady, budget, added);
@@ -102,7 +102,7 @@ std::vector<music::Track> HistoryWatcher::Poll() {
 std::vector<music::Track> HistoryWatcher::TakeHandled() { return std::exchange(handled_, {}); }
 
 void HistoryWatcher::Begin() {
-  if (started_.isZero()) started_ = clock_.Now();
+  if (started_.isZero()) started_ = env_.clock().Now();
 }
 
 void HistoryWatcher::Follow(std::string folder) {
@@ -129,7 +129,7 @@ bool HistoryWatcher::observe(text::Time now, text::Time steady, Look look) {
     text::Time dated;  // the day its name gives, for a playlist first seen
     if (added) {
       std::string path = joinPath({folder_, f.name});
-      dated = fileDay(path, text::Time{}, clock_.zone());
+      dated = fileDay(path, text::Time{}, env_.clock().zone());
       it = playlists_.emplace(std::move(f.name), Playlist(env_, std::move(path), dated)).first;
     }
     Playlist& p = it->second;
@@ -201,7 +201,7 @@ void HistoryWatcher::readOn(Playlist& p, text::Time steady, size_t& budget,
   std::optional<music::Track> lastHandled;
   std::optional<music::Track> lastTimed;  // the last entry, when handled with a time of its own
   std::optional<PlaylistCursor::Step> step = p.cursor.ReadOn(
-      fileDay(p.cursor.path(), p.modified, clock_.zone()), quiet, budget, [&](Entry& e) {
+      fileDay(p.cursor.path(), p.modified, env_.clock().zone()), quiet, budget, [&](Entry& e) {
         if (e.handled && e.track.PlayedAt.isZero()) {
           lastHandled = e.track;
         } else {
@@ -215,11 +215,11 @@ void HistoryWatcher::readOn(Playlist& p, text::Time steady, size_t& budget,
         }
       });
   if (lastHandled && firstLook()) {
-    lastHandled->PlayedAt = clock_.Now();
+    lastHandled->PlayedAt = env_.clock().Now();
     lastHandled->ownTime = false;
     handled_.push_back(std::move(*lastHandled));
   }
-  if (lastTimed && firstLook() && clock_.Now() - p.modified <= kMaxPlayAge) {
+  if (lastTimed && firstLook() && env_.clock().Now() - p.modified <= kMaxPlayAge) {
     noteOnAir(std::move(*lastTimed));
   }
   if (!step) return;
@@ -228,7 +228,7 @@ void HistoryWatcher::readOn(Playlist& p, text::Time steady, size_t& budget,
 }
 
 void HistoryWatcher::sortOut(Playlist& p, Entry& e, std::vector<music::Track>& news) {
-  const text::Time now = clock_.Now();
+  const text::Time now = env_.clock().Now();
   const bool ownTime = !e.track.PlayedAt.isZero();
   e.track.PlayedAt = dayBack(e.track.PlayedAt, now);
   e.anchor = dayBack(e.anchor, now);
@@ -255,7 +255,7 @@ void HistoryWatcher::sortOut(Playlist& p, Entry& e, std::vector<music::Track>& n
 }
 
 void HistoryWatcher::noteOnAir(music::Track track) {
-  const text::Time now = clock_.Now();
+  const text::Time now = env_.clock().Now();
   if (track.PlayedAt > now || music::playEnd(track) <= now) return;  // over, or not begun
   if (!onAir_ || track.PlayedAt > onAir_->PlayedAt) onAir_ = std::move(track);
 }

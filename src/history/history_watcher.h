@@ -27,8 +27,8 @@ bool birthBefore(const platform::FileStatus& status, text::Time t);
 
 // Follows the playlists that VirtualDJ writes in its History folder and hands out the plays
 // logged since the previous poll. One per run, owned by the poll-and-send loop, used from its
-// thread only; never reset. Reads the time through the clock it is given, which must outlive
-// it: the time of day for play times and file times, the steady reading for every wait.
+// thread only; never reset. Reads the time through the Env's clock: the time of day for play
+// times and file times, the steady reading for every wait.
 class HistoryWatcher {
  public:
   // The most bytes of playlists that one poll reads.
@@ -38,7 +38,7 @@ class HistoryWatcher {
 
   // Reads the world through `env`, which must outlive the watcher.
   explicit HistoryWatcher(platform::Env& env, size_t readPerPoll = kReadPerPoll)
-      : env_(env), clock_(env.clock()), readPerPoll_(readPerPoll) {}
+      : env_(env), readPerPoll_(readPerPoll) {}
   HistoryWatcher(const HistoryWatcher&) = delete;
   HistoryWatcher& operator=(const HistoryWatcher&) = delete;
 
@@ -172,7 +172,6 @@ class HistoryWatcher {
   bool firstLook() const { return looks_ == 1; }
 
   platform::Env& env_;
-  platform::Clock& clock_;
   size_t readPerPoll_;
   uint64_t looks_ = 0;                                   // listings so far
   std::unordered_map<std::string, Playlist> playlists_;  // by file name, for the whole run
