@@ -156,11 +156,10 @@ bool PollLoop::send() {
   // Ctrl+C abandoned the post: it counts as not sent, and the run ends at the next wait.
   if (failure.kind() == platform::ErrorKind::Abandoned) return true;
   if (failure) {
-    const std::size_t waiting = outbox_.unsent().size();
-    const std::string leftOut = outbox_.Failed(post, postFailure(failure), env_.clock().Steady());
+    const core::LeftOut leftOut = outbox_.Failed(post, postFailure(failure), env_.clock().Steady());
     noteFailure(failure);
-    if (!leftOut.empty()) console_.sayText(leftOut);
-    if (outbox_.unsent().size() != waiting) memory_.Changed();  // a track was left out
+    console_.sayIfAny(leftOut.line);
+    if (leftOut.track) memory_.Changed();
     return true;
   }
   const std::vector<std::string> sent = outbox_.Sent(post);

@@ -62,23 +62,24 @@ std::vector<std::string> Outbox::Sent(const Post& post) {
   return lines;
 }
 
-std::string Outbox::Failed(const Post& post, const PostFailure& failure, text::Time now) {
+LeftOut Outbox::Failed(const Post& post, const PostFailure& failure, text::Time now) {
   retry_.Failed(now, failure.retryAfter);
   switch (refused_.Failed(post.body, post.shape, unsent_.size(), failure.refusedContent)) {
     case AfterFailure::DropTrack: {
       const std::string name = trackName(unsent_.front());
       unsent_.erase(unsent_.begin());
-      return "Couldn't send \xE2\x80\x9C" + name + "\xE2\x80\x9D (" +
-             text::printable(failure.cause) + "), so it's left out. The other tracks go on.";
+      return {"Couldn't send \xE2\x80\x9C" + name + "\xE2\x80\x9D (" +
+                  text::printable(failure.cause) + "), so it's left out. The other tracks go on.",
+              true};
     }
     case AfterFailure::DropUpNext:
       upNext_.reset();
-      return "Couldn't send what's up next (" + text::printable(failure.cause) +
-             "), so it's left out. The tracks go on.";
+      return {"Couldn't send what's up next (" + text::printable(failure.cause) +
+              "), so it's left out. The tracks go on."};
     case AfterFailure::Retry:
     case AfterFailure::OneByOne: break;
   }
-  return "";
+  return {};
 }
 
 std::string payload(const std::vector<music::Track>& tracks, const music::TrackList& upNext,

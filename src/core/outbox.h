@@ -28,6 +28,12 @@ struct PostFailure {
   std::string cause;                         // what went wrong, as the console says it
 };
 
+// What a failed post left out of the outbox: what the service refused alone for what it is.
+struct LeftOut {
+  std::string line;    // the line that tells it; empty when nothing is left out
+  bool track = false;  // a track left the unsent ones (else the up-next list, or nothing)
+};
+
 // What the service has not taken yet: the tracks handed on and not sent (the newest kMaxUnsent
 // of them) and the up-next list that is pending. Everything pending goes in one post, once the
 // wait after failed posts (RetryWait) is over; a track read meanwhile waits for that post. After
@@ -57,9 +63,9 @@ class Outbox {
   // It went through: what it carried goes. Returns the lines that tell it, "Now playing:
   // …" per track and "Up next: …" for the first of a list that is not empty.
   std::vector<std::string> Sent(const Post& post);
-  // It failed at `now`. Returns the line that tells what the service refused alone and is
-  // left out; empty when nothing is.
-  std::string Failed(const Post& post, const PostFailure& failure, text::Time now);
+  // It failed at `now`. Returns what the service refused alone and is left out, with the line
+  // that tells it.
+  LeftOut Failed(const Post& post, const PostFailure& failure, text::Time now);
 
   // The tracks not sent, in the order they go out.
   const std::vector<music::Track>& unsent() const { return unsent_; }

@@ -153,7 +153,7 @@ TEST(OutboxTest, ANewUpNextListReplacesThePendingOne) {
   outbox.ReplaceUpNext(std::nullopt);  // no new list: B stays pending
   Post post = outbox.Next(kUtc);
   EXPECT_EQ(titlesIn(post.body), "up:B");
-  EXPECT_EQ(outbox.Failed(post, {}, kStart), "");
+  EXPECT_EQ(outbox.Failed(post, {}, kStart).line, "");
   outbox.ReplaceUpNext(std::vector<Track>{});  // automix stopped during the wait
   post = outbox.Next(kUtc);
   EXPECT_EQ(post.body, "{\"tracks\":null,\"upNext\":[]}");
@@ -181,7 +181,9 @@ TEST(OutboxTest, AFailedPostKeepsWhatItCarriedUntilTheWaitIsOver) {
     for (const text::Duration wait : c.waits) {
       ASSERT_TRUE(outbox.Due(now));
       const Post post = outbox.Next(kUtc);
-      EXPECT_EQ(outbox.Failed(post, {false, c.asked, "boothline said 503"}, now), "");
+      const LeftOut leftOut = outbox.Failed(post, {false, c.asked, "boothline said 503"}, now);
+      EXPECT_EQ(leftOut.line, "");
+      EXPECT_FALSE(leftOut.track);
       outbox.Add(track("Later"));
       EXPECT_FALSE(outbox.Due(now + (wait - 1ms)));
       now = now + wait;
@@ -212,6 +214,7 @@ TEST(OutboxTest, WhatTheServiceRefusesAloneIsLeftOutAndTold) {
     std::string cause;  // as the failure gives it
     std::vector<std::string> posts;
     Lines said;
+    std::size_t tracksLeftOut;
   } cases[] = {
       {"a track among others",
        {track("One", "A"), track("Odd", "B"), track("Three")},
@@ -221,21 +224,24 @@ TEST(OutboxTest, WhatTheServiceRefusesAloneIsLeftOutAndTold) {
        {"Now playing: One \xC2\xB7 A",
         "Couldn't send \xE2\x80\x9COdd \xC2\xB7 B\xE2\x80\x9D (" + cause +
             "), so it's left out. The other tracks go on.",
-        "Now playing: Three"}},
+        "Now playing: Three"},
+       1},
       {"the up-next list",
        {track("One")},
        std::vector<Track>{track("Odd")},
        cause,
        {"One up:Odd", "One up:Odd", "One", "up:Odd", "up:Odd"},
        {"Now playing: One",
-        "Couldn't send what's up next (" + cause + "), so it's left out. The tracks go on."}},
+        "Couldn't send what's up next (" + cause + "), so it's left out. The tracks go on."},
+       0},
       {"a cause with a line break, told on one line",
        {track("Odd")},
        std::nullopt,
        cause + "\nfrom the proxy",
        {"Odd", "Odd"},
        {"Couldn't send \xE2\x80\x9COdd\xE2\x80\x9D (" + cause +
-        " from the proxy), so it's left out. The other tracks go on."}},
+        " from the proxy), so it's left out. The other tracks go on."},
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -244,6 +250,7 @@ TEST(OutboxTest, WhatTheServiceRefusesAloneIsLeftOutAndTold) {
     outbox.ReplaceUpNext(c.upNext);
     std::vector<std::string> posts;
     Lines said;
+    std::size_t tracksLeftOut = 0;
     // A minute apart: every wait after a failure is over.
     for (text::Time now = kStart; outbox.Due(now) && posts.size() < 20; now = now + 1min) {
       const Post post = outbox.Next(kUtc);
@@ -252,11 +259,16 @@ TEST(OutboxTest, WhatTheServiceRefusesAloneIsLeftOutAndTold) {
         for (const std::string& line : outbox.Sent(post)) said.push_back(line);
         continue;
       }
-      const std::string line = outbox.Failed(post, {true, std::nullopt, c.cause}, now);
-      if (!line.empty()) said.push_back(line);
+      const std::size_t waiting = outbox.unsent().size();
+      const LeftOut leftOut = outbox.Failed(post, {true, std::nullopt, c.cause}, now);
+      if (!leftOut.line.empty()) said.push_back(leftOut.line);
+      // A track left out is one fewer unsent, so the memory file has to be written again.
+      EXPECT_EQ(leftOut.track, outbox.unsent().size() + 1 == waiting);
+      tracksLeftOut += leftOut.track ? 1 : 0;
     }
     EXPECT_EQ(posts, c.posts);
     EXPECT_EQ(said, c.said);
+    EXPECT_EQ(tracksLeftOut, c.tracksLeftOut);
     EXPECT_TRUE(outbox.unsent().empty());
   }
 }
