@@ -108,13 +108,10 @@ void PollLoop::handOn(Source source, std::vector<music::Track>& tracks) {
 
 bool PollLoop::readHistory(std::vector<music::Track>& fresh) {
   if (!folder_.Check(narrator_.answered())) return false;
-  if (const std::string reading = narrator_.HistoryLine(history_.folder()); !reading.empty()) {
-    console_.sayText(reading);
-    if (history::historyOff(env_, history_.folder())) {
-      console_.say(
-          "VirtualDJ's history is turned off. In VirtualDJ: Settings \xE2\x86\x92 "
-          "Options, search writeHistory, set it to Yes.");
-    }
+  // VirtualDJ's settings are read only when the narrator tells that history reading begins.
+  const bool off = narrator_.HistoryBegins() && history::historyOff(env_, history_.folder());
+  for (const std::string& line : narrator_.HistoryLines(history_.folder(), off)) {
+    console_.sayText(line);
   }
   fresh = pollHistory();
   for (const std::string& playlist : history_.TakeSkippedLines()) {

@@ -19,21 +19,17 @@ void MemoryKeeper::Keep(const core::RecentPlays& plays, const std::vector<music:
   const std::deque<core::RecentPlays::Play>& kept = plays.plays();
   const PlayMemory memory{site_, {kept.begin(), kept.end()}, unsent};
   const platform::Error error = savePlayMemory(env_, path_, memory, env_.clock().Now());
-  if (!error) {
-    failed_ = false;
-  } else if (!failed_) {
-    failed_ = true;
-    console_.say("Couldn't keep tonight's plays for next time (%v).", error);
+  if (error) {
+    console_.sayIfAny(notice_.WriteFailed(error.message()));
+  } else {
+    notice_.Written();
   }
 }
 
 void MemoryKeeper::KeepForNextRun(const core::RecentPlays& plays,
                                   const std::vector<music::Track>& unsent) {
   Keep(plays, unsent);
-  if (path_.empty() || failed_ || unsent.empty()) return;
-  console_.say(
-      "%d track(s) didn't go out yet. I'll send them when you start me again within 12 hours.",
-      unsent.size());
+  if (!path_.empty()) console_.sayIfAny(notice_.EndLine(unsent.size()));
 }
 
 }  // namespace app

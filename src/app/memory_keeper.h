@@ -5,6 +5,7 @@
 
 #include "app/console.h"
 #include "app/play_memory.h"
+#include "core/memory_notice.h"
 #include "core/recent_plays.h"
 #include "music/track.h"
 #include "platform/env.h"
@@ -13,7 +14,7 @@ namespace app {
 
 // Keeps the loop's plays and its unsent tracks in the memory file (PlayMemory) for the next run:
 // it writes the file again after a change, says once that it could not, and at the end of the
-// run says how many tracks wait for the next one.
+// run says how many tracks wait for the next one (core::MemoryNotice decides what is said).
 class MemoryKeeper {
  public:
   // The file at `path` (empty: none, and nothing is kept) for the service address `site`. The
@@ -36,7 +37,7 @@ class MemoryKeeper {
   platform::Env& env_;
   Console& console_;
   bool changed_ = false;  // since the file was last written
-  bool failed_ = false;   // a failure to write it was said
+  core::MemoryNotice notice_;
 };
 
 }  // namespace app

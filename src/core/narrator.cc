@@ -84,10 +84,16 @@ std::string Narrator::LiveLine(int64_t port) {
          "). Tracks show up about 20 seconds after they go on air.";
 }
 
-std::string Narrator::HistoryLine(const std::string& folder) {
-  if (source_ == Source::History) return "";
+std::vector<std::string> Narrator::HistoryLines(const std::string& folder, bool historyOff) {
+  if (!HistoryBegins()) return {};
   source_ = Source::History;
-  return "Reading VirtualDJ's history in " + text::printable(folder);
+  std::vector<std::string> lines = {"Reading VirtualDJ's history in " + text::printable(folder)};
+  if (historyOff) {
+    lines.push_back(
+        "VirtualDJ's history is turned off. In VirtualDJ: Settings \xE2\x86\x92 Options, search "
+        "writeHistory, set it to Yes.");
+  }
+  return lines;
 }
 
 std::string Narrator::PostFailedLine(const std::string& message, text::Time now) {

@@ -45,8 +45,13 @@ class Narrator {
   // That live reading begins, or goes on through another port than the one last named.
   std::string LiveLine(int64_t port);
 
-  // That history reading begins, from `folder`.
-  std::string HistoryLine(const std::string& folder);
+  // Whether history reading begins with the next HistoryLines: only then do they need to know
+  // whether VirtualDJ's history is turned off.
+  bool HistoryBegins() const { return source_ != Source::History; }
+
+  // That history reading begins, from `folder`, and when VirtualDJ's history is turned off in its
+  // settings (`historyOff`), how to turn it on; none while history reading goes on.
+  std::vector<std::string> HistoryLines(const std::string& folder, bool historyOff);
 
   // A post failed with the error `message`: told at the first failure, again when the message
   // reads otherwise, and otherwise at most every kFailureRepeat.

@@ -64,10 +64,14 @@ std::vector<std::string> tick(Narrator& narrator, const Tick& t) {
   const bool isLive = readsLive(t.ports);
   std::vector<std::string> said;
   for (const std::string& line :
-       {narrator.PasswordLine(t.ports, isLive), narrator.SilenceLine(t.ports, isLive, now),
-        isLive ? narrator.LiveLine(portsThatSaid(t.ports, PortAnswer::Clock)[0])
-               : narrator.HistoryLine(kFolder)}) {
+       {narrator.PasswordLine(t.ports, isLive), narrator.SilenceLine(t.ports, isLive, now)}) {
     if (!line.empty()) said.push_back(line);
+  }
+  if (isLive) {
+    const std::string line = narrator.LiveLine(portsThatSaid(t.ports, PortAnswer::Clock)[0]);
+    if (!line.empty()) said.push_back(line);
+  } else {
+    for (const std::string& line : narrator.HistoryLines(kFolder, false)) said.push_back(line);
   }
   return said;
 }
@@ -196,8 +200,42 @@ TEST(NarratorTest, TheSilenceLineNamesThePorts) {
 // A history folder's name from outside shows within its one line.
 TEST(NarratorTest, TheHistoryLineShowsTheFolderPrintably) {
   Narrator narrator;
-  EXPECT_EQ(narrator.HistoryLine("D:\\History\nNow playing: x\x1B[2J"),
-            "Reading VirtualDJ's history in D:\\History Now playing: x\xEF\xBF\xBD[2J");
+  EXPECT_EQ(narrator.HistoryLines("D:\\History\nNow playing: x\x1B[2J", false),
+            std::vector<std::string>{
+                "Reading VirtualDJ's history in D:\\History Now playing: x\xEF\xBF\xBD[2J"});
+}
+
+// VirtualDJ's history turned off is told with the line that history reading begins, each time it
+// begins, and never while it goes on: only then is it asked whether the history is off.
+TEST(NarratorTest, TheHistoryTurnedOffIsToldWhenHistoryReadingBegins) {
+  const std::string off =
+      "VirtualDJ's history is turned off. In VirtualDJ: Settings \xE2\x86\x92 Options, search "
+      "writeHistory, set it to Yes.";
+  const struct {
+    bool live;        // the tick reads live, else from the history
+    bool historyOff;  // as VirtualDJ's settings say, should the narrator ask
+    bool asks;
+    std::vector<std::string> said;
+  } ticks[] = {
+      {false, true, true, {kReading, off}},
+      {false, true, false, {}},
+      {true, true, false, {live(80)}},
+      {false, false, true, {kReading}},
+      {false, true, false, {}},  // turned off meanwhile: told when history reading begins again
+      {true, true, false, {live(80)}},
+      {false, true, true, {kReading, off}},
+  };
+  Narrator narrator;
+  int n = 0;
+  for (const auto& t : ticks) {
+    SCOPED_TRACE(++n);
+    if (t.live) {
+      EXPECT_EQ(std::vector<std::string>{narrator.LiveLine(80)}, t.said);
+      continue;
+    }
+    EXPECT_EQ(narrator.HistoryBegins(), t.asks);
+    EXPECT_EQ(narrator.HistoryLines(kFolder, t.historyOff), t.said);
+  }
 }
 
 // At `at` seconds a post fails with `failure`, or goes through without one; `said` is the line.
