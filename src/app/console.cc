@@ -109,18 +109,13 @@ void Console::print(std::string_view line) {
 }
 
 std::optional<std::string> Console::ask(InputReader& in, std::string_view prompt) {
+  std::unique_ptr<platform::HiddenTyping> hidden = in.HideTyping();
   out_(prompt);
   std::optional<std::string> line = in.ReadLine();
-  if (!line) return std::nullopt;
+  if (!line) return std::nullopt;  // at the end of input the caller ends the line itself
+  // The line feed typed was not shown.
+  if (hidden && hidden->active()) out_("\n");
   return std::string(text::trimSpace(*line));
-}
-
-std::optional<std::string> Console::askHidden(InputReader& in, std::string_view prompt) {
-  std::unique_ptr<platform::HiddenTyping> hidden = in.HideTyping();
-  std::optional<std::string> answer = ask(in, prompt);
-  // The line feed typed was not shown. At the end of input the caller ends the line itself.
-  if (hidden && hidden->active() && answer) out_("\n");
-  return answer;
 }
 
 }  // namespace app

@@ -102,12 +102,10 @@ class Console {
 
   // Writes the prompt (no line end) and reads one answer from `in`, with the white space around
   // it removed. An empty line gives an empty answer; nothing means the input has ended with
-  // nothing read, so no answer will ever come.
+  // nothing read, so no answer will ever come. The answer is a secret: where `in` reads a
+  // terminal or console, what is typed is not shown, and the line is ended after an answer so
+  // that the next line starts cleanly.
   std::optional<std::string> ask(InputReader& in, std::string_view prompt);
-
-  // As ask, for a secret: where `in` reads a terminal or console, what is typed is not shown,
-  // and the line is ended after an answer so that the next line starts cleanly.
-  std::optional<std::string> askHidden(InputReader& in, std::string_view prompt);
 
  private:
   platform::Clock& clock_;

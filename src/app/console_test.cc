@@ -157,6 +157,7 @@ TEST(ConsoleTest, InputReaderSplitsLinesAcrossReads) {
   }
 }
 
+// Piped input: nothing is hidden, so no line end follows an answer.
 TEST(ConsoleTest, AskWritesThePromptAndTrimsTheAnswer) {
   platform::FakeClock clock;
   Recorder out;

@@ -40,7 +40,7 @@ std::optional<apiReply> signIn(site& service, Console& console, InputReader& in,
   core::FailureNotice unreachable;
   for (;;) {
     while (service.key().empty()) {
-      std::optional<std::string> answer = console.askHidden(in, kPrompt);
+      std::optional<std::string> answer = console.ask(in, kPrompt);
       if (!answer) {
         // No answer can ever come (a closed pipe, or no console at all): asking again would
         // spin forever.
