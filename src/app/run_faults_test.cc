@@ -1,18 +1,21 @@
 // Nights played again and again, each time with one more call to the world failing, the Env's
-// own calls and those of what it hands out (a file reader, an HTTP hop before it is sent and its
-// reply). Whatever fails, every play goes out, none twice unless the reply to its post was lost
-// (and then with the same time), the run ends, the key and the settings file are kept, and the
-// console says nothing that is not so.
+// own calls and those of what it hands out (a file reader, an HTTP hop before it is sent, its
+// reply, and its time limit). Whatever fails, every play goes out, none twice unless the reply to
+// its post was lost or did not come in time (and then with the same time), the run ends, the key
+// and the settings file are kept, and the console says nothing that is not so.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -80,6 +83,16 @@ std::optional<std::string> settingsFile(testing_support::FakeEnv& fake) {
   return fake.ReadFile(configPath(fake), kMostSettingsBytes).valueOr(std::nullopt);
 }
 
+void setModifiedExactly(const std::string& file, text::Time modified) {
+  using namespace std::chrono;
+  const sys_time<nanoseconds> at{seconds{modified.sec} + nanoseconds{modified.nsec}};
+  std::error_code error;
+  std::filesystem::last_write_time(std::filesystem::path(file),
+                                   file_clock::from_sys(time_point_cast<file_clock::duration>(at)),
+                                   error);
+  EXPECT_FALSE(error) << file << ": " << error.message();
+}
+
 // The night ends once every play went out and was answered (after the 12th tick at the
 // earliest) or at the 150th tick.
 Night playNight(Scene scene, int failAt) {
@@ -117,7 +130,9 @@ Night playNight(Scene scene, int failAt) {
   for (const std::string& folder : histories) {
     EXPECT_EQ(platform::systemEnv().MakeFolders(folder, 0700).message(), "");
   }
-  // VirtualDJ logs each play in today's playlist as it goes on air.
+  // VirtualDJ logs each play in today's playlist as it goes on air. The file's time is the
+  // clock's to the nanosecond, as on NTFS and ext4: a time-out can leave the clock between two
+  // seconds.
   std::string playlist;
   auto play = [&](const std::string& title, const std::string& artist) {
     const text::Time now = fake.fakeClock().Now();
@@ -126,7 +141,7 @@ Night playNight(Scene scene, int failAt) {
     for (const std::string& folder : histories) {
       const std::string file = history::joinPath({folder, "2025-03-01.m3u"});
       platform::writeFile(file, playlist, 0600);
-      history::TestFolder::setModified(file, now);
+      setModifiedExactly(file, now);
     }
     vdj.setDeck(1, {true, true, title, artist});
   };
@@ -263,7 +278,7 @@ TEST(RunFaultsTest, NightsWithAnyOneCallFailing) {
   EXPECT_EQ(fake.err, "");
   failedKinds.insert(env.failed());
 
-  // Every kind of call the Env has, and a lost reply, failed in some night.
+  // Every kind of call the Env has, a lost reply and a time-out, failed in some night.
   const std::set<std::string> kinds = {"ReadFile",
                                        "ReplaceWholeFile",
                                        "MakeFolders",
@@ -282,6 +297,7 @@ TEST(RunFaultsTest, NightsWithAnyOneCallFailing) {
                                        "RemoveKey",
                                        "exchange",
                                        "reply",
+                                       "timeout",
                                        "Sleep",
                                        "Next",
                                        "WriteOut",

@@ -36,16 +36,26 @@ class FaultEnv::Transport : public platform::HttpTransport {
       return refused;
     }
     platform::HttpHopResult result = target_->Exchange(hop, left, bodyCap, abandon);
-    if (env_.Fails("reply")) {
-      env_.lostBody_ = hop.body.value_or("");
-      platform::HttpHopResult lost;
-      lost.cause = "connection reset";
-      return lost;
+    if (env_.Fails("reply")) return lose(hop, "connection reset");
+    if (env_.Fails("timeout")) {
+      // No reply within the time the hop was given: that time has passed.
+      env_.target().clock().Sleep(left);
+      platform::HttpHopResult late = lose(hop, "timed out");
+      late.timedOut = true;
+      return late;
     }
     return result;
   }
 
  private:
+  // The hop went out whole, and what it gets instead of its reply.
+  platform::HttpHopResult lose(const platform::HttpHop& hop, std::string cause) {
+    env_.lostBody_ = hop.body.value_or("");
+    platform::HttpHopResult lost;
+    lost.cause = std::move(cause);
+    return lost;
+  }
+
   FaultEnv& env_;
   std::unique_ptr<platform::HttpTransport> target_;
 };

@@ -4,9 +4,9 @@
 // environments of databases and HTTP libraries: the Nth call made through it gives the answer
 // the Env's contract gives for a failure, and every other call goes to the Env it wraps. The
 // calls counted are the Env's own and those of what it hands out: the clock's Sleep, the loop's
-// waits, a file reader's size and ReadAt, and each HTTP hop twice (before it is sent, and its
-// reply). A test counts the calls of a clean run and then plays it again failing each call in
-// turn. It can wrap any Env (a FakeEnv, another FaultEnv), so faults stack.
+// waits, a file reader's size and ReadAt, and each HTTP hop three times (before it is sent, its
+// reply, and its time limit). A test counts the calls of a clean run and then plays it again
+// failing each call in turn. It can wrap any Env (a FakeEnv, another FaultEnv), so faults stack.
 
 #include <string>
 
@@ -23,7 +23,8 @@ class FaultEnv : public platform::EnvWrapper {
   // How many calls came so far, and the name of the one that failed (empty while none has).
   int calls() const { return calls_; }
   const std::string& failed() const { return failed_; }
-  // The body of the hop whose reply was lost (the failed call a "reply"), "" for none.
+  // The body of the hop whose reply was lost (the failed call a "reply" or a "timeout"), "" for
+  // none.
   const std::string& lostBody() const { return lostBody_; }
 
   // Counts the call; true when it is the one that fails.
@@ -51,9 +52,11 @@ class FaultEnv : public platform::EnvWrapper {
   std::string ReadKey(const std::string& entry) override;
   platform::Error ReplaceKey(const std::string& entry, const std::string& secret) override;
   platform::Error RemoveKey(const std::string& entry) override;
-  // The network: each hop of a transport made here is two calls. Failing the first
+  // The network: each hop of a transport made here is three calls. Failing the first
   // ("exchange"), the hop is refused before anything is sent; failing the second ("reply"), the
-  // hop went out whole and its reply is lost (the connection reset).
+  // hop went out whole and its reply is lost (the connection reset); failing the third
+  // ("timeout"), it went out whole and no reply came within the time it was given (an error of
+  // the kind TimedOut), which has passed on the clock of the Env wrapped.
   std::unique_ptr<platform::HttpTransport> NewHttpTransport() override;
   // Time: each Sleep and each wait for the loop's next event is a call; a failing one ends at
   // once (the loop's wait with a tick).
