@@ -620,6 +620,8 @@ TEST_F(HttpClientTest, FailuresReadAlikeOnEveryPlatform) {
     Reply reply;
     const char* cause;
     std::string proxy = "";  // HTTP_PROXY
+    // The time limit: ample for a name lookup, short where the time-out itself is the case.
+    milliseconds limit = milliseconds(1000);
   } cases[] = {
       {"nothing listens", refused, {}, "connection refused"},
       {"unknown host", "http://nowhere.invalid", {}, "no such host"},
@@ -636,11 +638,12 @@ TEST_F(HttpClientTest, FailuresReadAlikeOnEveryPlatform) {
       {"closed without a reply", "", answer([](Reply& r) { r.raw = ""; }),
        "server closed the connection without replying"},
       {"not HTTP", "", answer([](Reply& r) { r.raw = "garbage\r\n\r\n"; }), "malformed reply"},
-      {"no reply in time", "", answer([](Reply& r) { r.hang = true; }), "timed out"},
+      {"no reply in time", "", answer([](Reply& r) { r.hang = true; }), "timed out", "",
+       milliseconds(100)},
   };
-  HttpClient client(env, milliseconds(1000));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    HttpClient client(env, c.limit);
     handle([&](const RecordedRequest&) { return c.reply; });
     env.variables["HTTP_PROXY"] = c.proxy;
     for (const char* method : {"GET", "POST"}) {
