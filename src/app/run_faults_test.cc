@@ -8,14 +8,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -83,16 +80,6 @@ std::optional<std::string> settingsFile(testing_support::FakeEnv& fake) {
   return fake.ReadFile(configPath(fake), kMostSettingsBytes).valueOr(std::nullopt);
 }
 
-void setModifiedExactly(const std::string& file, text::Time modified) {
-  using namespace std::chrono;
-  const sys_time<nanoseconds> at{seconds{modified.sec} + nanoseconds{modified.nsec}};
-  std::error_code error;
-  std::filesystem::last_write_time(std::filesystem::path(file),
-                                   file_clock::from_sys(time_point_cast<file_clock::duration>(at)),
-                                   error);
-  EXPECT_FALSE(error) << file << ": " << error.message();
-}
-
 // The night ends once every play went out and was answered (after the 12th tick at the
 // earliest) or at the 150th tick.
 Night playNight(Scene scene, int failAt) {
@@ -130,18 +117,19 @@ Night playNight(Scene scene, int failAt) {
   for (const std::string& folder : histories) {
     EXPECT_EQ(platform::systemEnv().MakeFolders(folder, 0700).message(), "");
   }
-  // VirtualDJ logs each play in today's playlist as it goes on air. The file's time is the
-  // clock's to the nanosecond, as on NTFS and ext4: a time-out can leave the clock between two
-  // seconds.
+  // VirtualDJ logs each play in today's playlist as it goes on air. The file's time is never
+  // before the write, as on NTFS and ext4: the test sets whole seconds, so a write between two
+  // (the clock moved on by a time-out) takes the next one.
   std::string playlist;
   auto play = [&](const std::string& title, const std::string& artist) {
     const text::Time now = fake.fakeClock().Now();
+    const text::Time written = now.nsec == 0 ? now : text::Time::fromUnix(now.sec + 1);
     playlist += "#EXTVDJ:<lastplaytime>" + std::to_string(now.sec) + "</lastplaytime><artist>" +
                 artist + "</artist><title>" + title + "</title>\n";
     for (const std::string& folder : histories) {
       const std::string file = history::joinPath({folder, "2025-03-01.m3u"});
       platform::writeFile(file, playlist, 0600);
-      setModifiedExactly(file, now);
+      history::TestFolder::setModified(file, written);
     }
     vdj.setDeck(1, {true, true, title, artist});
   };
