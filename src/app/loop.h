@@ -44,7 +44,7 @@ struct LoopSettings {
 class PollLoop {
  public:
   // Reads the world and saves the settings through `env`, which must outlive the loop. `draw`
-  // varies the waits after failed posts (systemDraw() but in tests).
+  // varies the waits after failed posts (from the system's seed in a run, fixed in tests).
   PollLoop(site& service, const LoopSettings& settings, platform::Env& env, Console& console,
            core::RetryWait::Draw draw);
 
