@@ -162,7 +162,7 @@ TEST(OnAirTest, APlayHandedOnByTheHistoryIsTheLastPlay) {
 
   // The history catching up on an older play changes nothing.
   onAir.PlayedElsewhere({"Old", "A", start});
-  EXPECT_EQ(describeTitles(onAir.recent()), "Xtal,Rej,Xtal,Song");
+  EXPECT_EQ(describeTitles(onAir.recent()), "Xtal,Rej,Xtal,Song (Club Mix)");
   EXPECT_EQ(polls("Song", 14), "");
 
   // Written in quotes by the history, as the deck does not: still the song on air, and no song
