@@ -55,7 +55,7 @@ class QueryTest : public ::testing::Test {
 
 // The track on air on deck 1, read by two polls 20 s apart: the title confirmed, or the error.
 platform::Result<std::optional<music::Track>> confirmDeck1(NetworkWatcher& w,
-                                                             platform::FakeClock& clock) {
+                                                           platform::FakeClock& clock) {
   if (!w.Available()) return platform::Error("no clock");
   if (const auto first = w.Poll(); !first.ok()) return first.error();
   clock.Advance(std::chrono::seconds(20));
@@ -263,9 +263,9 @@ TEST_F(QueryTest, PortOutOfRangeSendsNothing) {
     watch(port);
     EXPECT_FALSE(watcher_->Available());
     EXPECT_EQ(watcher_->reports()[0].answer, PortAnswer::Silent);
-    EXPECT_EQ(watcher_->Poll().error().message(),
-              "Get \"http://127.0.0.1:" + std::to_string(port) +
-                  "/query?script=sandbox\": invalid port " + std::to_string(port));
+    EXPECT_EQ(watcher_->Poll().error().message(), "Get \"http://127.0.0.1:" + std::to_string(port) +
+                                                      "/query?script=sandbox\": invalid port " +
+                                                      std::to_string(port));
   }
   EXPECT_EQ(server_->connections(), 0);
 }
@@ -463,7 +463,9 @@ TEST_F(PortsTest, APollThatFindsAnotherProgramGoesOnToTheOtherPort) {
     EXPECT_EQ(w.port(), first_.server.port());
     const platform::Result<std::optional<music::Track>> polled = w.Poll();
     EXPECT_EQ(polled.ok(), c.wantRead);
-    if (!c.wantRead) EXPECT_EQ(polled.error().kind(), platform::ErrorKind::OtherProgram);
+    if (!c.wantRead) {
+      EXPECT_EQ(polled.error().kind(), platform::ErrorKind::OtherProgram);
+    }
     EXPECT_EQ(w.reports()[0].answer, PortAnswer::Other);
     EXPECT_EQ(first_.queried(), 2u);  // "get_clock", "sandbox"
     EXPECT_EQ(second_.queried(), c.wantSecond);

@@ -31,14 +31,34 @@ TEST(ReadDeckTest, Table) {
       {"audible", {true, true, "'Song'", "Band"}, "", "", "Song/Band", "", all},
       {"silent", {true, false, "Song", ""}, "", "", "", "Song/", all},
       {"not loaded", {false, true, "Song", "Band"}, "", "", "", "", {"deck 2 loaded"}},
-      {"loaded fails", {true, true, "Song", "Band"}, "deck 2 loaded", failed, "", "",
+      {"loaded fails",
+       {true, true, "Song", "Band"},
+       "deck 2 loaded",
+       failed,
+       "",
+       "",
        {"deck 2 loaded"}},
-      {"is_audible fails", {true, true, "Song", "Band"}, "deck 2 is_audible", "", "", "Song/Band",
+      {"is_audible fails",
+       {true, true, "Song", "Band"},
+       "deck 2 is_audible",
+       "",
+       "",
+       "Song/Band",
        all},
-      {"title fails", {true, true, "Song", "Band"}, "deck 2 get_loaded_song 'title'", "", "", "",
+      {"title fails",
+       {true, true, "Song", "Band"},
+       "deck 2 get_loaded_song 'title'",
+       "",
+       "",
+       "",
        all},
-      {"artist fails", {true, true, "Song", "Band"}, "deck 2 get_loaded_song 'artist'", "",
-       "Song/", "", all},
+      {"artist fails",
+       {true, true, "Song", "Band"},
+       "deck 2 get_loaded_song 'artist'",
+       "",
+       "Song/",
+       "",
+       all},
       {"error title", {true, true, "ERROR: no song", "Band"}, "", "", "", "", all},
   };
   auto deck2 = [](const std::vector<std::string>& scripts) {
@@ -66,7 +86,9 @@ TEST(ReadDeckTest, Table) {
       last = at;
       ASSERT_TRUE(w.Available());
       const platform::Result<std::optional<music::Track>> polled = w.Poll();
-      if (at == 0) EXPECT_EQ(deck2(vdj.takeScripts()), c.wantScripts);
+      if (at == 0) {
+        EXPECT_EQ(deck2(vdj.takeScripts()), c.wantScripts);
+      }
       EXPECT_EQ(polled.error().message(), c.wantError);
       if (!polled.ok()) continue;
       if (polled.value()) onAir += named(*polled.value());
