@@ -96,7 +96,7 @@ class PollLoop {
   // "get_clock" (core::Narrator::SilenceLine).
   void noteSilence(bool live);
   // Polls Network Control; false, with nothing read, when the poll's answers show another
-  // program on the port.
+  // program on every port that answered.
   bool readLive(std::vector<music::Track>& fresh, music::TrackList& upNext);
   // Says that live reading begins, or goes on through another port, after the history's first
   // look: a play logged after the line is news.
