@@ -60,12 +60,7 @@ bool PollLoop::Tick() {
   std::vector<music::Track> logged;  // from the history
   std::vector<music::Track> onAir;   // from live reading
   music::TrackList upNext;
-  bool live = network_.Available();
-  // What answers with a clock may still be another program: the poll's answers tell, and the
-  // other ports are asked then.
-  for (std::size_t tried = 1; live && !readLive(onAir, upNext); ++tried) {
-    live = tried < network_.reports().size() && network_.AvailableElsewhere();
-  }
+  const bool live = network_.Available() && readLive(onAir, upNext);
   // Ctrl+C abandons the query: the run ends at the next wait, with no word about reading modes.
   if (!live && env_.InterruptPending()) return true;
   notePassword(live);

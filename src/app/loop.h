@@ -44,7 +44,7 @@ struct LoopSettings {
 class PollLoop {
  public:
   // Reads the world and saves the settings through `env`, which must outlive the loop. `draw`
-  // varies the waits after failed posts (systemDraw() but in tests).
+  // varies the waits after failed posts (from the system's seed in a run, fixed in tests).
   PollLoop(site& service, const LoopSettings& settings, platform::Env& env, Console& console,
            core::RetryWait::Draw draw);
 
@@ -96,7 +96,7 @@ class PollLoop {
   // "get_clock" (core::Narrator::SilenceLine).
   void noteSilence(bool live);
   // Polls Network Control; false, with nothing read, when the poll's answers show another
-  // program on the port.
+  // program on every port that answered.
   bool readLive(std::vector<music::Track>& fresh, music::TrackList& upNext);
   // Says that live reading begins, or goes on through another port, after the history's first
   // look: a play logged after the line is news.

@@ -15,7 +15,7 @@
 #include "app/settings_folder.h"
 #include "app/signin.h"
 #include "app/site.h"
-#include "core/retry_wait.h"
+#include "app/system_draw.h"
 #include "platform/console_mode.h"
 #include "platform/env.h"
 #include "platform/ticker.h"
@@ -127,7 +127,7 @@ int runToEnd(platform::Env& env, const std::vector<std::string>& args) {
   PollLoop loop(
       service,
       LoopSettings{networkControlPorts(port), password, options.history, playMemoryPath(env)}, env,
-      console, core::systemDraw());
+      console, systemDraw());
   loop.Run(*events);
   return 0;
 }

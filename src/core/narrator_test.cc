@@ -158,7 +158,7 @@ TEST(NarratorTest, ReadingLinesThroughANight) {
   }
 }
 
-// Why the history is read names each port asked and what it gave; a port not asked in the tick
+// Why the history is read names each port queried and what it gave; a port not queried in the tick
 // is not named.
 TEST(NarratorTest, TheSilenceLineNamesThePorts) {
   const struct {
@@ -171,7 +171,7 @@ TEST(NarratorTest, TheSilenceLineNamesThePorts) {
       {"one port", true, silent({80}), notAnswering("port 80")},
       {"two ports", true, silent({8080, 80}), notAnswering("port 8080 or 80")},
       {"three ports", true, silent({8080, 80, 8000}), notAnswering("port 8080, 80 or 8000")},
-      {"another program, the rest not asked",
+      {"another program, the rest not queried",
        false,
        {{8080, PortAnswer::Other}, {80, PortAnswer::Unasked}},
        "What answers on port 8080 isn't VirtualDJ's Network Control, so I'm reading VirtualDJ's "

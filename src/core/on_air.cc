@@ -56,8 +56,7 @@ std::optional<music::Track> OnAir::Update(const DeckSnapshot& snapshot, text::Ti
 
 void OnAir::PlayedElsewhere(const music::Track& played) {
   if (played.PlayedAt < lastPlay().PlayedAt) return;  // the history catching up on older plays
-  const std::string& title = played.bareTitle.empty() ? played.Title : played.bareTitle;
-  remember(music::Track{title, played.Artist, played.PlayedAt});
+  remember(played);
 }
 
 const music::Track& OnAir::lastPlay() const {

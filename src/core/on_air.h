@@ -27,9 +27,9 @@ class OnAir {
                                      text::Time steady);
 
   // Hears of a play that the history handed on: newer than the last track reported, it takes
-  // that place (named without the remix history reading joined to its title, as the decks
-  // name it), so that it is not reported while it goes on playing and the track before it is
-  // a new play when it comes on air again.
+  // that place as the history named it (music::Track::same knows it by its title without the
+  // remix and the quotes, as the decks name it), so that it is not reported while it goes on
+  // playing and the track before it is a new play when it comes on air again.
   void PlayedElsewhere(const music::Track& played);
 
   // The on-air track waiting for confirmation; empty when none. PlayedAt unset.

@@ -159,10 +159,11 @@ TEST(OnAirTest, APlayHandedOnByTheHistoryIsTheLastPlay) {
   // Named with its remix by the history, as the deck does not: still the song on air.
   onAir.PlayedElsewhere({"Song (Club Mix)", "A", now, "Song"});
   EXPECT_EQ(polls("Song", 14), "");
+  EXPECT_EQ(polls("Song (Club Mix)", 14), "") << "nor when the deck names the remix as well";
 
   // The history catching up on an older play changes nothing.
   onAir.PlayedElsewhere({"Old", "A", start});
-  EXPECT_EQ(describeTitles(onAir.recent()), "Xtal,Rej,Xtal,Song");
+  EXPECT_EQ(describeTitles(onAir.recent()), "Xtal,Rej,Xtal,Song (Club Mix)");
   EXPECT_EQ(polls("Song", 14), "");
 
   // Written in quotes by the history, as the deck does not: still the song on air, and no song

@@ -39,7 +39,7 @@ bool Outbox::Due(text::Time now) const {
   return (!unsent_.empty() || upNext_) && retry_.Ready(now);
 }
 
-Post Outbox::Next(const platform::TimeZone& zone) const {
+Post Outbox::Next(const text::TimeZone& zone) const {
   const PostShape shape = refused_.Next(unsent_.size(), upNext_.has_value());
   const auto carried = unsent_.begin() + static_cast<std::ptrdiff_t>(shape.tracks);
   return {shape, payload(std::vector<music::Track>(unsent_.begin(), carried),
@@ -83,7 +83,7 @@ LeftOut Outbox::Failed(const Post& post, const PostFailure& failure, text::Time 
 }
 
 std::string payload(const std::vector<music::Track>& tracks, const music::TrackList& upNext,
-                    const platform::TimeZone& zone) {
+                    const text::TimeZone& zone) {
   std::string body = "{\"tracks\":";
   bool ok = true;
   if (tracks.empty()) {

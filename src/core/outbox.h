@@ -9,6 +9,7 @@
 #include "core/retry_wait.h"
 #include "music/track.h"
 #include "text/time.h"
+#include "text/time_zone.h"
 
 namespace core {
 
@@ -42,7 +43,7 @@ struct LeftOut {
 // service refused alone for what it is. Times are steady readings.
 class Outbox {
  public:
-  // `draw` varies the waits after failed posts (systemDraw() but in tests).
+  // `draw` varies the waits after failed posts (from the system's seed in a run, fixed in tests).
   explicit Outbox(RetryWait::Draw draw);
 
   // The tracks that an earlier run did not send, in the order they go out: they go before those
@@ -57,7 +58,7 @@ class Outbox {
   // Whether a post goes out at `now`: something is pending and no wait runs.
   bool Due(text::Time now) const;
   // What the next post carries, its body written with the play times in `zone`.
-  Post Next(const platform::TimeZone& zone) const;
+  Post Next(const text::TimeZone& zone) const;
 
   // Of the post that Next gave last, with no new up-next list since:
   // It went through: what it carried goes. Returns the lines that tell it, "Now playing:
@@ -80,6 +81,6 @@ class Outbox {
 // The body of a post: {"tracks":[…] or null} and "upNext" when a list is pending. Empty when a
 // track's time cannot be written.
 std::string payload(const std::vector<music::Track>& tracks, const music::TrackList& upNext,
-                    const platform::TimeZone& zone);
+                    const text::TimeZone& zone);
 
 }  // namespace core

@@ -15,7 +15,7 @@ using music::Track;
 using Lines = std::vector<std::string>;
 
 // The play times in the bodies, written in UTC.
-class Utc : public platform::TimeZone {
+class Utc : public text::TimeZone {
  public:
   int LocalOffset(text::Time) const override { return 0; }
   text::Time FromLocal(const text::Civil& local) const override {

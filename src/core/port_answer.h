@@ -5,7 +5,7 @@
 
 namespace core {
 
-// What a port where Network Control may listen gave to "get_clock" when it was last asked.
+// What a port where Network Control may listen gave to "get_clock" when it was last queried.
 enum class PortAnswer {
   Unasked,
   Silent,    // no reply: nothing listens, or nothing came in time

@@ -1,8 +1,6 @@
 #include "core/retry_wait.h"
 
 #include <algorithm>
-#include <memory>
-#include <random>
 #include <utility>
 
 namespace core {
@@ -43,10 +41,5 @@ void RetryWait::Succeeded() {
 }
 
 bool RetryWait::Ready(text::Time now) const { return now - failedAt_ >= wait_; }
-
-RetryWait::Draw systemDraw() {
-  auto generator = std::make_shared<std::mt19937_64>(std::random_device{}());
-  return [generator] { return std::uniform_real_distribution<double>(0, 1)(*generator); };
-}
 
 }  // namespace core

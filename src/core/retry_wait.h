@@ -20,7 +20,8 @@ inline constexpr std::chrono::seconds kLongestRetryWait{60};
 // Times are steady readings.
 class RetryWait {
  public:
-  // A number drawn at random, at least 0 and less than 1.
+  // A number drawn at random, at least 0 and less than 1. The run draws from a generator that
+  // the system seeds; tests give fixed numbers.
   using Draw = std::function<double()>;
 
   explicit RetryWait(Draw draw);
@@ -40,8 +41,5 @@ class RetryWait {
   text::Time failedAt_;
   text::Duration wait_{0};
 };
-
-// Draws from a generator that the system seeds afresh for each run.
-RetryWait::Draw systemDraw();
 
 }  // namespace core

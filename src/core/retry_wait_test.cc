@@ -77,17 +77,5 @@ TEST(RetryWaitTest, TheWaitEndsOnTimeAndASuccessStartsAgain) {
   EXPECT_EQ(retry.wait(), 3s);
 }
 
-TEST(RetryWaitTest, TheSystemsDrawsLieInRangeAndVary) {
-  RetryWait::Draw draw = systemDraw();
-  std::vector<double> drawn;
-  for (int i = 0; i < 100; ++i) {
-    drawn.push_back(draw());
-    EXPECT_GE(drawn.back(), 0);
-    EXPECT_LT(drawn.back(), 1);
-  }
-  EXPECT_NE(drawn.front(), drawn.back());
-  EXPECT_NE(systemDraw()(), systemDraw()());  // each run seeded afresh
-}
-
 }  // namespace
 }  // namespace core

@@ -29,14 +29,14 @@ class UpNext {
   // snapshot changes nothing.
   void Step(const DeckSnapshot& snapshot, const OnAir& onAir, text::Time steady);
 
-  // The list as a poll worked it out (absent: nothing comes next), and how long it must stand.
-  void Update(const music::TrackList& list, text::Duration wait, text::Time steady);
-
   // The due list, once: absent when nothing is due, present and empty when what is due is that
   // nothing comes next.
   music::TrackList Take(text::Time steady);
 
  private:
+  // The list as a poll worked it out (absent: nothing comes next), and how long it must stand.
+  void Update(const music::TrackList& list, text::Duration wait, text::Time steady);
+
   music::TrackList seen_;       // the list as last worked out
   text::Time seenSince_;        // when it took its present form
   music::TrackList confirmed_;  // the list that stood long enough: absent or 1 to 5 tracks

@@ -104,23 +104,33 @@ TEST(UpNextTest, Table) {
   for (const LiveCase& c : cases) runLiveCase(c);
 }
 
+// A snapshot with automix naming `list`, and one where nothing comes next (no deck loaded,
+// automix off): both must stand 10 s.
+DeckSnapshot automix(const std::vector<music::Track>& list) {
+  DeckSnapshot s;
+  s.automix = list;
+  return s;
+}
+const DeckSnapshot kNothingNext;
+
 // The steadying alone: a due list goes once, and again 300 s after that hand-over.
 TEST(UpNextTest, TakeHandsADueListOverOnce) {
   using std::chrono::seconds;
   const text::Time t0 = text::Time::fromUnix(5000);
+  const OnAir onAir;
   UpNext upNext;
-  const music::TrackList a = std::vector<music::Track>{{"A", "X", {}}};
-  upNext.Update(a, seconds(10), t0);
-  upNext.Update(a, seconds(10), t0 + seconds(10));
+  const DeckSnapshot a = automix({{"A", "X", {}}});
+  upNext.Step(a, onAir, t0);
+  upNext.Step(a, onAir, t0 + seconds(10));
   const music::TrackList first = upNext.Take(t0 + seconds(12));
   ASSERT_TRUE(first);
   ASSERT_EQ(first->size(), 1u);
   EXPECT_EQ((*first)[0].Title, "A");
   EXPECT_FALSE(upNext.Take(t0 + seconds(15)));
   // The 300 s count from the hand-over, not from when the list was due.
-  upNext.Update(a, seconds(10), t0 + seconds(311));
+  upNext.Step(a, onAir, t0 + seconds(311));
   EXPECT_FALSE(upNext.Take(t0 + seconds(311)));
-  upNext.Update(a, seconds(10), t0 + seconds(312));
+  upNext.Step(a, onAir, t0 + seconds(312));
   EXPECT_TRUE(upNext.Take(t0 + seconds(312)));
 }
 
@@ -129,20 +139,21 @@ TEST(UpNextTest, TakeHandsADueListOverOnce) {
 TEST(UpNextTest, AbsentDiffersFromPresentAndEmpty) {
   using std::chrono::seconds;
   text::Time t = text::Time::fromUnix(5000);
+  const OnAir onAir;
   UpNext upNext;
   EXPECT_FALSE(upNext.Take(t));
-  upNext.Update(std::nullopt, seconds(10), t);
+  upNext.Step(kNothingNext, onAir, t);
   t = t + seconds(10);
-  upNext.Update(std::nullopt, seconds(10), t);
+  upNext.Step(kNothingNext, onAir, t);
   EXPECT_FALSE(upNext.Take(t)) << "nothing ever came next: nothing to tell";
 
-  upNext.Update(std::vector<music::Track>{{"A", "", {}}}, seconds(10), t);
+  upNext.Step(automix({{"A", "", {}}}), onAir, t);
   t = t + seconds(10);
-  upNext.Update(std::vector<music::Track>{{"A", "", {}}}, seconds(10), t);
+  upNext.Step(automix({{"A", "", {}}}), onAir, t);
   ASSERT_TRUE(upNext.Take(t));
-  upNext.Update(std::nullopt, seconds(10), t);
+  upNext.Step(kNothingNext, onAir, t);
   t = t + seconds(10);
-  upNext.Update(std::nullopt, seconds(10), t);
+  upNext.Step(kNothingNext, onAir, t);
   const music::TrackList got = upNext.Take(t);
   ASSERT_TRUE(got);
   EXPECT_TRUE(got->empty());

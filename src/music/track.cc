@@ -34,7 +34,7 @@ text::Time playEnd(const Track& track) {
   return track.PlayedAt + length;
 }
 
-bool appendTrackJson(std::string& out, const Track& track, const platform::TimeZone& zone) {
+bool appendTrackJson(std::string& out, const Track& track, const text::TimeZone& zone) {
   const auto playedAt = text::timeText(track.PlayedAt, zone.LocalOffset(track.PlayedAt));
   if (!playedAt) return false;
   out += "{\"title\":";
@@ -50,7 +50,7 @@ bool appendTrackJson(std::string& out, const Track& track, const platform::TimeZ
 }
 
 bool appendTrackArrayJson(std::string& out, const std::vector<Track>& tracks,
-                          const platform::TimeZone& zone) {
+                          const text::TimeZone& zone) {
   out += '[';
   for (size_t i = 0; i < tracks.size(); ++i) {
     if (i > 0) out += ',';
@@ -60,7 +60,7 @@ bool appendTrackArrayJson(std::string& out, const std::vector<Track>& tracks,
   return true;
 }
 
-bool appendTrackListJson(std::string& out, const TrackList& list, const platform::TimeZone& zone) {
+bool appendTrackListJson(std::string& out, const TrackList& list, const text::TimeZone& zone) {
   if (!list) {
     out += "null";
     return true;

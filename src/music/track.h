@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/local_time.h"
 #include "text/time.h"
+#include "text/time_zone.h"
 
 namespace music {
 
@@ -47,13 +47,13 @@ using TrackList = std::optional<std::vector<Track>>;
 // Appends the compact JSON form of a track ({"title":…,"artist":…,"playedAt":…}, "artist" only
 // when not empty), its play time in the zone's local time. False, with `out` unspecified, when
 // the time cannot be written.
-bool appendTrackJson(std::string& out, const Track& track, const platform::TimeZone& zone);
+bool appendTrackJson(std::string& out, const Track& track, const text::TimeZone& zone);
 
 // Appends the tracks as a JSON array. False when a track cannot be written.
 bool appendTrackArrayJson(std::string& out, const std::vector<Track>& tracks,
-                          const platform::TimeZone& zone);
+                          const text::TimeZone& zone);
 
 // Appends a list: null when absent, [] when empty. False when a track cannot be written.
-bool appendTrackListJson(std::string& out, const TrackList& list, const platform::TimeZone& zone);
+bool appendTrackListJson(std::string& out, const TrackList& list, const text::TimeZone& zone);
 
 }  // namespace music

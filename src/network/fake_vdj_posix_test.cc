@@ -21,6 +21,7 @@
 #include "platform/http_client.h"
 #include "testing/fake_clock.h"
 #include "testing/fake_env.h"
+#include "text/space.h"
 
 extern char** environ;
 
@@ -104,7 +105,7 @@ class FakeVdjProcess : public ::testing::Test {
     return lines;
   }
 
-  // Asks until Available gives `want`, for 5 s of real time at the most: the stand-in opens or
+  // Queries until Available gives `want`, for 5 s of real time at the most: the stand-in opens or
   // closes its port within 50 ms of a new state, and each answer is a real exchange with it.
   bool availableBecomes(NetworkWatcher& w, bool want) {
     const auto deadline = platform::systemEnv().clock().Steady() + std::chrono::seconds(5);
@@ -114,11 +115,30 @@ class FakeVdjProcess : public ::testing::Test {
     return false;
   }
 
+  // Sends one script to the stand-in as any HTTP client would, with "Authorization: Bearer
+  // <password>" when a password is given.
+  platform::Result<platform::HttpResponse> send(const std::string& script,
+                                                const std::string& password = "") {
+    platform::HttpRequest request{"GET", queryUrl(port_, script), {}, std::nullopt};
+    if (!password.empty()) request.headers.emplace_back("Authorization", "Bearer " + password);
+    return client_.Do(request, 4096);
+  }
+  // The trimmed answer to one script, or "status N" for any status but 200.
+  std::string answer(const std::string& script) {
+    const platform::Result<platform::HttpResponse> got = send(script);
+    if (!got.ok()) return got.error().message();
+    if (got.value().status != 200) return "status " + std::to_string(got.value().status);
+    return std::string(text::trimSpace(got.value().body));
+  }
+
   std::string script_;
   fs::path dir_, state_, record_;
   pid_t pid_ = -1;
   int out_ = -1;
   int port_ = 0;
+  platform::FakeClock clientClock_;
+  testing_support::FakeEnv clientEnv_{clientClock_};
+  platform::HttpClient client_{clientEnv_, std::chrono::seconds(5)};
 };
 
 TEST_F(FakeVdjProcess, AnswersTheWatcherFromTheStateFile) {
@@ -130,9 +150,9 @@ TEST_F(FakeVdjProcess, AnswersTheWatcherFromTheStateFile) {
   testing_support::FakeEnv env{clock};
   NetworkWatcher w({port_}, "", env);
   ASSERT_TRUE(w.Available());
-  EXPECT_EQ(w.query("deck 1 get_loaded_song 'title'").value(), "Blue Monday");
-  EXPECT_EQ(w.query("get_clock").value().size(), 8u);  // "09:18 AM"
-  EXPECT_EQ(w.query("no_such_verb").value(), "error:-2147467259");
+  EXPECT_EQ(answer("deck 1 get_loaded_song 'title'"), "Blue Monday");
+  EXPECT_EQ(answer("get_clock").size(), 8u);  // "09:18 AM"
+  EXPECT_EQ(answer("no_such_verb"), "error:-2147467259");
 
   ASSERT_FALSE(w.Poll().value());
   clock.Advance(std::chrono::seconds(20));
@@ -154,8 +174,8 @@ TEST_F(FakeVdjProcess, AnswersTheWatcherFromTheStateFile) {
   EXPECT_EQ((*next)[1].Artist, "");
 
   setState(R"({"sandbox": true, "replies": {"deck 1 loaded": {"status": 503}}})");
-  EXPECT_EQ(w.query("sandbox").value(), "yes");
-  EXPECT_EQ(w.query("deck 1 loaded").error().message(), "VirtualDJ said 503 Service Unavailable");
+  EXPECT_EQ(answer("sandbox"), "yes");
+  EXPECT_EQ(answer("deck 1 loaded"), "status 503");
 
   const std::vector<std::string> lines = recordLines();
   ASSERT_FALSE(lines.empty());
@@ -173,10 +193,12 @@ TEST_F(FakeVdjProcess, Password) {
   NetworkWatcher right({port_}, "p w ", env);
   NetworkWatcher wrong({port_}, "p w", env);
   NetworkWatcher none({port_}, "", env);
-  // Each asks first without the password, and then with it, if it has one.
+  // Each queries first without the password, and then with it, if it has one.
   EXPECT_TRUE(right.Available());
   EXPECT_FALSE(wrong.Available());
-  EXPECT_EQ(wrong.query("get_clock").error().message(), "VirtualDJ said 401 Unauthorized");
+  const platform::Result<platform::HttpResponse> refused = send("get_clock", "p w");
+  ASSERT_TRUE(refused.ok()) << refused.error().message();
+  EXPECT_EQ(refused.value().status, 401);
   EXPECT_FALSE(none.Available());
   const std::vector<std::string> lines = recordLines();
   const char* auth[] = {"none", "ok", "none", "wrong", "wrong", "none"};
@@ -216,7 +238,7 @@ TEST_F(FakeVdjProcess, AnswersAnyClockOrAsAnotherProgram) {
   setState(R"({"other": {"type": "application/json", "body": "{\"ok\": true}"}})");
   NetworkWatcher none({port_}, "", env);
   EXPECT_TRUE(availableBecomes(none, false));
-  EXPECT_EQ(none.query("anything").value(), "{\"ok\": true}");
+  EXPECT_EQ(answer("anything"), "{\"ok\": true}");
 }
 
 // What the plug-in answers besides the scripts' values: its error for a song that is not there,
@@ -240,10 +262,9 @@ TEST_F(FakeVdjProcess, AnswersAsThePlugInDoes) {
       {"deck 2 loaded", "no"},
   };
   for (const auto& a : answers) {
-    EXPECT_EQ(w.query(a.script).value(), a.want) << a.script;
+    EXPECT_EQ(answer(a.script), a.want) << a.script;
   }
 
-  platform::HttpClient client(env, std::chrono::seconds(5));
   const std::string base = "http://127.0.0.1:" + std::to_string(port_);
   const struct {
     const char* target;
@@ -258,7 +279,7 @@ TEST_F(FakeVdjProcess, AnswersAsThePlugInDoes) {
   for (const auto& p : pages) {
     SCOPED_TRACE(p.target);
     platform::Result<platform::HttpResponse> got =
-        client.Do(platform::HttpRequest{"GET", base + p.target, {}, std::nullopt}, 4096);
+        client_.Do(platform::HttpRequest{"GET", base + p.target, {}, std::nullopt}, 4096);
     ASSERT_FALSE(got.error()) << got.error().message();
     EXPECT_EQ(got.value().status, p.status);
     EXPECT_EQ(platform::headerValue(got.value().headers, "Content-Type"), p.type);

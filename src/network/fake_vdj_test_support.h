@@ -3,7 +3,8 @@
 // A small VirtualDJ for the watcher's tests and benchmark: real HTTP on 127.0.0.1 through
 // testing_support::HttpServer, answering Network Control scripts from decks, automix and
 // sandbox that the test sets between polls (it speaks HTTP/1.0 and closes each connection, as
-// the plug-in does). It records every script it was sent, decoded.
+// the plug-in does). It records every script it was sent, decoded, and every request as it
+// came.
 
 #include <map>
 #include <mutex>
@@ -50,8 +51,14 @@ class FakeVirtualDj {
   // Answers this exact script with the given status (and reason) instead of its usual answer.
   void failScript(const std::string& script, int status = 503,
                   const std::string& reason = "Service Unavailable") {
+    testing_support::Reply reply = testing_support::Reply::with(status, reason);
+    reply.version = "HTTP/1.0";
+    setReply(script, std::move(reply));
+  }
+  // Answers this exact script with `reply` instead of its usual answer, once past the password.
+  void setReply(const std::string& script, testing_support::Reply reply) {
     std::lock_guard<std::mutex> lock(mu_);
-    failures_[script] = {status, reason};
+    replies_[script] = std::move(reply);
   }
   // Every request is closed unanswered while set, as when VirtualDJ stops answering.
   void setDown(bool down) {
@@ -69,19 +76,25 @@ class FakeVirtualDj {
     std::lock_guard<std::mutex> lock(mu_);
     clock_ = std::move(clock);
   }
-  // Forgets decks, automix, sandbox and failures.
+  // Forgets decks, automix, sandbox and the replies set for scripts.
   void reset() {
     std::lock_guard<std::mutex> lock(mu_);
     decks_.clear();
     songs_.clear();
     automixOn_ = sandbox_ = down_ = false;
-    failures_.clear();
+    replies_.clear();
   }
 
   // The scripts received since the last call, in order.
   std::vector<std::string> takeScripts() {
     std::lock_guard<std::mutex> lock(mu_);
     return std::exchange(scripts_, {});
+  }
+  // The requests received since the last call, in order, as they came (headers and all).
+  std::vector<testing_support::RecordedRequest> takeRequests() {
+    std::vector<testing_support::RecordedRequest> requests = server_.requests();
+    server_.ClearRequests();
+    return requests;
   }
 
   // Reads a query component back: "+" is a space, "%XX" a byte.
@@ -116,9 +129,7 @@ class FakeVirtualDj {
       reply.raw = "";
       return reply;
     }
-    if (auto f = failures_.find(script); f != failures_.end()) {
-      return status(reply, f->second.first, f->second.second);
-    }
+    if (auto r = replies_.find(script); r != replies_.end()) return r->second;
     reply.body = answer(script);
     return reply;
   }
@@ -165,7 +176,7 @@ class FakeVirtualDj {
   bool sandbox_ = false;
   bool down_ = false;
   std::string clock_ = "09:18 AM";
-  std::map<std::string, std::pair<int, std::string>> failures_;
+  std::map<std::string, testing_support::Reply> replies_;
   std::string password_;
   std::vector<std::string> scripts_;
   // Last, so that it stops serving before the state above goes away.

@@ -12,7 +12,7 @@ namespace network {
 namespace {
 
 constexpr std::size_t kAnswerCap = 4096;
-// How long a port that let "get_clock" time out rests before it is asked again.
+// How long a port that let "get_clock" time out rests before it is queried again.
 constexpr std::chrono::seconds kHungPortRest{60};
 // How long a port whose answers to the decks showed another program is taken for it while it
 // answers "get_clock" as it did then; a new answer, or one after it stopped answering, is tried
@@ -20,10 +20,11 @@ constexpr std::chrono::seconds kHungPortRest{60};
 constexpr std::chrono::seconds kOtherProgramRest{60};
 constexpr int kAutomixPositions = 5;
 
-}  // namespace
-
+// The error of a poll whose answers are not Network Control's: another program on the port.
 const platform::Error errOtherProgram("another program answers on the port",
                                       platform::ErrorKind::OtherProgram);
+
+}  // namespace
 
 std::string queryUrl(int64_t port, std::string_view script) {
   return "http://127.0.0.1:" + std::to_string(port) +
@@ -54,7 +55,7 @@ NetworkWatcher::PortReply NetworkWatcher::queryPort(std::size_t n, const std::st
   // A redirect would take the query, and maybe a name lookup, away from this computer.
   request.followRedirects = false;
   // Port 0 never reaches a server: some HTTP stacks read it as "the default port" and would
-  // ask whatever listens on port 80. So only 1 to 65535 go out.
+  // query whatever listens on port 80. So only 1 to 65535 go out.
   if (p.port < 1 || p.port > 65535) {
     return {0,
             platform::Error("Get \"" + request.url + "\": invalid port " + std::to_string(p.port))};
@@ -76,10 +77,10 @@ bool NetworkWatcher::resting(const PortState& p) const {
 
 bool NetworkWatcher::Available() {
   if (!resting(ports_[current_]) && queryClock(current_)) return true;
-  return AvailableElsewhere();
+  return availableElsewhere();
 }
 
-bool NetworkWatcher::AvailableElsewhere() {
+bool NetworkWatcher::availableElsewhere() {
   for (std::size_t n = 0; n < ports_.size(); ++n) {
     if (n == current_) continue;
     const PortState& p = ports_[n];
@@ -88,7 +89,7 @@ bool NetworkWatcher::AvailableElsewhere() {
       current_ = n;
       return true;
     }
-    // A Network Control that wants a password is the one to ask first from now on.
+    // A Network Control that wants a password is the one to query first from now on.
     if (p.answer == PortAnswer::Password) current_ = n;
   }
   return false;
@@ -106,7 +107,7 @@ bool NetworkWatcher::queryClock(std::size_t n) {
   noteHang(n, answer.error(), wasNetworkControl);
   if (answer.error() && clock.status == 0) {
     p.answer = PortAnswer::Silent;
-    p.otherProgramAt = text::Time{};  // whatever comes next on this port is asked afresh
+    p.otherProgramAt = text::Time{};  // whatever comes next on this port is queried afresh
   } else if (clock.status == 401) {
     // A port that took the password and then answered as another program does gets no say.
     p.answer = p.passwordBarred ? PortAnswer::Other : PortAnswer::Password;
@@ -209,6 +210,16 @@ platform::Result<core::DeckSnapshot> NetworkWatcher::readSnapshot() {
 }
 
 platform::Result<std::optional<music::Track>> NetworkWatcher::Poll() {
+  platform::Result<std::optional<music::Track>> polled = pollPort();
+  for (std::size_t tried = 1; polled.error().kind() == platform::ErrorKind::OtherProgram &&
+                              tried < ports_.size() && availableElsewhere();
+       ++tried) {
+    polled = pollPort();
+  }
+  return polled;
+}
+
+platform::Result<std::optional<music::Track>> NetworkWatcher::pollPort() {
   const platform::Result<core::DeckSnapshot> snapshot = readSnapshot();
   if (!snapshot.ok()) return snapshot.error();
   platform::Clock& clock = env_.clock();

@@ -21,10 +21,6 @@ namespace network {
 
 using core::deckState;
 
-// The error of a poll whose answers are not Network Control's: another program on the port (of
-// the kind platform::ErrorKind::OtherProgram).
-extern const platform::Error errOtherProgram;
-
 // The Network Control address for a script: "http://127.0.0.1:PORT/query?script=ESCAPED".
 std::string queryUrl(int64_t port, std::string_view script);
 
@@ -48,26 +44,16 @@ class NetworkWatcher {
   NetworkWatcher(const NetworkWatcher&) = delete;
   NetworkWatcher& operator=(const NetworkWatcher&) = delete;
 
-  // Sends one script to port() and returns its trimmed answer, or the error: the HTTP client's
-  // when no reply came, "VirtualDJ said <status>" for any status but 200 (a redirect too: none
-  // is followed), and an error with nothing sent for a port outside 1 to 65535. Never retries.
-  // The password goes with it only to a port that takes it: one that answered 401 to a
-  // "get_clock" without it, and has answered as Network Control does ever since.
-  platform::Result<std::string> query(const std::string& script);
-
   // True when a port answers "get_clock" with status 200 and what may be a clock (readsAsClock),
   // unless its answers to the decks showed another program within the last minute while its
   // clock reads the same; that port is port() from then on.
-  // "get_clock" goes without the password; a port that answers it with 401 is asked again
-  // with the password, given one. port() is asked first, and is the only one asked when it
-  // answers. The others are asked in their order until one answers. A port that let a query
+  // "get_clock" goes without the password; a port that answers it with 401 is queried again
+  // with the password, given one. port() is queried first, and is the only one queried when it
+  // answers. The others are queried in their order until one answers. A port that let a query
   // time out rests a minute, whatever answers elsewhere: a hung port costs a tick its time-out
-  // at most once a minute. Only the port that read as Network Control just before is asked
+  // at most once a minute. Only the port that read as Network Control just before is queried
   // again at once after its first time-out, as VirtualDJ may be busy for a moment.
   bool Available();
-  // Available without asking port(): after Poll found another program there, whether another
-  // port answers within the same tick.
-  bool AvailableElsewhere();
 
   // The port the queries go to: the one that answered "get_clock" last (with a clock or with
   // 401), the first port until one has.
@@ -75,23 +61,17 @@ class NetworkWatcher {
   // The ports and their last answers, in the order given.
   std::vector<core::PortReport> reports() const;
 
-  // Reads deck n: "loaded", then, only when loaded, "is_audible" and the title and artist.
-  // The error is that of "loaded"; the other queries read a failure as an empty answer. A
-  // "loaded" answer that is not Network Control's (readsAsNetworkControl) shows another
-  // program on the port: the error is errOtherProgram, and the port is taken for that program
-  // and never gets the password again.
-  platform::Result<deckState> readDeck(int n);
-
-  // Automix's list of songs to come, positions 1 to 5, ending at the first empty title;
-  // absent when automix is off or names no song.
-  music::TrackList readAutomix();
-
-  // One poll: sandbox, decks 1 to 4 and automix make a snapshot, which the up-next step and
-  // then on-air detection take. Returns the newly confirmed on-air track (carrying the time it
-  // was first seen), or none. A failed "sandbox" or deck 1 or 2 "loaded" query is
-  // returned as the error and changes nothing, as does a sandbox "yes", after which nothing
-  // else is asked; a "sandbox" answer that is not Network Control's is errOtherProgram, as in
-  // readDeck. A failed deck 3 leaves decks 3 and 4 out.
+  // One poll, after Available: sandbox, decks 1 to 4 and automix make a snapshot, which the
+  // up-next step and then on-air detection take. Returns the newly confirmed on-air track
+  // (carrying the time it was first seen), or none. A failed "sandbox" or deck 1 or 2 "loaded"
+  // query is returned as the error and changes nothing, as does a sandbox "yes", after which
+  // nothing else is queried. A failed deck 3 leaves decks 3 and 4 out.
+  // What answers "get_clock" may still be another program: an answer to "sandbox" or a deck's
+  // "loaded" that is not Network Control's (readsAsNetworkControl) takes the port for that
+  // program, which never gets the password again. The other ports are then queried within the
+  // same call (as Available does, without port()), and the first that answers is polled in its
+  // place, each port at most once. The error is of the kind platform::ErrorKind::OtherProgram
+  // when no port polled read as Network Control.
   platform::Result<std::optional<music::Track>> Poll();
 
   // Hears of a play that the history handed on (core::OnAir::PlayedElsewhere).
@@ -127,8 +107,26 @@ class NetworkWatcher {
     platform::Result<std::string> answer;
   };
 
+  // Sends one script to port() and returns its trimmed answer, or the error: the HTTP client's
+  // when no reply came, "VirtualDJ said <status>" for any status but 200 (a redirect too: none
+  // is followed), and an error with nothing sent for a port outside 1 to 65535. Never retries.
+  // The password goes with it only to a port that takes it: one that answered 401 to a
+  // "get_clock" without it, and has answered as Network Control does ever since.
+  platform::Result<std::string> query(const std::string& script);
   // Sends one script to port n (see query).
   PortReply queryPort(std::size_t n, const std::string& script);
+  // Available without querying port(): after a poll found another program there, whether
+  // another port answers.
+  bool availableElsewhere();
+  // One poll of port() (see Poll).
+  platform::Result<std::optional<music::Track>> pollPort();
+  // Reads deck n: "loaded", then, only when loaded, "is_audible" and the title and artist.
+  // The error is that of "loaded"; the other queries read a failure as an empty answer. A
+  // "loaded" answer that is not Network Control's shows another program on the port.
+  platform::Result<deckState> readDeck(int n);
+  // Automix's list of songs to come, positions 1 to 5, ending at the first empty title;
+  // absent when automix is off or names no song.
+  music::TrackList readAutomix();
   // The poll's snapshot: "sandbox", then, unless it is on, the decks and automix.
   platform::Result<core::DeckSnapshot> readSnapshot();
   // Whether the port rests after it let a query time out.
@@ -138,7 +136,7 @@ class NetworkWatcher {
   // Notes that port n let a query time out, or not.
   void noteHang(std::size_t n, const platform::Error& error, bool wasNetworkControl);
   // Takes port() for another program, after an answer to the decks that Network Control does
-  // not give; returns errOtherProgram.
+  // not give; returns the error of the kind OtherProgram.
   platform::Error otherProgram();
   // The port never gets the password again, if it had it.
   static void barPassword(PortState& p);

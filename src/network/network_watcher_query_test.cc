@@ -53,24 +53,41 @@ class QueryTest : public ::testing::Test {
   std::optional<HttpServer> server_;
 };
 
+// The track on air on deck 1, read by two polls 20 s apart: the title confirmed, or the error.
+platform::Result<std::optional<music::Track>> confirmDeck1(NetworkWatcher& w,
+                                                           platform::FakeClock& clock) {
+  if (!w.Available()) return platform::Error("no clock");
+  if (const auto first = w.Poll(); !first.ok()) return first.error();
+  clock.Advance(std::chrono::seconds(20));
+  return w.Poll();
+}
+
+// Every query is a GET without a body, its script escaped in the address, and its answer is
+// read trimmed.
 TEST_F(QueryTest, SendsTheEscapedScriptAndTrimsTheAnswer) {
-  serve(ok("  Blue Monday\r\n"));
-  platform::Result<std::string> got = watcher_->query("deck 1 get_loaded_song 'title'");
-  ASSERT_FALSE(got.error()) << got.error().message();
-  EXPECT_EQ(got.value(), "Blue Monday");
-  const auto requests = server_->requests();
-  ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].method, "GET");
-  EXPECT_EQ(requests[0].target, "/query?script=deck+1+get_loaded_song+%27title%27");
-  EXPECT_EQ(requests[0].body, "");
-  EXPECT_FALSE(requests[0].header("Content-Length"));
+  FakeVirtualDj vdj;
+  vdj.setDeck(1, FakeDeck{true, true, "Blue Monday", "New Order"});
+  vdj.setReply("deck 1 get_loaded_song 'title'", ok("  Blue Monday\r\n"));
+  NetworkWatcher w({vdj.port()}, "", env_);
+  const auto got = confirmDeck1(w, clock_);
+  ASSERT_TRUE(got.ok()) << got.error().message();
+  ASSERT_TRUE(got.value());
+  EXPECT_EQ(got.value()->Title, "Blue Monday");
+  const auto requests = vdj.takeRequests();
+  ASSERT_GE(requests.size(), 5u);
+  EXPECT_EQ(requests[4].target, "/query?script=deck+1+get_loaded_song+%27title%27");
+  for (const RecordedRequest& r : requests) {
+    EXPECT_EQ(r.method, "GET");
+    EXPECT_EQ(r.body, "");
+    EXPECT_FALSE(r.header("Content-Length"));
+  }
 }
 
 // The password goes only to a port that answered 401 to a "get_clock" without it, exactly as
 // given, and only while that port answers as Network Control does.
 TEST_F(QueryTest, ThePasswordGoesOnlyToAPortThatAsksForIt) {
   // A port that answers 401 to a request without Authorization while `now` is a 200, and `now`
-  // to every other request.
+  // to every other request: `now` to "get_clock", and Network Control's "no" to the rest.
   std::mutex mu;
   Reply now;
   auto set = [&](Reply r) {
@@ -79,8 +96,9 @@ TEST_F(QueryTest, ThePasswordGoesOnlyToAPortThatAsksForIt) {
   };
   HttpServer vdj([&](const RecordedRequest& r) {
     std::lock_guard<std::mutex> lock(mu);
-    if (now.status == 200 && r.header("Authorization")) return now;
-    return now.status == 200 ? Reply::with(401, "Unauthorized") : now;
+    if (now.status != 200) return now;
+    if (!r.header("Authorization")) return Reply::with(401, "Unauthorized");
+    return r.target == "/query?script=get_clock" ? now : Reply::with(200, "OK", "no");
   });
   // The Authorization header of each request since the last call, "" for none.
   auto sent = [&vdj] {
@@ -100,7 +118,8 @@ TEST_F(QueryTest, ThePasswordGoesOnlyToAPortThatAsksForIt) {
     HttpServer page([other](const RecordedRequest&) { return other; });
     NetworkWatcher w({page.port()}, "secret", env_);
     w.Available();
-    ASSERT_FALSE(w.query("sandbox").error());
+    w.Poll();
+    EXPECT_GE(page.requests().size(), 2u);
     for (const RecordedRequest& r : page.requests()) EXPECT_FALSE(r.header("Authorization"));
   }
 
@@ -123,8 +142,9 @@ TEST_F(QueryTest, ThePasswordGoesOnlyToAPortThatAsksForIt) {
   ASSERT_TRUE(w.Available());
   EXPECT_EQ(sent(), (Sent{"", "Bearer secret"}));
   ASSERT_TRUE(w.Available());
-  ASSERT_FALSE(w.query("sandbox").error());
-  EXPECT_EQ(sent(), (Sent{"Bearer secret", "Bearer secret"}));
+  ASSERT_TRUE(w.Poll().ok());
+  // "get_clock", "sandbox", the four decks' "loaded" and "automix".
+  EXPECT_EQ(sent(), Sent(7, "Bearer secret"));
   EXPECT_FALSE(none.Available());
   EXPECT_EQ(none.reports()[0].answer, PortAnswer::Password);
   EXPECT_EQ(sent(), Sent{""});
@@ -142,48 +162,57 @@ TEST_F(QueryTest, ThePasswordGoesOnlyToAPortThatAsksForIt) {
   }
 }
 
+// Any status but 200 fails the query, with the status in the error: the poll's error when it is
+// the answer to "sandbox", and no clock when it is the answer to "get_clock". An error answer
+// with status 200 is an answer.
 TEST_F(QueryTest, AnyStatusBut200Fails) {
   struct Case {
     int status;
     std::string reason;
     std::string body;
-    std::string error;
+    std::string error;  // "" for none
   };
   const Case cases[] = {
       {204, "No Content", "", "VirtualDJ said 204 No Content"},
       {201, "Created", "yes", "VirtualDJ said 201 Created"},
       {401, "Unauthorized", "Unauthorized", "VirtualDJ said 401 Unauthorized"},
       {503, "Service Unavailable", "busy", "VirtualDJ said 503 Service Unavailable"},
+      {200, "OK", "error:-2147467259", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
     Reply r = ok(c.body);
     r.status = c.status;
     r.reason = c.reason;
-    serve(r);
-    platform::Result<std::string> got = watcher_->query("get_clock");
-    ASSERT_TRUE(got.error());
-    EXPECT_EQ(got.error().message(), c.error);
-    EXPECT_FALSE(got.ok());
-    EXPECT_FALSE(watcher_->Available());
-    EXPECT_EQ(watcher_->reports()[0].answer,
-              c.status == 401 ? PortAnswer::Password : PortAnswer::Other);
-  }
-}
+    FakeVirtualDj vdj;
+    vdj.setReply("sandbox", r);
+    NetworkWatcher w({vdj.port()}, "", env_);
+    ASSERT_TRUE(w.Available());
+    const platform::Result<std::optional<music::Track>> polled = w.Poll();
+    EXPECT_EQ(polled.error().message(), c.error);
+    EXPECT_EQ(polled.ok(), c.error.empty());
+    // An answer to "sandbox" that is not "yes" lets the decks be read.
+    const std::vector<std::string> scripts = vdj.takeScripts();
+    EXPECT_EQ(scripts.size(), c.error.empty() ? 7u : 2u);
 
-TEST_F(QueryTest, AnErrorAnswerWithStatus200IsAnAnswer) {
-  serve(ok("error:-2147467259"));
-  platform::Result<std::string> got = watcher_->query("no_such_script");
-  EXPECT_FALSE(got.error());
-  EXPECT_EQ(got.value(), "error:-2147467259");
+    if (c.status == 200) continue;
+    vdj.setReply("get_clock", r);
+    EXPECT_FALSE(w.Available());
+    EXPECT_EQ(w.reports()[0].answer, c.status == 401 ? PortAnswer::Password : PortAnswer::Other);
+  }
 }
 
 TEST_F(QueryTest, ReadsAtMost4096BytesAndTrimsAfterwards) {
   // The space at byte 4096 ends what is read, and the trim then takes it off.
-  serve(ok(std::string(4095, 'x') + " " + std::string(1000, 'y')));
-  platform::Result<std::string> got = watcher_->query("get_clock");
-  ASSERT_FALSE(got.error()) << got.error().message();
-  EXPECT_EQ(got.value(), std::string(4095, 'x'));
+  FakeVirtualDj vdj;
+  vdj.setDeck(1, FakeDeck{true, true, "Long", ""});
+  vdj.setReply("deck 1 get_loaded_song 'title'",
+               ok(std::string(4095, 'x') + " " + std::string(1000, 'y')));
+  NetworkWatcher w({vdj.port()}, "", env_);
+  const auto got = confirmDeck1(w, clock_);
+  ASSERT_TRUE(got.ok()) << got.error().message();
+  ASSERT_TRUE(got.value());
+  EXPECT_EQ(got.value()->Title, std::string(4095, 'x'));
 }
 
 // The client is made by the first query, and serves every query after it.
@@ -204,13 +233,13 @@ TEST_F(QueryTest, OneClientForEveryQuery) {
   EXPECT_EQ(env.made, 0);
   ASSERT_TRUE(w.Available());
   ASSERT_TRUE(w.Available());
-  EXPECT_FALSE(w.query("sandbox").error());
+  w.Poll();
   EXPECT_EQ(env.made, 1);
-  ASSERT_EQ(server_->requests().size(), 3u);
+  ASSERT_EQ(server_->requests().size(), 3u);  // "get_clock" twice, "sandbox"
   EXPECT_EQ(server_->requests()[1].target, "/query?script=get_clock");
 }
 
-// A port that asked for a password and then stops answering is silent, not a Network Control
+// A port that wanted a password and then stops answering is silent, not a Network Control
 // that wants a password.
 TEST_F(QueryTest, NothingListening) {
   {
@@ -220,9 +249,6 @@ TEST_F(QueryTest, NothingListening) {
     EXPECT_EQ(watcher_->reports()[0].answer, PortAnswer::Password);
   }
   const auto start = platform::systemEnv().clock().Steady();
-  platform::Result<std::string> got = watcher_->query("get_clock");
-  EXPECT_TRUE(got.error());
-  EXPECT_FALSE(got.ok());
   EXPECT_FALSE(watcher_->Available());
   EXPECT_EQ(watcher_->reports()[0].answer, PortAnswer::Silent);
   EXPECT_LT(platform::systemEnv().clock().Steady() - start, std::chrono::milliseconds(3000));
@@ -235,10 +261,11 @@ TEST_F(QueryTest, PortOutOfRangeSendsNothing) {
                        int64_t{1} << 40}) {
     SCOPED_TRACE(port);
     watch(port);
-    platform::Result<std::string> got = watcher_->query("get_clock");
-    EXPECT_TRUE(got.error());
-    EXPECT_FALSE(got.ok());
     EXPECT_FALSE(watcher_->Available());
+    EXPECT_EQ(watcher_->reports()[0].answer, PortAnswer::Silent);
+    EXPECT_EQ(watcher_->Poll().error().message(), "Get \"http://127.0.0.1:" + std::to_string(port) +
+                                                      "/query?script=sandbox\": invalid port " +
+                                                      std::to_string(port));
   }
   EXPECT_EQ(server_->connections(), 0);
 }
@@ -301,7 +328,7 @@ TEST_F(QueryTest, OnlyAClockIsNetworkControl) {
 }
 
 // Every clock counts once the decks answer as Network Control does; a program that answers
-// every path alike does not, however its clock reads. Such a port is asked with the decks again
+// every path alike does not, however its clock reads. Such a port is polled with the decks again
 // only a minute later, or once it has stopped answering.
 TEST_F(QueryTest, NetworkControlIsToldByItsAnswersToTheDecks) {
   for (const char* clock : {"21.18", "21.18.05", "21 h 18", "\xD9\xA9:\xD9\xA1\xD9\xA8 \xD9\x85",
@@ -344,25 +371,31 @@ TEST_F(QueryTest, NetworkControlIsToldByItsAnswersToTheDecks) {
 // Two ports to try, as without -port: the stand-ins for 8080 and 80 are servers on free ports.
 class PortsTest : public QueryTest {
  protected:
-  // A server on a free port whose get_clock reply the test sets (a clock unless changed).
+  // A server on a free port whose get_clock reply the test sets (a clock unless changed); it
+  // answers every other script as Network Control with nothing loaded does, unless set.
   struct Stand {
     Stand()
-        : server([this](const RecordedRequest&) {
+        : server([this](const RecordedRequest& r) {
             std::lock_guard<std::mutex> lock(mu);
-            return reply;
+            return r.target == "/query?script=get_clock" ? reply : rest;
           }) {}
     void set(Reply r) {
       std::lock_guard<std::mutex> lock(mu);
       reply = std::move(r);
     }
+    void setRest(Reply r) {
+      std::lock_guard<std::mutex> lock(mu);
+      rest = std::move(r);
+    }
     // The requests since the last call.
-    std::size_t asked() {
+    std::size_t queried() {
       std::size_t n = server.requests().size();
       server.ClearRequests();
       return n;
     }
     std::mutex mu;
     Reply reply = Reply::with(200, "OK", "09:18 AM");
+    Reply rest = Reply::with(200, "OK", "no");
     HttpServer server;
   };
 
@@ -376,7 +409,7 @@ class PortsTest : public QueryTest {
   Stand second_;
 };
 
-TEST_F(PortsTest, TheSecondPortIsFoundAndThenAskedAlone) {
+TEST_F(PortsTest, TheSecondPortIsFoundAndThenQueriedAlone) {
   first_.set(html());  // another program on the first port
   NetworkWatcher& w = watchBoth();
   EXPECT_EQ(w.port(), first_.server.port());
@@ -384,25 +417,63 @@ TEST_F(PortsTest, TheSecondPortIsFoundAndThenAskedAlone) {
   EXPECT_EQ(w.port(), second_.server.port());
   EXPECT_EQ(w.reports()[0].answer, PortAnswer::Other);
   EXPECT_EQ(w.reports()[1].answer, PortAnswer::Clock);
-  EXPECT_EQ(first_.asked(), 1u);
-  EXPECT_EQ(second_.asked(), 1u);
+  EXPECT_EQ(first_.queried(), 1u);
+  EXPECT_EQ(second_.queried(), 1u);
 
   // Live: every query goes to the port that answered, and only there.
   ASSERT_TRUE(w.Available());
-  EXPECT_FALSE(w.query("sandbox").error());
-  EXPECT_EQ(first_.asked(), 0u);
-  EXPECT_EQ(second_.asked(), 2u);
+  EXPECT_TRUE(w.Poll().ok());
+  EXPECT_EQ(first_.queried(), 0u);
+  EXPECT_EQ(second_.queried(), 7u);  // "get_clock", "sandbox", four decks, "automix"
 
-  // It goes away: the first port is asked again, in the same tick, and answers as VirtualDJ.
+  // It goes away: the first port is queried again, in the same tick, and answers as VirtualDJ.
   second_.set(Reply::with(503, "Service Unavailable"));
   first_.set(Reply::with(200, "OK", "21:18"));
   ASSERT_TRUE(w.Available());
   EXPECT_EQ(w.port(), first_.server.port());
-  EXPECT_EQ(second_.asked(), 1u);
-  EXPECT_EQ(first_.asked(), 1u);
+  EXPECT_EQ(second_.queried(), 1u);
+  EXPECT_EQ(first_.queried(), 1u);
 }
 
-TEST_F(PortsTest, NeitherPortAnswersAndBothAreAskedEachTime) {
+// A clock on port() from a program that answers every path alike: its answer to "sandbox" tells,
+// and the poll goes on to the other port within the same call, each port polled at most once.
+TEST_F(PortsTest, APollThatFindsAnotherProgramGoesOnToTheOtherPort) {
+  const Reply sameClock = Reply::with(200, "OK", "21:18");
+  struct Case {
+    const char* name;
+    Reply secondClock, secondRest;
+    bool wantRead;
+    std::size_t wantSecond;  // queries to the second port
+  };
+  const Case cases[] = {
+      {"Network Control on the second port", Reply::with(200, "OK", "09:18 AM"),
+       Reply::with(200, "OK", "no"), true, 7},
+      {"another program on both", sameClock, sameClock, false, 2},
+      {"nothing on the second", Reply::with(401, "Unauthorized"), Reply::with(200, "OK", "no"),
+       false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    first_.set(sameClock);
+    first_.setRest(sameClock);
+    second_.set(c.secondClock);
+    second_.setRest(c.secondRest);
+    NetworkWatcher& w = watchBoth();
+    ASSERT_TRUE(w.Available());
+    EXPECT_EQ(w.port(), first_.server.port());
+    const platform::Result<std::optional<music::Track>> polled = w.Poll();
+    EXPECT_EQ(polled.ok(), c.wantRead);
+    if (!c.wantRead) {
+      EXPECT_EQ(polled.error().kind(), platform::ErrorKind::OtherProgram);
+    }
+    EXPECT_EQ(w.reports()[0].answer, PortAnswer::Other);
+    EXPECT_EQ(first_.queried(), 2u);  // "get_clock", "sandbox"
+    EXPECT_EQ(second_.queried(), c.wantSecond);
+    EXPECT_EQ(w.port(), second_.server.port());
+  }
+}
+
+TEST_F(PortsTest, NeitherPortAnswersAndBothAreQueriedEachTime) {
   first_.set(html());
   second_.set(html());
   NetworkWatcher& w = watchBoth();
@@ -410,12 +481,12 @@ TEST_F(PortsTest, NeitherPortAnswersAndBothAreAskedEachTime) {
     EXPECT_FALSE(w.Available());
     clock_.Advance(std::chrono::seconds(3));
   }
-  EXPECT_EQ(first_.asked(), 3u);
-  EXPECT_EQ(second_.asked(), 3u);
+  EXPECT_EQ(first_.queried(), 3u);
+  EXPECT_EQ(second_.queried(), 3u);
   EXPECT_EQ(w.port(), first_.server.port());
 }
 
-TEST_F(PortsTest, APortThatWantsAPasswordIsAskedFirst) {
+TEST_F(PortsTest, APortThatWantsAPasswordIsQueriedFirst) {
   first_.set(html());
   second_.set(Reply::with(401, "Unauthorized"));
   NetworkWatcher& w = watchBoth();
@@ -436,7 +507,7 @@ class TimeOutPorts : public platform::EnvWrapper {
   }
   void set(std::vector<int> ports) { ports_ = std::move(ports); }
   // The hops to the ports that time out since the last call.
-  int asked() { return std::exchange(asked_, 0); }
+  int queried() { return std::exchange(queried_, 0); }
 
  private:
   class Transport : public platform::HttpTransport {
@@ -450,7 +521,7 @@ class TimeOutPorts : public platform::EnvWrapper {
       if (std::find(hanging.begin(), hanging.end(), hop.url.port) == hanging.end()) {
         return target_->Exchange(hop, left, bodyCap, abandon);
       }
-      ++env_.asked_;
+      ++env_.queried_;
       platform::HttpHopResult timedOut;
       timedOut.cause = "timed out";
       timedOut.timedOut = true;
@@ -463,12 +534,12 @@ class TimeOutPorts : public platform::EnvWrapper {
   };
 
   std::vector<int> ports_;
-  int asked_ = 0;
+  int queried_ = 0;
 };
 
 // A second port that accepts and never answers costs the tick its 1.5 s only once a minute; the
-// other port is asked every time.
-TEST_F(PortsTest, AHangingSecondPortIsAskedOnceAMinute) {
+// other port is queried every time.
+TEST_F(PortsTest, AHangingSecondPortIsQueriedOnceAMinute) {
   first_.set(html());
   TimeOutPorts env(env_, {second_.server.port()});
   NetworkWatcher w({first_.server.port(), second_.server.port()}, "", env);
@@ -481,24 +552,24 @@ TEST_F(PortsTest, AHangingSecondPortIsAskedOnceAMinute) {
   tick(1);
   EXPECT_EQ(w.reports()[1].answer, PortAnswer::Silent);
   tick(19);  // 57 s after the hang
-  EXPECT_EQ(first_.asked(), 20u);
-  EXPECT_EQ(env.asked(), 1);
+  EXPECT_EQ(first_.queried(), 20u);
+  EXPECT_EQ(env.queried(), 1);
   tick(1);  // 60 s
-  EXPECT_EQ(env.asked(), 1);
+  EXPECT_EQ(env.queried(), 1);
 
-  // VirtualDJ starts there: found at the next ask, a minute after the last hang.
+  // VirtualDJ starts there: found at the next query, a minute after the last hang.
   env.set({});
   second_.set(Reply::with(200, "OK", "09:19 AM"));
   tick(19);
-  EXPECT_EQ(second_.asked(), 0u);
+  EXPECT_EQ(second_.queried(), 0u);
   ASSERT_TRUE(w.Available());
   EXPECT_EQ(w.port(), second_.server.port());
 }
 
-// A hung port is asked at most once a minute, whatever answers on the other port and whichever
-// of the two comes first. Only the port that was Network Control just before is asked again at
+// A hung port is queried at most once a minute, whatever answers on the other port and whichever
+// of the two comes first. Only the port that was Network Control just before is queried again at
 // once after its first time-out.
-TEST_F(PortsTest, AHungPortIsAskedAtMostOnceAMinute) {
+TEST_F(PortsTest, AHungPortIsQueriedAtMostOnceAMinute) {
   const int hung = first_.server.port();
   struct Case {
     const char* name;
@@ -519,15 +590,15 @@ TEST_F(PortsTest, AHungPortIsAskedAtMostOnceAMinute) {
         EXPECT_FALSE(w.Available());
         clock_.Advance(std::chrono::seconds(3));
       }
-      return env.asked();
+      return env.queried();
     };
     EXPECT_EQ(ticks(14), 1);  // 40 s
-    EXPECT_EQ(ticks(11), 1);  // 75 s: asked again at 60 s
+    EXPECT_EQ(ticks(11), 1);  // 75 s: queried again at 60 s
     EXPECT_EQ(w.reports()[0].answer, PortAnswer::Silent);
-    second_.asked();
+    second_.queried();
   }
 
-  // Network Control on the first port is busy for one query: asked again at the next tick. A
+  // Network Control on the first port is busy for one query: queried again at the next tick. A
   // second time-out in a row is a hang.
   TimeOutPorts env(env_, {});
   first_.set(Reply::with(200, "OK", "21:18"));
@@ -540,7 +611,7 @@ TEST_F(PortsTest, AHungPortIsAskedAtMostOnceAMinute) {
       clock_.Advance(std::chrono::seconds(3));
       EXPECT_FALSE(w.Available());
     }
-    return env.asked();
+    return env.queried();
   };
   EXPECT_EQ(ticks(1), 1);
   EXPECT_EQ(ticks(1), 1);
@@ -554,10 +625,9 @@ TEST_F(QueryTest, ASilentServerFailsAfterOneAndAHalfSeconds) {
   r.hang = true;
   serve(r);
   const auto start = platform::systemEnv().clock().Steady();
-  platform::Result<std::string> got = watcher_->query("get_clock");
+  EXPECT_FALSE(watcher_->Available());
   const auto took = platform::systemEnv().clock().Steady() - start;
-  EXPECT_TRUE(got.error());
-  EXPECT_FALSE(got.ok());
+  EXPECT_EQ(watcher_->reports()[0].answer, PortAnswer::Silent);
   EXPECT_GE(took, std::chrono::milliseconds(1400));
   EXPECT_LT(took, std::chrono::milliseconds(4000));
 }

@@ -12,91 +12,104 @@
 namespace network {
 namespace {
 
+// One deck's queries, and what its answers make of it: polled at 0, 20 and 60 s, deck 2 alone
+// loaded, it is on air (reported at 20 s), next (due at 60 s), or neither.
 TEST(ReadDeckTest, Table) {
   struct Case {
     std::string name;
     FakeDeck deck;
     std::string failing;  // a script that fails, or ""
-    int wantDeck;
-    bool wantAudible;
-    std::string wantTitle, wantArtist;
-    bool wantError;
+    std::string wantError;
+    std::string wantOnAir, wantNext;  // "title/artist", or "" for none
     std::vector<std::string> wantScripts;
   };
   const std::vector<std::string> all = {"deck 2 loaded", "deck 2 is_audible",
                                         "deck 2 get_loaded_song 'title'",
                                         "deck 2 get_loaded_song 'artist'"};
+  const std::string failed = "VirtualDJ said 503 Service Unavailable";
   const Case cases[] = {
-      {"audible", {true, true, "'Song'", "Band"}, "", 2, true, "Song", "Band", false, all},
-      {"silent", {true, false, "Song", ""}, "", 2, false, "Song", "", false, all},
-      {"not loaded", {false, true, "Song", "Band"}, "", 2, false, "", "", false, {"deck 2 loaded"}},
+      {"audible", {true, true, "'Song'", "Band"}, "", "", "Song/Band", "", all},
+      {"silent", {true, false, "Song", ""}, "", "", "", "Song/", all},
+      {"not loaded", {false, true, "Song", "Band"}, "", "", "", "", {"deck 2 loaded"}},
       {"loaded fails",
        {true, true, "Song", "Band"},
        "deck 2 loaded",
-       0,
-       false,
+       failed,
        "",
        "",
-       true,
        {"deck 2 loaded"}},
       {"is_audible fails",
        {true, true, "Song", "Band"},
        "deck 2 is_audible",
-       2,
-       false,
-       "Song",
-       "Band",
-       false,
+       "",
+       "",
+       "Song/Band",
        all},
       {"title fails",
        {true, true, "Song", "Band"},
        "deck 2 get_loaded_song 'title'",
-       2,
-       true,
        "",
-       "Band",
-       false,
+       "",
+       "",
        all},
       {"artist fails",
        {true, true, "Song", "Band"},
        "deck 2 get_loaded_song 'artist'",
-       2,
-       true,
-       "Song",
        "",
-       false,
+       "Song/",
+       "",
        all},
-      {"error title", {true, true, "ERROR: no song", "Band"}, "", 2, true, "", "Band", false, all},
+      {"error title", {true, true, "ERROR: no song", "Band"}, "", "", "", "", all},
   };
+  auto deck2 = [](const std::vector<std::string>& scripts) {
+    std::vector<std::string> out;
+    for (const std::string& s : scripts) {
+      if (s.rfind("deck 2 ", 0) == 0) out.push_back(s);
+    }
+    return out;
+  };
+  auto named = [](const music::Track& t) { return t.Title + "/" + t.Artist; };
   FakeVirtualDj vdj;
-  platform::FakeClock clock;
-  testing_support::FakeEnv env{clock};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    platform::FakeClock clock;
+    testing_support::FakeEnv env{clock};
     vdj.reset();
     vdj.setDeck(2, c.deck);
     if (!c.failing.empty()) vdj.failScript(c.failing);
-    vdj.takeScripts();
     NetworkWatcher w({vdj.port()}, "", env);
-    platform::Result<deckState> got = w.readDeck(2);
-    EXPECT_EQ(!got.ok(), c.wantError);
-    const deckState read = got.valueOr(deckState{});  // a failure reads as nothing
-    EXPECT_EQ(read.deck, c.wantDeck);
-    EXPECT_EQ(read.audible, c.wantAudible);
-    EXPECT_EQ(read.track.Title, c.wantTitle);
-    EXPECT_EQ(read.track.Artist, c.wantArtist);
-    EXPECT_TRUE(read.track.PlayedAt.isZero());
-    EXPECT_EQ(vdj.takeScripts(), c.wantScripts);
+    vdj.takeScripts();
+    std::string onAir, next;
+    int last = 0;
+    for (const int at : {0, 20, 60}) {
+      clock.Advance(std::chrono::seconds(at - last));
+      last = at;
+      ASSERT_TRUE(w.Available());
+      const platform::Result<std::optional<music::Track>> polled = w.Poll();
+      if (at == 0) {
+        EXPECT_EQ(deck2(vdj.takeScripts()), c.wantScripts);
+      }
+      EXPECT_EQ(polled.error().message(), c.wantError);
+      if (!polled.ok()) continue;
+      if (polled.value()) onAir += named(*polled.value());
+      if (const music::TrackList list = w.TakeUpNext(); list && !list->empty()) {
+        next += named(list->front());
+      }
+    }
+    EXPECT_EQ(onAir, c.wantOnAir);
+    EXPECT_EQ(next, c.wantNext);
   }
 }
 
+// A failed "loaded" is the poll's error, with the status VirtualDJ gave.
 TEST(ReadDeckTest, ALoadedFailureCarriesTheQueryError) {
   FakeVirtualDj vdj;
   vdj.failScript("deck 1 loaded", 500, "Internal Server Error");
   platform::FakeClock clock;
   testing_support::FakeEnv env{clock};
   NetworkWatcher w({vdj.port()}, "", env);
-  EXPECT_EQ(w.readDeck(1).error().message(), "VirtualDJ said 500 Internal Server Error");
+  ASSERT_TRUE(w.Available());
+  EXPECT_EQ(w.Poll().error().message(), "VirtualDJ said 500 Internal Server Error");
 }
 
 // The queries of one tick (Available, then Poll), in the order VirtualDJ must see them.
@@ -140,7 +153,7 @@ TEST(PollTest, QueryOrder) {
              {"deck 1 loaded", "deck 2 loaded", "deck 3 loaded", "deck 4 loaded", "automix"}})},
       {"deck 1 failing", "1! 2+B auto:E", join({head, {"deck 1 loaded"}})},
       {"deck 2 failing", "1+A 2! auto:E", join({head, deck(1), {"deck 2 loaded"}})},
-      {"deck 3 failing: deck 4 is not asked", "1+A 2+B 3! 4+D",
+      {"deck 3 failing: deck 4 is not queried", "1+A 2+B 3! 4+D",
        join({head, deck(1), deck(2), {"deck 3 loaded"}, {"automix"}})},
       {"automix with an empty third title", "1+A auto:E,F,,H",
        join(
