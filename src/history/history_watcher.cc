@@ -22,6 +22,9 @@ constexpr text::Duration kDay = std::chrono::hours(24);
 constexpr text::Duration kDayAhead = std::chrono::hours(12);
 // A playlist modified this long after the first poll began was written during that poll.
 constexpr text::Duration kFirstPollSlack = std::chrono::seconds(2);
+// How coarse a file time may be: whole seconds on many drives, two on FAT, rounded down. A
+// playlist begun within that after the first poll can read as modified before it.
+constexpr text::Duration kFileTimeGrain = std::chrono::seconds(2);
 // The playlists that the first look reads, to know the plays they hold: those modified this
 // long before it, at most.
 constexpr text::Duration kRecall = std::chrono::hours(24);
@@ -144,10 +147,12 @@ bool HistoryWatcher::observe(text::Time now, text::Time steady, Look look) {
         // began); a time further ahead than that is a lie.
         handled = f.modified < started_ || f.modified - now > kFirstPollSlack;
       } else if (look == Look::Later) {
-        // Last modified before the first poll, unless its name dates it to a day that began
-        // after it: file times can lag the clock (set on after a sleep, a drive of its own).
+        // Last modified before the first poll, by more than a file time's grain, unless its name
+        // dates it to a day that began after it: file times can lag the clock (set on after a
+        // sleep, a drive of its own).
         handled =
-            birthBefore(platform::FileStatus{false, f.modified}, started_) && !(dated > started_);
+            birthBefore(platform::FileStatus{false, f.modified}, started_ + -kFileTimeGrain) &&
+            !(dated > started_);
       }
       if (handled) p.cursor.MarkHandled(p.size);
       p.changed = look == Look::First && handled ? 0 : looks_;

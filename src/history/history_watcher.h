@@ -80,9 +80,10 @@ class HistoryWatcher {
   // What counts as handled. What a playlist held when the watcher first saw it counts as
   // handled if it was there at the first look into the folder (unless it was modified since the
   // first poll, or in the 2 s after that look began: VirtualDJ wrote it just then), or if it
-  // appeared later but was last modified before the first poll and its name dates it to no day
-  // begun after the first poll (after a sleep, file times can lag the clock: the new day's
-  // playlist looks older than it is). The first poll may come before
+  // appeared later but was last modified more than 2 s before the first poll (a drive may keep
+  // file times to the second, or two, rounded down) and its name dates it to no day begun after
+  // the first poll (after a sleep, file times can lag the clock: the new day's playlist looks
+  // older than it is). The first poll may come before
   // the first look, while the folder is not there yet (see Begin). That mark covers the entries
   // of its complete lines: a line half-written at the first look is new once its line end
   // comes (if it only stays the same for the quiet time, it counts as handled). The mark holds

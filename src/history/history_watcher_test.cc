@@ -94,6 +94,17 @@ TEST_F(WatcherTest, PlaylistCreatedAfterStartIsReturnedWhole) {
   EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"Later0"});
 }
 
+// A drive that keeps file times to the whole second, or to two on FAT, rounded down: a playlist
+// begun just after the first poll can read as modified just before it. It is news all the same.
+TEST_F(WatcherTest, APlaylistBegunJustAfterTheFirstPollOnACoarseDrive) {
+  clock_.Advance(std::chrono::milliseconds(1500));
+  EXPECT_TRUE(watcher_.Poll().empty());  // the first poll, at start_ + 1.5 s: no playlist yet
+  clock_.Advance(std::chrono::milliseconds(300));
+  folder_.write("2025-03-01.m3u", entries("New", 0, 1, clock_.Now()), start_);
+  clock_.Advance(std::chrono::seconds(3));
+  EXPECT_EQ(titles(watcher_.Poll()), std::vector<std::string>{"New0"});
+}
+
 TEST_F(WatcherTest, NewDaysPlaylistReplacesTheOld) {
   folder_.write("2025-02-28.m3u", entries("Old", 0, 5, start_ + hours(-3)), start_ + hours(-2));
   EXPECT_TRUE(watcher_.Poll().empty());
