@@ -617,8 +617,6 @@ TEST_F(LoopTest, NetworkControlOnTheSecondPortIsFoundAndNamed) {
   EXPECT_EQ(run(false, 1), std::vector<std::string>{liveOnB});
 }
 
-// Without Network Control, the history line says calmly how it reads, naming no port; once
-// Network Control answered and went away, the line names each port asked.
 // A program that answers every path with a clock holds the first port. Until VirtualDJ starts,
 // the history is read and posted; then VirtualDJ on the second port is read live within the
 // tick, however the clock moves, and the clock's program never gets the password.
