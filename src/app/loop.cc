@@ -28,7 +28,7 @@ PollLoop::PollLoop(site& service, const LoopSettings& settings, platform::Env& e
     : service_(service),
       env_(env),
       console_(console),
-      network_(settings.ports, settings.password, env),
+      network_(settings.ports, settings.password, env, settings.queryTimeout),
       history_(env),
       folder_(settings.history, history_, env, console),
       narrator_(!settings.password.empty()),

@@ -34,6 +34,8 @@ struct LoopSettings {
   std::string password;
   std::string history;  // the -history value; empty to look in VirtualDJ's usual places
   std::string memory;   // the file that keeps the plays across runs (PlayMemory); empty: none
+  // Each Network Control query's time limit.
+  std::chrono::milliseconds queryTimeout = network::NetworkWatcher::kQueryTimeout;
 };
 
 // The poll-and-send loop: every tick it reads VirtualDJ live over Network Control or, when that

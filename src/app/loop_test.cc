@@ -199,7 +199,10 @@ class LoopTest : public ::testing::Test {
   std::optional<site> site_;  // made again by a test that posts elsewhere, before the loop
   TestFolder home_;
   testing_support::RefusingPort silent_;  // Network Control stays silent there
-  LoopSettings settings_;
+  // The stand-ins answer at once or close at once, and a hang is the fault sweep's, on the fake
+  // clock: no loop test waits a real time-out, so a machine loaded with other tests must not
+  // make a slow answer one.
+  LoopSettings settings_{{}, {}, {}, {}, std::chrono::minutes(1)};
   double draw_ = 0.5;  // what varies the waits after failed posts: 0.5 varies them not at all
   std::unique_ptr<PollLoop> loop_;
 };
