@@ -6,6 +6,7 @@
 
 #include "app/defaults.h"
 #include "app/settings_folder.h"
+#include "platform/url.h"
 #include "text/json_reader.h"
 #include "text/json_writer.h"
 
@@ -35,7 +36,7 @@ std::optional<SavedSettings> readSettings(std::string_view fileText) {
       text::JsonField{"port", &port},
   };
   if (!text::decodeLenient(fileText, fields, text::JsonTrailing::Reject)) return std::nullopt;
-  if (port >= 1 && port <= 65535) saved.port = port;
+  if (platform::isPort(port)) saved.port = port;
   return saved;
 }
 
@@ -63,7 +64,7 @@ std::string configText(const std::string& site, const std::string& key,
     out += ",\n  \"site\": ";
     text::appendJsonString(out, site);
   }
-  if (port && *port >= 1 && *port <= 65535) out += ",\n  \"port\": " + std::to_string(*port);
+  if (port && platform::isPort(*port)) out += ",\n  \"port\": " + std::to_string(*port);
   out += "\n}";
   return out;
 }

@@ -23,10 +23,12 @@ class HistoryFolder {
   HistoryFolder(std::string given, history::HistoryWatcher& watcher, platform::Env& env,
                 Console& console);
 
-  // Finds the History folder while none is known and looks into the -history folder once it can
-  // be read. The line that says why no History folder can be read; empty when one can. Once
-  // Network Control has answered (`networkAnswered`, if only with 401: core::Narrator::answered),
-  // VirtualDJ is there, and the line no longer asks whether it is installed.
+  // Finds the History folder while none is known, looks into the -history folder once it can
+  // be read, and looks again for a folder found in VirtualDJ's places once it has been gone for
+  // kGoneFor (following another one found). The line that says why no History folder can be read;
+  // empty when one can. Once Network Control has answered (`networkAnswered`, if only with 401:
+  // core::Narrator::answered), VirtualDJ is there, and the line no longer asks whether it is
+  // installed.
   std::string Find(bool networkAnswered);
 
   // Find, saying why not at most once a minute, once that the History folder inside the

@@ -1,18 +1,12 @@
 #include "app/loop.h"
 
-#include <algorithm>
-#include <chrono>
-#include <cstddef>
 #include <utility>
 
 #include "app/config.h"
 #include "app/play_memory.h"
 #include "history/folders.h"
-#include "platform/http_client.h"
 
 namespace app {
-
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -44,16 +38,12 @@ void PollLoop::Run(platform::LoopEvents& events) {
     if (events.Next() == platform::LoopEvent::Interrupt) {
       console_.print("");
       console_.say("Stopped. Your page shows nothing new until you start me again.");
-      memory_.KeepForNextRun(plays_, outbox_.unsent());
-      return;
+      break;
     }
-    const bool goOn = Tick();
+    if (!Tick()) break;
     memory_.Keep(plays_, outbox_.unsent());
-    if (!goOn) {
-      memory_.KeepForNextRun(plays_, outbox_.unsent());
-      return;
-    }
   }
+  memory_.KeepForNextRun(plays_, outbox_.unsent());
 }
 
 bool PollLoop::Tick() {

@@ -19,7 +19,6 @@
 #include "network/network_watcher.h"
 #include "platform/env.h"
 #include "platform/ticker.h"
-#include "text/time.h"
 
 namespace app {
 

@@ -9,7 +9,6 @@ MemoryKeeper::MemoryKeeper(std::string path, std::string site, platform::Env& en
     : path_(std::move(path)), site_(std::move(site)), env_(env), console_(console) {}
 
 PlayMemory MemoryKeeper::Load() const {
-  if (path_.empty()) return {};
   return loadPlayMemory(env_, path_, site_, env_.clock().Now());
 }
 
@@ -17,8 +16,8 @@ void MemoryKeeper::Keep(const core::RecentPlays& plays, const std::vector<music:
   if (path_.empty() || !changed_) return;
   changed_ = false;
   const std::deque<core::RecentPlays::Play>& kept = plays.plays();
-  const PlayMemory memory{site_, {kept.begin(), kept.end()}, unsent};
-  const platform::Error error = savePlayMemory(env_, path_, memory, env_.clock().Now());
+  const platform::Error error = savePlayMemory(
+      env_, path_, PlayMemory{site_, {kept.begin(), kept.end()}, unsent}, env_.clock().Now());
   if (error) {
     console_.sayIfAny(notice_.WriteFailed(error.message()));
   } else {

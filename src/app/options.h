@@ -55,9 +55,9 @@ class OptionParser {
   struct ParseResult {
     Outcome outcome = Outcome::Parsed;
     std::string message;  // Rejected: what was wrong, quoting the command line as it was
-    std::string
-        advice;     // Rejected, at times: the parser's own words that follow, already printable
-    Unused unused;  // Parsed: what was left after the options
+    // Rejected, at times: the parser's own words that follow, already printable.
+    std::string advice;
+    Unused unused;                     // Parsed: what was left after the options
     std::vector<SecretPlace> secrets;  // every secret value read, whatever the outcome
   };
   // Parses the arguments that follow the program's name.

@@ -84,7 +84,7 @@ bool birthBefore(const platform::FileStatus& status, text::Time t) { return stat
 std::vector<music::Track> HistoryWatcher::Poll() {
   const text::Time now = env_.clock().Now();
   Begin();
-  if (!observe(now, env_.clock().Steady(), looks_ > 0 ? Look::Later : Look::First)) return {};
+  if (!observe(now, env_.clock().Steady())) return {};
 
   Playlist* followed = pickFollowed();
   if (!followed) return {};
@@ -110,10 +110,8 @@ void HistoryWatcher::Begin() {
 
 void HistoryWatcher::Follow(std::string folder) {
   if (folder == folder_) return;
-  if (looks_ > 0) {
-    listed_.clear();
-    playlists_.clear();
-  }
+  listed_.clear();
+  playlists_.clear();
   folder_ = std::move(folder);
 }
 
@@ -121,7 +119,7 @@ std::vector<std::string> HistoryWatcher::TakeSkippedLines() {
   return std::exchange(skippedLines_, {});
 }
 
-bool HistoryWatcher::observe(text::Time now, text::Time steady, Look look) {
+bool HistoryWatcher::observe(text::Time now, text::Time steady) {
   if (env_.ListFolder(folder_, files_)) return false;
   ++looks_;
   listed_.clear();
@@ -141,24 +139,20 @@ bool HistoryWatcher::observe(text::Time now, text::Time steady, Look look) {
     p.size = f.size;
     p.modified = f.modified;
     if (added) {
-      bool handled = true;
-      if (look == Look::First) {
-        // There before the first poll, unless VirtualDJ wrote it since (or just as the poll
-        // began); a time further ahead than that is a lie.
-        handled = f.modified < started_ || f.modified - now > kFirstPollSlack;
-      } else if (look == Look::Later) {
-        // Last modified before the first poll, by more than a file time's grain, unless its name
-        // dates it to a day that began after it: file times can lag the clock (set on after a
-        // sleep, a drive of its own).
-        handled =
-            birthBefore(platform::FileStatus{false, f.modified}, started_ + -kFileTimeGrain) &&
-            !(dated > started_);
-      }
+      // At the first look: there before the first poll, unless VirtualDJ wrote it since (or
+      // just as the poll began); a time further ahead than that is a lie. Later: last modified
+      // before the first poll, by more than a file time's grain, unless its name dates it to a
+      // day that began after it: file times can lag the clock (set on after a sleep, a drive of
+      // its own).
+      const bool handled = firstLook() ? f.modified < started_ || f.modified - now > kFirstPollSlack
+                                       : birthBefore(platform::FileStatus{false, f.modified},
+                                                     started_ + -kFileTimeGrain) &&
+                                             !(dated > started_);
       if (handled) p.cursor.MarkHandled(p.size);
-      p.changed = look == Look::First && handled ? 0 : looks_;
+      p.changed = firstLook() && handled ? 0 : looks_;
       // Tonight's plays, there before the start, are read to be known by what they are.
       const bool recent = now - f.modified <= kRecall && f.modified - now <= kFirstPollSlack;
-      p.due = p.changed != 0 || (look == Look::First && recent);
+      p.due = p.changed != 0 || (firstLook() && recent);
       p.quietSince = steady;
       continue;
     }

@@ -147,12 +147,11 @@ class HistoryWatcher {
     std::unique_ptr<Rereading> rereading;  // once an entry was read: most playlists never are
   };
 
-  enum class Look { First, Later };
-
   // Lists the folder and notes what changed since the last look. The first look takes what
-  // the playlists hold as handled, a later one only for playlists last modified before the
-  // first poll. False when the folder cannot be listed.
-  bool observe(text::Time now, text::Time steady, Look look);
+  // the playlists hold as handled, a later one only for playlists last modified more than a
+  // file time's grain before the first poll and dated by their name to no later day. False
+  // when the folder cannot be listed.
+  bool observe(text::Time now, text::Time steady);
   // Finds the followed playlist among those of the last listing, null when there is none: the
   // one whose change was seen last; among those not seen to change since the first look, the
   // one modified last, then the first by name.

@@ -56,7 +56,7 @@ NetworkWatcher::PortReply NetworkWatcher::queryPort(std::size_t n, const std::st
   request.followRedirects = false;
   // Port 0 never reaches a server: some HTTP stacks read it as "the default port" and would
   // query whatever listens on port 80. So only 1 to 65535 go out.
-  if (p.port < 1 || p.port > 65535) {
+  if (!platform::isPort(p.port)) {
     return {0,
             platform::Error("Get \"" + request.url + "\": invalid port " + std::to_string(p.port))};
   }

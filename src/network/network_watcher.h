@@ -49,10 +49,10 @@ class NetworkWatcher {
   // clock reads the same; that port is port() from then on.
   // "get_clock" goes without the password; a port that answers it with 401 is queried again
   // with the password, given one. port() is queried first, and is the only one queried when it
-  // answers. The others are queried in their order until one answers. A port that let a query
-  // time out rests a minute, whatever answers elsewhere: a hung port costs a tick its time-out
-  // at most once a minute. Only the port that read as Network Control just before is queried
-  // again at once after its first time-out, as VirtualDJ may be busy for a moment.
+  // answers. The others are queried in their order until one answers. A port that let
+  // "get_clock" time out rests a minute, whatever answers elsewhere: a hung port costs a tick
+  // its time-out at most once a minute. Only the port that read as Network Control just before is
+  // queried again at once after its first time-out, as VirtualDJ may be busy for a moment.
   bool Available();
 
   // The port the queries go to: the one that answered "get_clock" last (with a clock or with
@@ -84,7 +84,7 @@ class NetworkWatcher {
   struct PortState {
     int64_t port = 0;
     PortAnswer answer = PortAnswer::Unasked;
-    // Steady reading when the port began to rest after it let a query time out; zero: it
+    // Steady reading when the port began to rest after it let "get_clock" time out; zero: it
     // does not rest.
     text::Time hungAt;
     // The password goes to this port: it answered 401 to a "get_clock" without one, and has
@@ -129,11 +129,11 @@ class NetworkWatcher {
   music::TrackList readAutomix();
   // The poll's snapshot: "sandbox", then, unless it is on, the decks and automix.
   platform::Result<core::DeckSnapshot> readSnapshot();
-  // Whether the port rests after it let a query time out.
+  // Whether the port rests after it let "get_clock" time out.
   bool resting(const PortState& p) const;
   // Sends port n "get_clock" and notes its answer; true when it may be Network Control.
   bool queryClock(std::size_t n);
-  // Notes that port n let a query time out, or not.
+  // Notes that port n let "get_clock" time out, or not.
   void noteHang(std::size_t n, const platform::Error& error, bool wasNetworkControl);
   // Takes port() for another program, after an answer to the decks that Network Control does
   // not give; returns the error of the kind OtherProgram.

@@ -14,6 +14,7 @@
 
 #include "platform/env.h"
 #include "testing/http_server.h"
+#include "testing/socket.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -62,12 +63,6 @@ std::vector<std::pair<std::string, std::string>> ownHeaders(const RecordedReques
 }
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
-
-// A port on 127.0.0.1 on which nothing listens.
-int closedPort() {
-  HttpServer closed([](const RecordedRequest&) { return Reply{}; });
-  return closed.port();
-}
 
 class HttpClientTest : public ::testing::Test {
  protected:
@@ -537,7 +532,8 @@ TEST_F(HttpClientTest, GzipIsAskedForAndUnpacked) {
 }
 
 TEST_F(HttpClientTest, RefusedConnectionNamesMethodUrlAndCause) {
-  std::string url = "http://127.0.0.1:" + std::to_string(closedPort()) + "/api/now-playing";
+  const testing_support::RefusingPort closed;
+  std::string url = "http://127.0.0.1:" + std::to_string(closed.port()) + "/api/now-playing";
   HttpClient client(env, milliseconds(5000));
   auto g = get(client, url);
   ASSERT_FALSE(g.ok());
@@ -608,7 +604,8 @@ TEST_F(HttpClientTest, ABodyIsSentOnceWhenTheServerDropsTheConnection) {
 
 // The same failure reads the same on every platform.
 TEST_F(HttpClientTest, FailuresReadAlikeOnEveryPlatform) {
-  const std::string refused = "http://127.0.0.1:" + std::to_string(closedPort());
+  const testing_support::RefusingPort closed;
+  const std::string refused = "http://127.0.0.1:" + std::to_string(closed.port());
   auto answer = [](std::function<void(Reply&)> set) {
     Reply reply;
     set(reply);
@@ -662,7 +659,8 @@ TEST_F(HttpClientTest, FailuresReadAlikeOnEveryPlatform) {
 }
 
 TEST_F(HttpClientTest, AFailedRedirectChainNamesTheRequestAsMade) {
-  const std::string gone = "http://127.0.0.1:" + std::to_string(closedPort()) + "/moved";
+  const testing_support::RefusingPort closed;
+  const std::string gone = "http://127.0.0.1:" + std::to_string(closed.port()) + "/moved";
   handle([&](const RecordedRequest& r) {
     Reply reply;
     reply.status = 308;

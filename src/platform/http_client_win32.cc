@@ -104,15 +104,18 @@ std::string connectHost(const HttpHop& hop) {
   return loopbackAddress(hop.url.host).value_or(hop.url.host);
 }
 
+// Whether the code tells that nothing came in time.
+bool timeoutCode(DWORD code) {
+  return code == ERROR_WINHTTP_TIMEOUT || code == WSAETIMEDOUT;  // Wine passes WSAETIMEDOUT on
+}
+
 // The cause of a failed exchange, in the words the other platforms use.
 std::string causeOf(DWORD code, const Progress& progress, bool viaProxy) {
   if (progress.secureFlags & ~WINHTTP_CALLBACK_STATUS_FLAG_SECURITY_CHANNEL_ERROR) {
     return "server certificate not trusted";
   }
+  if (timeoutCode(code)) return "timed out";
   switch (code) {
-    case ERROR_WINHTTP_TIMEOUT:
-    case WSAETIMEDOUT:  // Wine passes the socket's own codes through
-      return "timed out";
     case WSAECONNREFUSED:
     case WSAENETUNREACH:
     case WSAEHOSTUNREACH: return (viaProxy ? "proxy: " : "") + connectCause(static_cast<int>(code));
@@ -295,7 +298,7 @@ HttpHopResult exchangeNow(const HttpHop& hop, HINTERNET pooled,
   Progress progress;
   auto fail = [&](DWORD code) {
     result.cause = failureCause(code, hop, progress, deadline);
-    result.timedOut = code == ERROR_WINHTTP_TIMEOUT || code == WSAETIMEDOUT;
+    result.timedOut = timeoutCode(code);
     return result;
   };
   if (hop.proxy && hop.proxy->scheme != "http") {

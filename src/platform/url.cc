@@ -232,7 +232,7 @@ std::optional<int> parsePort(std::string_view s) {
     if (!isDigit(c)) return std::nullopt;
     port = port * 10 + (c - '0');
   }
-  if (port < 1 || port > 65535) return std::nullopt;
+  if (!isPort(port)) return std::nullopt;
   return port;
 }
 

@@ -53,6 +53,9 @@ struct HostPort {
 // not checked.
 std::optional<HostPort> splitHostPort(std::string_view s);
 
+// Whether the number is a port: 1 to 65535.
+constexpr bool isPort(int64_t port) { return port >= 1 && port <= 65535; }
+
 // A port number: one to five ASCII digits, 1 to 65535.
 std::optional<int> parsePort(std::string_view s);
 
